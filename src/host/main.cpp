@@ -1,0 +1,2 @@
+// Placeholder launcher until the hosts are written.
+int main() { return 0; }

@@ -1,0 +1,17 @@
+// The main screen's event loop and hit-testing.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+namespace quib {
+
+struct State;
+
+void RunMainScreen(State& s, std::vector<std::string>& list, int& count, int rows, int columns, int nameWidth,
+                   int firstRowY, std::array<int, 9>& columnX, int& state, int& cursorIndex, int spare1, int spare2,
+                   const std::string& path, int& page);
+void DispatchClick(State& s, int x, int y, int& page, int count);
+void DrawPage(State& s);
+
+}  // namespace quib

@@ -1,0 +1,19 @@
+// The main screen's fixed parts and the looks of the file cells.
+#pragma once
+#include <string_view>
+
+namespace quib {
+
+struct State;
+
+void DrawMainFrame(State& s, std::string_view path);
+void DrawFileGrid(State& s);
+// Cell looks on HitRects entry `cell` (1-96).
+void DrawEmptyCell(State& s, int cell);
+void DrawUntaggedCell(State& s, int cell, std::string_view name);
+void DrawTaggedCell(State& s, int cell, std::string_view name);
+// Tagging or untagging a cell already on the screen (no fill).
+void PaintTagged(State& s, int cell, std::string_view name);
+void PaintUntagged(State& s, int cell, std::string_view name);
+
+}  // namespace quib

@@ -1,0 +1,147 @@
+// DOS file services (interrupt 21h semantics) over host folders.
+//
+// Each drive letter maps to a host folder, optionally read-only. A DOS path
+// is normalised (upper case, '/' as '\', "." dropped, ".." stopping at the
+// drive's root) and resolved component by component against the host
+// folder's entries by their 8.3 names, so a path can never leave its drive's
+// folder; symbolic links that lead outside it are not followed.
+//
+// 8.3 names: a host name that already is a valid 8.3 name (compared in upper
+// case) keeps it; any other gets an alias BASE~N.EXT, numbered in the sorted
+// order of the folder's host names, so an alias is the same from run to run
+// and always resolves back to the same host file. Of two host names that
+// differ only in letter case, the first in sorted order keeps the plain name.
+//
+// Find first / find next work on a snapshot of the matching entries taken at
+// find first, in a stable order (sorted host names). The DOS wildcard rules
+// apply to the 8-character name and 3-character extension separately.
+//
+// Host errors other than "not found" (a drive folder that has vanished, an
+// I/O error, a full disk) go through the critical-error handler, as DOS
+// calls interrupt 24h; a read-only drive answers writes with "access denied".
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// DOS error codes (the ones these services give).
+namespace dos_error {
+constexpr uint16_t kNone = 0;
+constexpr uint16_t kInvalidFunction = 1;
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kTooManyOpenFiles = 4;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kInvalidDrive = 15;
+constexpr uint16_t kNoMoreFiles = 18;
+constexpr uint16_t kWriteProtected = 19;  // 19 + critical error number from here on
+constexpr uint16_t kDriveNotReady = 21;
+constexpr uint16_t kWriteFault = 29;
+constexpr uint16_t kReadFault = 30;
+constexpr uint16_t kGeneralFailure = 31;
+}  // namespace dos_error
+
+// Critical error numbers as interrupt 24h receives them (0-12).
+namespace critical_error {
+constexpr int kWriteProtected = 0;
+constexpr int kDriveNotReady = 2;
+constexpr int kWriteFault = 10;
+constexpr int kReadFault = 11;
+constexpr int kGeneralFailure = 12;
+}  // namespace critical_error
+
+// Interrupt 24h answers.
+enum class CriticalAction { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
+
+namespace dos_attr {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolume = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+}  // namespace dos_attr
+
+// The disk transfer area of a find: the 43-byte DOS layout (attribute at
+// 15h, time 16h, date 18h, size 1Ah, NUL-terminated name at 1Eh) and a
+// private search number in the reserved bytes.
+struct FindBuffer {
+  uint8_t bytes[43] = {};
+  uint8_t attribute() const { return bytes[0x15]; }
+  uint32_t size() const;
+  std::string name() const;  // up to the NUL, at most 12 characters
+};
+
+enum class OpenMode { Read = 0, Write = 1, ReadWrite = 2 };
+
+class Dos {
+ public:
+  Dos();
+  ~Dos();
+
+  // ---- Drives ----
+  void mount(char letter, const std::string& hostDir, bool readOnly);
+  bool mounted(char letter) const;
+  // DOS path -> host path of the existing entry (nullopt when not found or
+  // outside every drive). For the interpreter and the launcher.
+  std::optional<std::string> hostPath(const std::string& dosPath);
+  // Canonical DOS form: "C:\DIR\FILE.EXT" with the current drive and
+  // directory applied.
+  std::string canonical(const std::string& dosPath) const;
+
+  // ---- Current drive and directory (functions 0Eh, 19h, 3Bh, 47h) ----
+  char currentDrive() const { return drive_; }
+  bool setDrive(char letter);
+  std::string currentDir() const;  // "C:\QUIB" form, no trailing '\' but for the root
+  uint16_t changeDir(const std::string& dosPath);
+
+  // ---- Handles (functions 3Ch-42h, 41h, 56h) ----
+  // Handles 0-4 are the standard devices; 1 and 2 write to the console.
+  // Results: a handle >= 5, or -1 with `err` set.
+  int create(const std::string& path, uint8_t attr, uint16_t& err);
+  int open(const std::string& path, OpenMode mode, uint16_t& err);
+  // Bytes moved, or -1 with `err` set.
+  long read(int handle, void* buf, size_t n, uint16_t& err);
+  long write(int handle, const void* buf, size_t n, uint16_t& err);
+  // Function 42h: whence 0 start, 1 current, 2 end. New position or -1.
+  long long seek(int handle, long long offset, int whence, uint16_t& err);
+  bool close(int handle, uint16_t& err);
+  bool remove(const std::string& path, uint16_t& err);
+  bool rename(const std::string& from, const std::string& to, uint16_t& err);
+  // Attribute of an existing entry (function 43h), or -1 with `err`.
+  int attributes(const std::string& path, uint16_t& err);
+
+  // ---- Find first / find next (functions 4Eh, 4Fh) ----
+  uint16_t findFirst(const std::string& spec, uint8_t attr, FindBuffer& dta);
+  uint16_t findNext(FindBuffer& dta);
+
+  // ---- Process ----
+  uint16_t version() const { return 0x1606; }  // 6.22, major in the low byte
+  std::string programPath;  // full DOS path of the running program
+  std::string commandTail;  // as typed after the program name
+  // Standard output to NUL (the interpreter's ">nul").
+  bool stdoutToNul = false;
+  // Console writes of handles 1 and 2 (the machine sends them to the screen).
+  std::function<void(const uint8_t*, size_t)> consoleWrite;
+  // Interrupt 24h: called with the critical error number and the drive
+  // letter; the default answers Fail.
+  std::function<CriticalAction(int errorNumber, char drive)> criticalErrorHandler;
+
+  // Closes every file a program left open (the interpreter calls it when a
+  // program ends, as DOS does on exit).
+  void closeAll();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  char drive_ = 'C';
+};
+
+}  // namespace pc

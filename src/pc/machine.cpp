@@ -1,0 +1,194 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+constexpr uint64_t kIdleStepUs = 1000;
+}
+
+Machine::Machine(const MachineConfig& config, Host* host)
+    : clock(config.realTime),
+      mixer(clock),
+      vga(),
+      bios(clock),
+      mouse(config.mouse),
+      dos(),
+      pit(clock),
+      opl(mixer, clock, config.sound),
+      sb(mixer, clock, config.sound),
+      config_(config),
+      host_(host) {
+  dos.consoleWrite = [this](const uint8_t* p, size_t n) {
+    uint8_t colour = vga.mode() == VideoMode::Graphics640x480 ? 15 : 7;
+    for (size_t i = 0; i < n; ++i) vga.teletype(p[i], colour);
+  };
+}
+
+Machine::~Machine() = default;
+
+uint8_t Machine::in8(uint16_t port) {
+  if (vga.handlesPort(port)) return vga.in8(port);
+  if (opl.handlesPort(port)) return opl.in8(port);
+  if (sb.handlesPort(port)) return sb.in8(port);
+  if (pit.handlesPort(port)) return pit.in8(port);
+  return 0xFF;  // nothing on the bus
+}
+
+void Machine::out8(uint16_t port, uint8_t value) {
+  if (vga.handlesPort(port)) return vga.out8(port, value);
+  if (opl.handlesPort(port)) return opl.out8(port, value);
+  if (sb.handlesPort(port)) return sb.out8(port, value);
+  if (pit.handlesPort(port)) return pit.out8(port, value);
+}
+
+void Machine::service() {
+  if (ended_) throw SessionEnd{};
+  mixer.catchUp();
+  if (host_ && !host_->pump(*this)) {
+    ended_ = true;
+    throw SessionEnd{};
+  }
+}
+
+void Machine::idle() {
+  if (clock.realTime()) {
+    if (host_) host_->sleep(kIdleStepUs);
+    return;
+  }
+  sleepUntil(clock.now() + kIdleStepUs);
+}
+
+void Machine::sleepUntil(uint64_t us) {
+  if (clock.realTime()) {
+    for (;;) {
+      service();
+      uint64_t now = clock.now();
+      if (now >= us) return;
+      if (host_) host_->sleep(std::min<uint64_t>(us - now, 2000));
+    }
+  }
+  // Virtual time: stop at every moment the host has something due, so a
+  // script line acts at its own time even inside a long wait.
+  for (;;) {
+    uint64_t now = clock.now();
+    uint64_t due = host_ ? host_->nextDue() : UINT64_MAX;
+    uint64_t step = std::min(us, std::max(due, now + 1));
+    clock.advanceTo(step);
+    service();
+    if (clock.now() >= us) return;
+  }
+}
+
+bool Machine::keyWaiting(Key& k) {
+  service();
+  if (bios.peekKey(k)) return true;
+  idle();
+  return false;
+}
+
+bool Machine::pollKey(Key& k) {
+  service();
+  if (bios.takeKey(k)) return true;
+  idle();
+  return false;
+}
+
+Key Machine::readKey() {
+  Key k;
+  while (!pollKey(k)) {
+  }
+  return k;
+}
+
+uint32_t Machine::tickCount() {
+  service();
+  uint32_t t = bios.ticks();
+  if (t == lastTickRead_) {
+    // The same count again: the program is waiting for the next tick.
+    sleepUntil(Clock::tickStart(Clock::tickAt(clock.now()) + 1));
+    t = bios.ticks();
+  }
+  lastTickRead_ = t;
+  return t;
+}
+
+void Machine::mousePresses(int& left, int& right) {
+  service();
+  left = mouse.takePresses(0);
+  right = mouse.takePresses(1);
+  if (left == 0 && right == 0) idle();
+}
+
+void Machine::mouseStatus(int& x, int& y, int& buttons) {
+  service();
+  x = mouse.x();
+  y = mouse.y();
+  buttons = mouse.buttonsDown();
+}
+
+void Machine::print(const std::string& text) {
+  uint16_t err = 0;
+  dos.write(1, text.data(), text.size(), err);
+}
+
+void Machine::printError(const std::string& text) {
+  uint16_t err = 0;
+  dos.write(2, text.data(), text.size(), err);
+}
+
+std::string Machine::readLine(size_t maxLen) {
+  std::string line;
+  uint8_t colour = vga.mode() == VideoMode::Graphics640x480 ? 15 : 7;
+  for (;;) {
+    Key k = readKey();
+    if (k.ascii == '\r') {
+      vga.teletype('\r', colour);
+      vga.teletype('\n', colour);
+      return line;
+    }
+    if (k.ascii == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        vga.teletype(8, colour);
+        if (vga.mode() == VideoMode::Text80x25) {
+          vga.teletype(' ', colour);
+          vga.teletype(8, colour);
+        } else {
+          // Graphics teletype draws over the background: clear the cell.
+          int x = vga.cursorCol() * 8, y = vga.cursorRow() * 16;
+          vga.fillRect(x, y, x + 7, y + 15, 0);
+        }
+      }
+      continue;
+    }
+    if (k.ascii == 27) {
+      // Esc cancels what was typed, as DOS does (here by erasing it).
+      while (!line.empty()) {
+        line.pop_back();
+        vga.teletype(8, colour);
+        int x = vga.cursorCol() * 8, y = vga.cursorRow() * 16;
+        if (vga.mode() == VideoMode::Text80x25) {
+          vga.teletype(' ', colour);
+          vga.teletype(8, colour);
+        } else {
+          vga.fillRect(x, y, x + 7, y + 15, 0);
+        }
+      }
+      continue;
+    }
+    if (k.ascii < 32 || line.size() >= maxLen) continue;
+    line.push_back(static_cast<char>(k.ascii));
+    vga.teletype(k.ascii, colour);
+  }
+}
+
+void Machine::exitProgram(int code) { throw ProgramExit{code}; }
+
+void Machine::shutdown() {
+  // Render what is still due so a recording ends where the session did.
+  mixer.catchUp();
+}
+
+}  // namespace pc

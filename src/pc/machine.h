@@ -1,0 +1,142 @@
+// The machine: one PC with its devices, the clock and the host that
+// presents it.
+//
+// Everything runs on the program's thread. Programs talk to the devices
+// through the operations below (the BIOS, driver and DOS services they would
+// call on the real machine) and through port I/O. The machine never calls
+// into a program; it learns of the outside world only when a program polls,
+// waits or reads the tick count, at which point it lets the host deliver
+// input, mixes sound up to now and presents the picture (service()).
+//
+// Time: with a window the clock follows the host's; headless it is virtual
+// and moves only when a program waits: an idle poll (no key, no press)
+// advances it by 1 ms, a busy-wait on the BIOS tick count jumps to the next
+// tick, sleepUntil() jumps to its end. Host events due on the way (script
+// lines) are delivered at their own times.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/dos.h"
+#include "pc/mixer.h"
+#include "pc/mouse.h"
+#include "pc/opl2.h"
+#include "pc/pit.h"
+#include "pc/sblaster.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+class Machine;
+
+// What presents the machine: a window, or the headless host with its script.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Deliver input that is due by the clock's present and present the
+  // picture if it is time. Returns false when the session must end (the
+  // window was closed, the script said quit or has run out).
+  virtual bool pump(Machine& m) = 0;
+  // The earliest emulated time at which the host has something due, so that
+  // virtual time can stop there; UINT64_MAX when nothing is scheduled.
+  virtual uint64_t nextDue() const { return UINT64_MAX; }
+  // Real time only: wait up to `us` microseconds for something to happen.
+  virtual void sleep(uint64_t us) {}
+};
+
+// Thrown by Machine::exitProgram(); the command interpreter catches it.
+struct ProgramExit {
+  int code = 0;
+};
+// Thrown from the next poll once the host has ended the session; unwinds
+// through the program and the interpreter to the launcher.
+struct SessionEnd {};
+
+struct MachineConfig {
+  bool realTime = false;
+  bool mouse = true;
+  bool sound = true;
+};
+
+class Machine {
+ public:
+  Machine(const MachineConfig& config, Host* host);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Clock clock;
+  Mixer mixer;
+  Vga vga;
+  Bios bios;
+  Mouse mouse;
+  Dos dos;
+  Pit pit;
+  Opl2 opl;
+  SoundBlaster sb;
+
+  const MachineConfig& config() const { return config_; }
+  void setHost(Host* host) { host_ = host; }
+  Host* host() const { return host_; }
+
+  // ---- Port I/O ----
+  uint8_t in8(uint16_t port);
+  void out8(uint16_t port, uint8_t value);
+
+  // ---- Time ----
+  // Let the host deliver input and present, and mix sound up to now.
+  // Throws SessionEnd once the host has ended the session.
+  void service();
+  // One idle poll: 1 ms of virtual time, or a short sleep in real time.
+  void idle();
+  // Wait until the clock reaches `us`, servicing on the way.
+  void sleepUntil(uint64_t us);
+  // Interrupt 15h AH=86h: wait `us` microseconds.
+  void delayMicroseconds(uint64_t us) { sleepUntil(clock.now() + us); }
+
+  // ---- Keyboard BIOS (interrupt 16h) ----
+  // AH=01h: the next key, left in the buffer; false (after an idle poll)
+  // when none is waiting.
+  bool keyWaiting(Key& k);
+  // AH=01h then AH=00h: take the next key if one is waiting, else an idle poll.
+  bool pollKey(Key& k);
+  // AH=00h: wait for a key and take it.
+  Key readKey();
+  // The BIOS tick count (40:6C). Reading the same count twice in a row is a
+  // busy-wait: the second read waits for the next tick.
+  uint32_t tickCount();
+
+  // ---- Mouse driver (interrupt 33h), polled ----
+  // Function 5 for both buttons: presses since the last read. An idle poll
+  // when there were none.
+  void mousePresses(int& left, int& right);
+  // Function 3.
+  void mouseStatus(int& x, int& y, int& buttons);
+
+  // ---- DOS console ----
+  // Function 02h/09h/40h on standard output: printed with the teletype
+  // unless standard output goes to NUL.
+  void print(const std::string& text);
+  // Standard error: always on the screen.
+  void printError(const std::string& text);
+  // Function 0Ah: read a line from the keyboard, echoed, with Backspace;
+  // ends at Enter (not stored). At most `maxLen` characters.
+  std::string readLine(size_t maxLen = 127);
+
+  // Ends the running program (interrupt 21h function 4Ch). Never returns.
+  [[noreturn]] void exitProgram(int code = 0);
+
+  // Stops every device: sound off, mixer flushed. Called by the launcher at
+  // the end of the session.
+  void shutdown();
+
+ private:
+  MachineConfig config_;
+  Host* host_;
+  bool ended_ = false;
+  uint32_t lastTickRead_ = UINT32_MAX;
+};
+
+}  // namespace pc

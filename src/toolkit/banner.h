@@ -1,0 +1,14 @@
+// Block-letter banners ($GFV): each character enlarged from the 8 x 16 font
+// on a raised tile of its own.
+#pragma once
+#include <string_view>
+
+namespace quib {
+
+struct State;
+
+void BannerDoubled(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
+void BannerDots(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
+void BannerTall(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
+
+}  // namespace quib

@@ -1,0 +1,21 @@
+// Buttons (BUTTON, BUTPLACE) and the hit table.
+#pragma once
+#include <string_view>
+
+namespace quib {
+
+struct State;
+
+struct ButtonRect {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// Fills State::hitRects with the table of the main screen.
+void FillHitRects(State& s);
+void PlaceButton(State& s, int x, int y, std::string_view label);
+void DrawTitleButton(State& s, int x, int y);
+void DrawPressed(State& s, int index);
+void DrawReleased(State& s, int index);
+bool PointInRect(const State& s, int x, int y, int index);
+
+}  // namespace quib

@@ -1,0 +1,22 @@
+// The graphics text renderer: text painted into planar display memory
+// through the VGA's Set/Reset and Bit Mask registers.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace quib {
+
+struct State;
+
+struct FontRefs {
+  uint16_t font14Seg = 0, font14Off = 0, gfxSeg = 0, gfxOff = 0;
+};
+
+void GetRomFonts(State& s, uint16_t& font14Seg, uint16_t& font14Off, uint16_t& gfxSeg, uint16_t& gfxOff);
+void GetRomFonts(State& s, FontRefs& refs);
+void DrawText8(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
+void DrawTextFont(State& s, uint16_t fontSeg, uint16_t fontOff, std::string_view text, int& x, int& y, int stepX,
+                  int stepY, int colour);
+uint16_t DoubleBits(int value);
+
+}  // namespace quib
