@@ -25,6 +25,7 @@ struct KitState {
   uint32_t divisor = 0;     // 0 = 65 536
   int16_t countdown = 0;
   bool due = false;
+  bool eventPending = false;
 };
 
 // ---- FMMUSIC ----
@@ -71,5 +72,10 @@ void TimerSetRate(State& s, int divisor);
 void TimerSetCount(State& s, int n);
 void TimerAddCount(State& s, int n);
 int TimerPoll(State& s, int& remaining);
+// A check point of the music modules: brings the countdown up to the
+// present (timer interrupts that fell due since the last check) and returns
+// true once when the music event was raised since then. The event's handler
+// then runs in the foreground, at the check point.
+bool TimerEventPending(State& s);
 
 }  // namespace quib

@@ -42,5 +42,6 @@ void TimerSetRate(State& s, int divisor) {}
 void TimerSetCount(State& s, int n) {}
 void TimerAddCount(State& s, int n) {}
 int TimerPoll(State& s, int& remaining) { return {}; }
+bool TimerEventPending(State& s) { return {}; }
 
 }  // namespace quib

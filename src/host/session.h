@@ -1,0 +1,64 @@
+// A session: the machine, its drives, the command interpreter and the host
+// that presents it, from start to end. The launcher runs one; tests run as
+// many as they like in one process.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/script.h"
+
+namespace pc {
+class Machine;
+}
+namespace shell {
+class Interpreter;
+}
+
+namespace host {
+
+struct Mount {
+  char letter = 'H';
+  std::string dir;
+  bool readOnly = false;
+};
+
+struct SessionOptions {
+  std::string driveC;               // host folder of drive C:
+  std::vector<Mount> mounts;        // further drives
+  bool headless = true;
+  bool hasScript = false;
+  Script script;                    // with hasScript
+  std::string recordFile;           // --record
+  int scale = 0;                    // 0: largest that fits
+  bool fullscreen = false;
+  bool mouse = true;
+  bool sound = true;
+  std::string tail;                 // command tail of the first QUIB run
+  bool startQuib = true;            // false: start at the prompt with `firstCommand`
+  std::string firstCommand;         // typed at the prompt instead of "QUIB tail"
+  bool echoTranscript = true;       // headless: text-screen lines to stdout
+  std::string dataDir;              // generated data files (default: the build's)
+  // Tests: called at every `shot` line with its file name and the machine,
+  // instead of writing the PNG file, so that pixels can be probed in place.
+  std::function<void(const std::string& file, pc::Machine& m)> onShot;
+};
+
+struct SessionResult {
+  int exitCode = 0;
+  std::vector<std::string> transcript;  // every completed text-screen line
+};
+
+// Creates drive C when needed and seeds it with the program's folder and the
+// demo modules; never overwrites a file. False with a message when the
+// folder cannot be used.
+bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error);
+
+// Runs a whole session.
+SessionResult RunSession(const SessionOptions& options);
+
+// The folder of the generated data files of this build.
+std::string DefaultDataDir();
+
+}  // namespace host
