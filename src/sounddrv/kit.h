@@ -19,6 +19,9 @@ struct KitState {
   bool sbReady = false;
   uint16_t sbPort = 0x220;
   int sbIrq = 7;
+  // PLAYVOC: VoiceInit found a card; without one the voice player stays
+  // silent and never touches the DSP.
+  bool voiceFound = false;
   // TIMETRAP
   bool timerHooked = false;
   bool raiseEvent = false;
