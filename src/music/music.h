@@ -23,6 +23,9 @@ struct PlayerState {
   int lastChannel = 0;
   std::array<int, 11> channelNote{}, channelVelocity{};
   bool inHandler = false;
+  // Set when a read would pass the end of the tune's bytes; the tune then
+  // ends as if its End of Track had come.
+  bool overrun = false;
 };
 
 // FMACCESS state.
@@ -35,6 +38,8 @@ struct VoiceState {
 };
 
 // ---- Tune library ----
+// Fills s.tuneTable with the positions of the 38 tunes inside Music.000.
+void FillTuneTable(State& s);
 void NextTune(State& s);
 void MusicService(State& s);
 void DrawTuneBox(State& s);
@@ -44,6 +49,18 @@ int MusicInit(State& s, int eventMode);
 void MusicShutdown(State& s);
 int PlayMusic(State& s, const uint8_t* data, size_t size);
 int MusicStatus(State& s, int channel, int& note, int& velocity, int& percussive, int32_t& position);
+// The steps of the player, for the player itself and for tests.
+// LoadHeader: false when the tune is refused (more than one track, or a
+// header that does not fit in the tune's bytes).
+bool LoadHeader(State& s);
+void StartPlayback(State& s);
+void SetTempo(State& s, int32_t microsPerQuarter);
+int ProcessEvents(State& s, bool fromStart);
+void StopMusic(State& s);
+void MusicEventHandler(State& s);
+// A check point of the music modules: runs the music event's handler when
+// the timer has raised the event and the handler is not already running.
+void MusicCheckPoint(State& s);
 
 // ---- FMACCESS ----
 int VoicesInit(State& s);
@@ -55,5 +72,17 @@ void VoiceOff(State& s, int v);
 void VoiceVolume(State& s, int v, int level);
 void VoiceBendTo(State& s, int v, int bend);
 void VoiceBendRange(State& s, int n);
+void ApplyInstrument(State& s, int v);
+void DefaultInstruments(State& s);
+void WaveSelect(State& s, int on);
+
+// The built-in instruments (28 bytes each; the single-operator drums give
+// bytes 0-12 and 26).
+extern const std::array<uint8_t, 28> kDefaultInstrument;
+extern const std::array<uint8_t, 28> kBassDrumInstrument;
+extern const std::array<uint8_t, 28> kSnareInstrument;
+extern const std::array<uint8_t, 28> kTomTomInstrument;
+extern const std::array<uint8_t, 28> kCymbalInstrument;
+extern const std::array<uint8_t, 28> kHiHatInstrument;
 
 }  // namespace quib

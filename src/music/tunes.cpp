@@ -1,0 +1,89 @@
+// The tune library: 38 Standard MIDI Files back to back in Music.000,
+// loaded one at a time and handed to the MIDI player, with the number of the
+// tune shown in a small sunken box at the bottom left of the screen.
+#include <string>
+
+#include "catalogue/dosfiles.h"
+#include "flow/state.h"
+#include "music/music.h"
+#include "toolkit/display.h"
+#include "toolkit/text.h"
+
+namespace quib {
+
+namespace {
+
+constexpr int kTunes = 38;
+constexpr size_t kBlock = 8192;
+
+// Start (1-based) and length of each tune inside Music.000.
+constexpr FilePiece kTunePieces[kTunes + 1] = {
+    {0, 0},           {1, 46651},      {46652, 25596},  {72248, 7072},   {79320, 19501},  {98821, 20552},
+    {119373, 8267},   {127640, 23549}, {151189, 14444}, {165633, 22410}, {188043, 21227}, {209270, 24563},
+    {233833, 3681},   {237514, 16313}, {253827, 11471}, {265298, 17608}, {282906, 13774}, {296680, 25388},
+    {322068, 14926},  {336994, 33408}, {370402, 33612}, {404014, 20511}, {424525, 11925}, {436450, 10718},
+    {447168, 17321},  {464489, 26767}, {491256, 14617}, {505873, 18793}, {524666, 5820},  {530486, 41744},
+    {572230, 12780},  {585010, 10028}, {595038, 19279}, {614317, 26772}, {641089, 22981}, {664070, 12131},
+    {676201, 13816},  {690017, 6570},  {696587, 9346},
+};
+
+}  // namespace
+
+void FillTuneTable(State& s) {
+  for (int i = 0; i <= kTunes; ++i) s.tuneTable[i] = kTunePieces[i];
+}
+
+void DrawTuneBox(State& s) {
+  MusicCheckPoint(s);
+  FillBox(s, 169, 450, 195, 474, 15);
+  DrawLine(s, 169, 450, 195, 450, 7);
+  DrawLine(s, 169, 450, 169, 474, 7);
+  DrawLine(s, 173, 454, 191, 454, 0);
+  DrawLine(s, 173, 454, 173, 470, 0);
+  DrawLine(s, 173, 470, 191, 470, 7);
+  DrawLine(s, 191, 454, 191, 470, 7);
+}
+
+void NextTune(State& s) {
+  MusicCheckPoint(s);
+  if (s.tuneNumber <= 0 || s.tuneNumber > kTunes) s.tuneNumber = 1;
+  const FilePiece& piece = s.tuneTable[s.tuneNumber];
+  size_t length = piece.length > 0 ? static_cast<size_t>(piece.length) : 0;
+  size_t blocks = length / kBlock + (length % kBlock != 0 ? 1 : 0);
+
+  // The tune playing stops taking events: its buffer is about to go.
+  s.player.playing = 0;
+  s.player.tuneData = nullptr;
+  s.player.tuneSize = 0;
+  s.musicBuffer.assign(blocks * kBlock, 0);
+
+  // Whole blocks are read, as the loader always has; the bytes after the
+  // tune in the last block are never played. A tune whose bytes are not all
+  // in the file (Music.000 missing or cut short) is handed over empty, so
+  // the player refuses it and the next service call moves on.
+  std::vector<uint8_t> bytes;
+  int64_t offset = piece.start >= 1 ? static_cast<int64_t>(piece.start) - 1 : 0;
+  bool ok = blocks > 0 && ReadFileBytes(s, s.programDir + "Music.000", offset, blocks * kBlock, bytes);
+  size_t tuneSize = 0;
+  if (ok && bytes.size() >= length) {
+    std::copy(bytes.begin(), bytes.end(), s.musicBuffer.begin());
+    tuneSize = length;
+  }
+
+  DrawTuneBox(s);
+  FillBox(s, 174, 455, 190, 469, 15);
+  std::string text = " " + std::to_string(s.tuneNumber);
+  int x = 167, y = 455;
+  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, 14);
+
+  PlayMusic(s, s.musicBuffer.data(), tuneSize);
+  s.tuneNumber = s.tuneNumber + 1;
+}
+
+void MusicService(State& s) {
+  int note = 0, velocity = 0, percussive = 0;
+  int32_t position = 0;
+  if (MusicStatus(s, 0, note, velocity, percussive, position) == 0) NextTune(s);
+}
+
+}  // namespace quib
