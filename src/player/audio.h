@@ -1,0 +1,63 @@
+// The player's sound card side: the output buffer the player mixes into
+// ahead of time (what the DMA buffer is on the real card), the conversion
+// from the mixing rate to the machine's output rate, the SB Pro's output
+// filter and a short history of what was heard, for the analyser.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pc/mixer.h"
+
+namespace player {
+
+// The SB Pro's output low-pass, a fixed two-pole filter near 3.2 kHz.
+constexpr double kFilterHz = 3200.0;
+// Samples of output kept for the spectrum analyser (a power of two).
+constexpr size_t kScopeSize = 2048;
+
+struct Biquad {
+  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
+struct Audio {
+  int rate = 22000;  // frames per second of the buffered stream
+  bool stereo = true;
+  bool filter = false;
+  // Buffered frames, interleaved L R at `rate`; frame `base` of the stream
+  // is at index `offset` * 2.
+  std::vector<int16_t> buffer;
+  size_t offset = 0;
+  uint64_t base = 0;
+  uint64_t written = 0;  // frames put into the stream so far
+  // Position of the next output frame in stream frames.
+  double pos = 0;
+  Biquad left, right;
+  // The latest output (mono, at the machine's rate), a ring.
+  std::vector<float> scope = std::vector<float>(kScopeSize, 0.0f);
+  size_t scopeAt = 0;
+};
+
+void AudioInit(Audio& a, int rate, bool stereo, bool filter);
+// Adds frames (interleaved L R) at the end of the stream.
+void AudioPush(Audio& a, const int16_t* frames, size_t count);
+// Drops what is still buffered (Esc: the sound stops at once).
+void AudioFlush(Audio& a);
+// The mixer's side: adds the next `frames` frames at the machine's rate into
+// `mix`. Where the stream has run dry it is silent.
+void AudioRender(Audio& a, int32_t* mix, size_t frames);
+// The `n` latest output samples, oldest first.
+void AudioRecent(const Audio& a, float* out, size_t n);
+
+// What the mixer holds on to while the player runs.
+class AudioSource : public pc::SoundSource {
+ public:
+  explicit AudioSource(Audio& a) : a_(a) {}
+  void render(int32_t* mix, size_t frames) override { AudioRender(a_, mix, frames); }
+
+ private:
+  Audio& a_;
+};
+
+}  // namespace player

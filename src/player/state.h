@@ -1,0 +1,65 @@
+// The player's program-wide state: one per run of WOWII.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <libopenmpt/libopenmpt.hpp>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player/audio.h"
+#include "player/options.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace player {
+
+// The screen is redrawn 25 times a second of emulated time.
+constexpr uint64_t kFrameUs = 40000;
+
+// Where the song stood when a stretch of it was mixed; shown when that
+// stretch is heard, so the screen follows the sound, not the mixing ahead.
+struct Snapshot {
+  uint64_t frame = 0;  // stream frame at which this stretch starts
+  int order = 0, pattern = 0, row = 0, rows = 64, speed = 6, tempo = 125;
+  std::vector<float> vuLeft, vuRight, vuMono;
+};
+
+struct Wowii {
+  explicit Wowii(pc::Machine& machine) : m(machine) {}
+
+  pc::Machine& m;
+  Options opt;
+
+  // The module.
+  std::ostringstream log;  // libopenmpt's warnings; it must outlive `mod`
+  std::unique_ptr<openmpt::module> mod;
+  std::string title, format, tracker;
+  int channels = 0, orders = 0;
+  double duration = 0;
+
+  // Playback.
+  Audio audio;
+  uint64_t aheadFrames = 0;  // how far ahead of the sound the mixing runs
+  size_t chunkFrames = 0;
+  bool songDone = false;
+  uint64_t startUs = 0;
+  std::vector<int16_t> chunk, mono;
+  std::deque<Snapshot> snaps;
+  Snapshot shown;
+
+  // What the screen shows, with its falling meters and peaks.
+  std::vector<double> meterLeft, meterRight;
+  std::vector<double> bars, peaks;
+  std::vector<int> peakAge;
+};
+
+// The stream frame being heard now.
+uint64_t PlayedFrames(const Wowii& w);
+// Draws the whole text screen for the present moment.
+void DrawScreen(Wowii& w);
+
+}  // namespace player
