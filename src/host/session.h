@@ -33,6 +33,7 @@ struct SessionOptions {
   std::string recordFile;           // --record
   int scale = 0;                    // 0: largest that fits
   bool fullscreen = false;
+  std::string screenshotDir;        // F12 in the window writes here
   bool mouse = true;
   bool sound = true;
   std::string tail;                 // command tail of the first QUIB run

@@ -43,7 +43,13 @@ class Interpreter {
   void internalCommand(const std::string& verb, const std::string& rest, bool& handled);
   std::string findCommand(const std::string& name);  // DOS path, or empty
 
+  // Interpreter's own output (messages, DIR, TYPE): the screen or the file
+  // standard output is redirected to.
+  void out(const std::string& text);
+
   pc::Machine& m_;
+  std::function<void(const std::string&)> redirectOut_;
+  bool chained_ = false;
   std::map<std::string, ProgramMain> programs_;
   bool echo_ = true;
   bool inBatch_ = false;

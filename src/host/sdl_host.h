@@ -1,0 +1,70 @@
+// The window: SDL2 video, input and audio in real time.
+//
+// The machine's clock follows the host's. The picture is presented at most
+// at the display's rate and only when display memory, the palette or the
+// pointer changed; each palette state the program set is shown for at least
+// one frame, so even a flash shorter than a frame is seen. Audio plays the
+// mixer's output from a ring buffer a fixed latency behind; the audio
+// callback only copies samples out of the ring.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/script_player.h"
+#include "pc/machine.h"
+
+namespace host {
+
+struct WindowOptions {
+  int scale = 0;  // 0: the largest integer scale that fits the screen
+  bool fullscreen = false;
+  bool audio = true;
+  std::string screenshotDir;  // F12 writes here (default: the current folder)
+};
+
+class SdlHost : public pc::Host {
+ public:
+  SdlHost(const WindowOptions& options, ScriptPlayer player);
+  ~SdlHost() override;
+
+  // False with a message when the window or renderer cannot be made.
+  bool open(std::string& error);
+
+  bool pump(pc::Machine& m) override;
+  uint64_t nextDue() const override { return player_.nextDue(); }
+  void sleep(uint64_t us) override;
+
+  // The mixer's sink: queue mixed frames for the audio device.
+  void queueAudio(const int16_t* frames, size_t count);
+
+  ScriptPlayer& script() { return player_; }
+
+ private:
+  struct Audio;
+  void handleEvents(pc::Machine& m);
+  void present(pc::Machine& m, bool force);
+  void toggleFullscreen();
+  void saveScreenshot(pc::Machine& m);
+
+  WindowOptions options_;
+  ScriptPlayer player_;
+  void* window_ = nullptr;
+  void* renderer_ = nullptr;
+  void* texture_ = nullptr;
+  int textureH_ = 0;
+  bool closed_ = false;
+  bool fullscreen_ = false;
+  uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
+  uint64_t lastPresentUs_ = 0;
+  uint64_t frameUs_ = 16667;
+  std::deque<pc::Palette> paletteQueue_;
+  std::vector<uint32_t> pixels_;
+  int shotCounter_ = 0;
+  std::unique_ptr<Audio> audio_;
+};
+
+}  // namespace host

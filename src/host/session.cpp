@@ -1,0 +1,207 @@
+#include "host/session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "flow/quib.h"
+#include "host/headless.h"
+#include "host/machtest.h"
+#include "host/sdl_host.h"
+#include "host/wav.h"
+#include "pc/machine.h"
+#include "player/wowii.h"
+#include "shell/interpreter.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Copies every file of `from` into `to` that `to` does not hold yet (names
+// compared without regard to case, as DOS sees them). Never overwrites.
+bool CopyMissing(const fs::path& from, const fs::path& to, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(from, ec)) return true;  // nothing of that kind was built
+  fs::create_directories(to, ec);
+  if (ec) {
+    error = "cannot create " + to.string() + ": " + ec.message();
+    return false;
+  }
+  std::vector<std::string> have;
+  for (const auto& e : fs::directory_iterator(to, ec)) have.push_back(Upper(e.path().filename().string()));
+  for (const auto& e : fs::directory_iterator(from, ec)) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename().string();
+    if (std::find(have.begin(), have.end(), Upper(name)) != have.end()) continue;
+    fs::copy_file(e.path(), to / name, fs::copy_options::skip_existing, ec);
+    if (ec) {
+      error = "cannot copy " + name + " to " + to.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultDataDir() {
+  // Beside the launcher first (an installed or moved build), else where
+  // this build wrote its data.
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path beside = exe.parent_path() / "share" / "quib";
+    if (fs::is_directory(beside / "QUIB", ec)) return beside.string();
+  }
+  return QUIB_DATA_DIR;
+}
+
+bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error) {
+  std::error_code ec;
+  fs::path c(driveC);
+  bool fresh = false;
+  if (fs::exists(c, ec)) {
+    if (!fs::is_directory(c, ec)) {
+      error = driveC + " is not a folder";
+      return false;
+    }
+    fresh = fs::is_empty(c, ec);
+    if (ec) {
+      error = "cannot read " + driveC + ": " + ec.message();
+      return false;
+    }
+  } else {
+    fs::create_directories(c, ec);
+    if (ec) {
+      error = "cannot create " + driveC + ": " + ec.message();
+      return false;
+    }
+    fresh = true;
+  }
+  if (access(driveC.c_str(), W_OK) != 0) {
+    // A read-only drive C still runs; nothing can be seeded into it.
+    return true;
+  }
+  fs::path data(dataDir);
+  // The program's folder: QUIB.EXE, WOWII.EXE and the data files; missing
+  // ones are put back on every start.
+  fs::path quibDir = c / "QUIB";
+  for (const auto& e : fs::directory_iterator(c, ec)) {
+    if (e.is_directory() && Upper(e.path().filename().string()) == "QUIB") quibDir = e.path();
+  }
+  if (!CopyMissing(data / "QUIB", quibDir, error)) return false;
+  // The demo modules only into a new drive.
+  if (fresh && !CopyMissing(data / "demo", c, error)) return false;
+  return true;
+}
+
+SessionResult RunSession(const SessionOptions& options) {
+  SessionResult result;
+  std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  std::string error;
+  if (!SeedDriveC(options.driveC, dataDir, error)) {
+    std::fprintf(stderr, "quib: %s\n", error.c_str());
+    result.exitCode = 2;
+    return result;
+  }
+
+  ScriptPlayer player = options.hasScript ? ScriptPlayer(options.script) : ScriptPlayer();
+  std::unique_ptr<HeadlessHost> headless;
+  std::unique_ptr<SdlHost> window;
+  pc::Host* host = nullptr;
+  ScriptPlayer* script = nullptr;
+  if (options.headless) {
+    headless = std::make_unique<HeadlessHost>(std::move(player));
+    host = headless.get();
+    script = &headless->script();
+  } else {
+    WindowOptions wo;
+    wo.scale = options.scale;
+    wo.fullscreen = options.fullscreen;
+    wo.audio = options.sound;
+    wo.screenshotDir = options.screenshotDir;
+    window = std::make_unique<SdlHost>(wo, std::move(player));
+    if (!window->open(error)) {
+      std::fprintf(stderr, "quib: %s\n", error.c_str());
+      result.exitCode = 2;
+      return result;
+    }
+    host = window.get();
+    script = &window->script();
+  }
+
+  pc::MachineConfig config;
+  config.realTime = !options.headless;
+  config.mouse = options.mouse;
+  config.sound = options.sound;
+  auto m = std::make_unique<pc::Machine>(config, host);
+  m->dos.mount('C', options.driveC, false);
+  for (const auto& mt : options.mounts) m->dos.mount(mt.letter, mt.dir, mt.readOnly);
+  m->dos.setDrive('C');
+  m->dos.changeDir("C:\\QUIB");
+
+  m->vga.onLine = [&](const std::string& line) {
+    result.transcript.push_back(line);
+    if (options.headless && options.echoTranscript) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+    }
+  };
+  script->onShot = [&](pc::Machine& mm, const std::string& file, bool pointer) {
+    if (options.onShot) {
+      options.onShot(file, mm);
+    } else if (!SaveScreenshot(mm, file, pointer)) {
+      std::fprintf(stderr, "quib: cannot write %s\n", file.c_str());
+    }
+  };
+
+  WavWriter wav;
+  bool recording = false;
+  if (!options.recordFile.empty()) {
+    recording = wav.open(options.recordFile);
+    if (!recording) std::fprintf(stderr, "quib: cannot write %s\n", options.recordFile.c_str());
+  }
+  SdlHost* win = window.get();
+  m->mixer.sink = [&wav, recording, win](const int16_t* frames, size_t n) {
+    if (recording) wav.write(frames, n);
+    if (win) win->queueAudio(frames, n);
+  };
+
+  shell::Interpreter interp(*m);
+  interp.registerProgram("QUIB", [](pc::Machine& mm, const std::string& tail) { return quib::QuibMain(mm, tail); });
+  interp.registerProgram("WOWII",
+                         [](pc::Machine& mm, const std::string& tail) { return player::WowiiMain(mm, tail); });
+  interp.registerProgram("MACHTEST", [](pc::Machine& mm, const std::string& tail) { return MachTestMain(mm, tail); });
+  try {
+    if (options.startQuib) {
+      interp.runTyped(options.tail.empty() ? "QUIB" : "QUIB " + options.tail);
+    } else if (!options.firstCommand.empty()) {
+      interp.runTyped(options.firstCommand);
+    }
+    interp.run();
+  } catch (const pc::SessionEnd&) {
+    // The window was closed or the script is over.
+  }
+  m->vga.onLine = nullptr;
+  m->shutdown();
+  m->mixer.sink = nullptr;
+  if (recording) wav.close();
+  result.exitCode = 0;
+  return result;
+}
+
+}  // namespace host
