@@ -3,12 +3,20 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quib {
 
 struct State;
 
+// The bank's layout: start (1-based) and length of clips 1..8 in
+// Sounds.000. Called once at start-up, before LoadClips.
+void FillClipTable(State& s);
 void LoadClips(State& s);
+// Reads clip `clip` (1..8) from the open bank file `handle` into `buffer` as
+// whole 8192-byte blocks. A clip the file does not hold in full leaves the
+// buffer empty, which plays as silence.
+void ReadClip(State& s, int handle, int clip, std::vector<uint8_t>& buffer);
 void PlayEffect(State& s, int n);
 int VoiceInit(State& s, int& port, int& irq);
 // Starts the voice data at `data` (`size` bytes there); 0 when it started,
