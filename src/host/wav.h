@@ -1,4 +1,5 @@
-// WAV files of what the machine sounds: 16-bit stereo at the mixer's rate.
+// Writing and reading the recording: RIFF WAVE, 16-bit PCM, stereo,
+// 44 100 Hz, as the mixer produces it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,17 +16,24 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
+  // Creates the file (replacing one there) with a header for no data yet.
   bool open(const std::string& path);
-  void write(const int16_t* stereoFrames, size_t frames);
-  // Fixes the header's sizes and closes the file.
+  bool isOpen() const { return f_ != nullptr; }
+  // Appends interleaved stereo frames (L R L R ...).
+  void write(const int16_t* stereo, size_t frames);
+  // Fills in the sizes in the header and closes. False when anything
+  // failed on the way (a short write, a full disk).
   bool close();
+  uint64_t frames() const { return frames_; }
 
  private:
   std::FILE* f_ = nullptr;
   uint64_t frames_ = 0;
+  bool failed_ = false;
 };
 
-// Reads a 16-bit PCM WAV file (tests): interleaved samples, channels, rate.
-bool ReadWav(const std::string& path, std::vector<int16_t>& samples, int& channels, int& rate);
+// Reads a 16-bit PCM WAVE file (mono is widened to stereo) into interleaved
+// stereo samples. False when the file is missing or not such a file.
+bool ReadWav(const std::string& path, std::vector<int16_t>& stereo, int& rate);
 
 }  // namespace host

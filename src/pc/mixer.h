@@ -32,6 +32,9 @@ class Mixer {
 
   void attach(SoundSource* s);
   void detach(SoundSource* s);  // renders up to now first
+  // Drops a source without rendering: for a device that is being destroyed
+  // (the sink may already be gone at that point).
+  void remove(SoundSource* s);
 
   // Render every source up to the clock's present.
   void catchUp();
@@ -48,6 +51,7 @@ class Mixer {
   std::vector<int32_t> mix_;
   std::vector<int16_t> out_;
   uint64_t rendered_ = 0;
+  bool rendering_ = false;  // catchUp() is not re-entered from a source
 };
 
 }  // namespace pc

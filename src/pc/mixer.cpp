@@ -1,0 +1,55 @@
+#include "pc/mixer.h"
+
+#include <algorithm>
+
+#include "pc/clock.h"
+
+namespace pc {
+
+namespace {
+// Frames mixed per pass: small enough to stay in cache, large enough that
+// the per-pass overhead of each source does not matter.
+constexpr size_t kChunk = 1024;
+}  // namespace
+
+Mixer::Mixer(const Clock& clock) : clock_(clock), mix_(kChunk * 2), out_(kChunk * 2) {}
+
+void Mixer::attach(SoundSource* s) {
+  if (!s || std::find(sources_.begin(), sources_.end(), s) != sources_.end()) return;
+  // A new source starts sounding now, not at frame 0.
+  catchUp();
+  sources_.push_back(s);
+}
+
+void Mixer::detach(SoundSource* s) {
+  catchUp();
+  remove(s);
+}
+
+void Mixer::remove(SoundSource* s) { sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end()); }
+
+uint64_t Mixer::frameNow() const {
+  unsigned __int128 n = static_cast<unsigned __int128>(clock_.now()) * kRate;
+  return static_cast<uint64_t>(n / 1000000u);
+}
+
+void Mixer::catchUp() {
+  if (rendering_) return;
+  uint64_t target = frameNow();
+  if (target <= rendered_) return;
+  rendering_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{rendering_};
+  while (rendered_ < target) {
+    size_t frames = static_cast<size_t>(std::min<uint64_t>(kChunk, target - rendered_));
+    std::fill(mix_.begin(), mix_.begin() + frames * 2, 0);
+    for (SoundSource* s : sources_) s->render(mix_.data(), frames);
+    for (size_t i = 0; i < frames * 2; ++i) out_[i] = static_cast<int16_t>(std::clamp<int32_t>(mix_[i], -32768, 32767));
+    rendered_ += frames;
+    if (sink) sink(out_.data(), frames);
+  }
+}
+
+}  // namespace pc
