@@ -86,8 +86,8 @@ bool WavWriter::close() {
   return ok;
 }
 
-bool ReadWav(const std::string& path, std::vector<int16_t>& stereo, int& rate) {
-  stereo.clear();
+bool ReadWav(const std::string& path, std::vector<int16_t>& samples, int& channels, int& rate) {
+  samples.clear();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   std::vector<uint8_t> d;
@@ -96,35 +96,46 @@ bool ReadWav(const std::string& path, std::vector<int16_t>& stereo, int& rate) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) d.insert(d.end(), buf, buf + n);
   std::fclose(f);
   if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0) return false;
-  int channels = 0, bits = 0, format = 0;
+  int ch = 0, bits = 0, format = 0, hz = 0;
   bool haveFmt = false;
   size_t p = 12;
   while (p + 8 <= d.size()) {
-    uint32_t len = get32(&d[p + 4]);
-    size_t body = p + 8;
-    size_t have = std::min<size_t>(len, d.size() - body);
+    const size_t len = get32(&d[p + 4]);
+    const size_t body = p + 8;
+    const size_t have = std::min(len, d.size() - body);
     if (std::memcmp(&d[p], "fmt ", 4) == 0 && have >= 16) {
       format = get16(&d[body]);
-      channels = get16(&d[body + 2]);
-      rate = static_cast<int>(get32(&d[body + 4]));
+      ch = get16(&d[body + 2]);
+      hz = static_cast<int>(get32(&d[body + 4]));
       bits = get16(&d[body + 14]);
       haveFmt = true;
     } else if (std::memcmp(&d[p], "data", 4) == 0) {
-      if (!haveFmt || format != 1 || bits != 16 || (channels != 1 && channels != 2)) return false;
-      size_t frames = have / (2 * channels);
-      stereo.resize(frames * 2);
-      for (size_t i = 0; i < frames; ++i) {
-        int16_t l = static_cast<int16_t>(get16(&d[body + i * 2 * channels]));
-        int16_t r = channels == 2 ? static_cast<int16_t>(get16(&d[body + i * 4 + 2])) : l;
-        stereo[2 * i] = l;
-        stereo[2 * i + 1] = r;
-      }
+      if (!haveFmt || format != 1 || bits != 16 || ch < 1) return false;
+      const size_t count = have / (2 * ch) * ch;
+      samples.resize(count);
+      for (size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>(get16(&d[body + 2 * i]));
+      channels = ch;
+      rate = hz;
       return true;
     }
+    if (len >= d.size()) break;
     p = body + len + (len & 1);  // chunks are padded to even lengths
-    if (len > d.size()) break;
   }
   return false;
+}
+
+bool ReadWav(const std::string& path, std::vector<int16_t>& stereo, int& rate) {
+  std::vector<int16_t> s;
+  int channels = 0;
+  stereo.clear();
+  if (!ReadWav(path, s, channels, rate) || channels > 2) return false;
+  if (channels == 2) {
+    stereo = std::move(s);
+  } else {
+    stereo.resize(s.size() * 2);
+    for (size_t i = 0; i < s.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = s[i];
+  }
+  return true;
 }
 
 }  // namespace host

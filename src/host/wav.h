@@ -32,8 +32,10 @@ class WavWriter {
   bool failed_ = false;
 };
 
-// Reads a 16-bit PCM WAVE file (mono is widened to stereo) into interleaved
-// stereo samples. False when the file is missing or not such a file.
+// Reads a 16-bit PCM WAVE file: its interleaved samples, channel count and
+// rate. False when the file is missing or not such a file.
+bool ReadWav(const std::string& path, std::vector<int16_t>& samples, int& channels, int& rate);
+// The same, with mono widened to stereo.
 bool ReadWav(const std::string& path, std::vector<int16_t>& stereo, int& rate);
 
 }  // namespace host
