@@ -133,6 +133,7 @@ class Vga {
   void scrollUp();
   void drawGraphicsGlyph(int col, int row, uint8_t ch, uint8_t colour);
   void notePalette();
+  void completeLine();
 
   VideoMode mode_ = VideoMode::Text80x25;
   std::vector<uint8_t> planes_[4];
@@ -141,6 +142,9 @@ class Vga {
   uint8_t seq_[8] = {};
   uint8_t gc_[16] = {};
   uint8_t dacWriteIndex_ = 0, dacReadIndex_ = 0, dacComponent_ = 0;
+  uint8_t dacReadComponent_ = 0;
+  uint8_t dacPending_[3] = {0, 0, 0};  // a colour being written, committed at its third component
+  uint8_t statusReads_ = 0;            // 3DAh: the retrace bits alternate with every read
   Palette palette_{};
   std::deque<Palette> paletteHistory_;
   std::vector<Cell> text_;
