@@ -1,0 +1,140 @@
+// The real window under Xvfb, driven with xdotool, must show the same
+// pixels as the headless host given the same input as a script.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "host/png.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+class Xvfb {
+ public:
+  bool start() {
+    if (FindProgram("Xvfb").empty() || FindProgram("xdotool").empty()) return false;
+    for (int d = 90 + getpid() % 50; d < 190; ++d) {
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(d)) || fs::exists("/tmp/.X" + std::to_string(d) + "-lock"))
+        continue;
+      display_ = ":" + std::to_string(d);
+      pid_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "/dev/null");
+      for (int i = 0; i < 100; ++i) {
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(d))) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      Kill(pid_);
+      pid_ = -1;
+    }
+    return false;
+  }
+  ~Xvfb() { Kill(pid_); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+bool SamePixels(const std::string& a, const std::string& b, std::string& why) {
+  std::vector<uint32_t> pa, pb;
+  int wa, ha, wb, hb;
+  if (!ReadPng(a, pa, wa, ha)) return why = "cannot read " + a, false;
+  if (!ReadPng(b, pb, wb, hb)) return why = "cannot read " + b, false;
+  if (wa != wb || ha != hb) return why = "sizes differ", false;
+  size_t diff = 0, first = 0;
+  for (size_t i = 0; i < pa.size(); ++i) {
+    if (pa[i] != pb[i] && diff++ == 0) first = i;
+  }
+  if (diff) {
+    why = std::to_string(diff) + " pixels differ, first at (" + std::to_string(first % wa) + ", " +
+          std::to_string(first / wa) + ")";
+    return false;
+  }
+  return true;
+}
+
+struct Step {
+  std::string script;                 // the headless script line(s)
+  std::vector<std::string> xdotool;   // the same input for the window
+};
+
+// Runs `steps` both ways and compares the final screens.
+void CompareWindowWithHeadless(const std::string& firstCommand, const std::vector<Step>& steps, double settle,
+                               const std::string& name) {
+  Xvfb x;
+  if (!x.start()) GTEST_SKIP() << "Xvfb or xdotool not installed";
+  std::string dir = MakeTempDir("quibe2e");
+  std::string headlessShot = dir + "/headless.png";
+
+  std::string script = "wait " + std::to_string(settle) + "\n";
+  for (const auto& s : steps) script += s.script + "\n";
+  script += "wait 1\nshot " + headlessShot + "\nquit\n";
+  WriteFile(dir + "/script.txt", script);
+  std::vector<std::string> common = {"--drive-c", "", "--mount", "H=" + dir, "--run", firstCommand};
+  std::vector<std::string> args = {QUIB_BINARY, "--headless", "--script", dir + "/script.txt"};
+  common[1] = dir + "/c1";
+  for (const char* c : {"/c1/QUIB", "/c2/QUIB"}) {
+    fs::create_directories(dir + c);
+    WriteFile(dir + c + "/MACHTEST.EXE", "MZ machine test program\r\n");
+  }
+  args.insert(args.end(), common.begin(), common.end());
+  std::string out;
+  ASSERT_EQ(Run(args, &out), 0) << out;
+  ASSERT_TRUE(fs::exists(headlessShot)) << out;
+
+  // The window, driven by xdotool in real time.
+  std::string shots = dir + "/shots";
+  fs::create_directories(shots);
+  common[1] = dir + "/c2";
+  std::vector<std::string> win = {QUIB_BINARY, "--scale", "1", "--screenshot-dir", shots};
+  win.insert(win.end(), common.begin(), common.end());
+  std::vector<std::string> env = {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy"};
+  pid_t pid = Spawn(win, env, dir + "/window.log");
+  ASSERT_GT(pid, 0);
+  std::string wid;
+  Run({"xdotool", "search", "--sync", "--name", "Quib-Ma-Dunk"}, &wid, env, 20000);
+  wid = wid.substr(0, wid.find('\n'));
+  ASSERT_FALSE(wid.empty()) << ReadFile(dir + "/window.log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(settle * 1000)));
+  for (const auto& s : steps) {
+    for (const auto& cmd : s.xdotool) {
+      std::vector<std::string> a = {"xdotool"};
+      std::string word;
+      std::stringstream ss(cmd);
+      while (ss >> word) a.push_back(word == "WID" ? wid : word);
+      ASSERT_EQ(Run(a, nullptr, env, 10000), 0) << cmd;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  Run({"xdotool", "key", "--window", wid, "F12"}, nullptr, env);
+  std::string windowShot = shots + "/quib0000.png";
+  for (int i = 0; i < 100 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Kill(pid);
+  ASSERT_TRUE(fs::exists(windowShot)) << ReadFile(dir + "/window.log");
+  std::string why;
+  EXPECT_TRUE(SamePixels(headlessShot, windowShot, why)) << name << ": " << why;
+  if (!::testing::Test::HasFailure()) RemoveTree(dir);
+}
+
+TEST(Window, MachineTestProgramLooksTheSameAsHeadless) {
+  // Text typed, a left and a right click: the same pixels in both hosts.
+  std::vector<Step> steps = {
+      {"move 100 100", {"mousemove --window WID 100 100"}},
+      {"click", {"click 1"}},
+      {"type hello", {"type --delay 80 hello"}},
+      {"move 200 150", {"mousemove --window WID 200 150"}},
+      {"click right", {"click 3"}},
+  };
+  CompareWindowWithHeadless("MACHTEST", steps, 1.5, "MACHTEST");
+}
+
+}  // namespace

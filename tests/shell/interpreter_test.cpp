@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/session.h"
+#include "pc/machine.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+struct ShellRun {
+  std::string dir;
+  host::SessionResult result;
+};
+
+// Runs a headless session that types `command` at the prompt of C:\QUIB,
+// with MACHTEST.EXE and the given files in C:\QUIB.
+ShellRun RunShell(const std::string& command, const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::string& script = "wait 1\n") {
+  ShellRun r;
+  r.dir = MakeTempDir("quibshell");
+  fs::create_directories(r.dir + "/C/QUIB");
+  WriteFile(r.dir + "/C/QUIB/MACHTEST.EXE", "MZ test\r\n");
+  for (const auto& f : files) WriteFile(r.dir + "/C/QUIB/" + f.first, f.second);
+  host::SessionOptions o;
+  o.driveC = r.dir + "/C";
+  o.headless = true;
+  o.startQuib = false;
+  o.firstCommand = command;
+  o.echoTranscript = false;
+  int line;
+  std::string err;
+  EXPECT_TRUE(host::ParseScript(script, o.script, line, err));
+  o.hasScript = true;
+  r.result = host::RunSession(o);
+  return r;
+}
+
+TEST(Interpreter, RunsABatchFileOfTheTestProgramWithItsTail) {
+  ShellRun r = RunShell("RUN first", {{"RUN.BAT",
+                                       "Echo off\r\n"
+                                       "MACHTEST TEXT %1\r\n"
+                                       "MACHTEST TEXT hidden >nul\r\n"
+                                       "NoSuchProgram\r\n"}});
+  EXPECT_EQ(r.result.exitCode, 0);
+  std::vector<std::string> want = {"C:\\QUIB>RUN first", "C:\\QUIB>Echo off", "MACHTEST tail: TEXT first",
+                                   "Bad command or file name"};
+  EXPECT_EQ(r.result.transcript, want);
+  RemoveTree(r.dir);
+}
+
+TEST(Interpreter, ReadsCommandsLeftInTheKeyboardBuffer) {
+  // The script types at the prompt, as a program's keystrokes would arrive.
+  ShellRun r = RunShell("MACHTEST TEXT a", {}, "wait 0.5\ntype MACHTEST TEXT b\nkey Enter\nwait 0.5\n");
+  std::vector<std::string> want = {"C:\\QUIB>MACHTEST TEXT a", "MACHTEST tail: TEXT a", "C:\\QUIB>MACHTEST TEXT b",
+                                   "MACHTEST tail: TEXT b"};
+  EXPECT_EQ(r.result.transcript, want);
+  RemoveTree(r.dir);
+}
+
+TEST(Interpreter, UnknownCommandsAndInternalOnes) {
+  ShellRun r = RunShell("GO", {{"GO.BAT", "echo hello there\r\n@echo off\r\nkill.exe\r\nver >nul\r\necho done\r\n"}});
+  std::vector<std::string> want = {"C:\\QUIB>GO", "C:\\QUIB>echo hello there", "hello there",
+                                   "Bad command or file name", "done"};
+  EXPECT_EQ(r.result.transcript, want);
+  RemoveTree(r.dir);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Running other programs from tests: the launcher, Xvfb, xdotool.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Starts `argv` with extra environment entries ("NAME=value"); standard
+// output and error go to `logFile` when given. Returns the pid, or -1.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+            const std::string& logFile = "");
+// Waits up to `timeoutMs` for the process to end; its exit status, or -1
+// when it did not end in time (it is then killed).
+int WaitFor(pid_t pid, int timeoutMs);
+void Kill(pid_t pid);
+// Runs a command to its end and returns what it printed on standard output.
+int Run(const std::vector<std::string>& argv, std::string* out = nullptr, const std::vector<std::string>& env = {},
+        int timeoutMs = 60000);
+// A program on PATH, or empty.
+std::string FindProgram(const std::string& name);
+// A new empty folder under the system's temporary folder.
+std::string MakeTempDir(const std::string& prefix = "quibtest");
+void RemoveTree(const std::string& dir);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+
+}  // namespace testsupport
