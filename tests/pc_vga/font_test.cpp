@@ -154,6 +154,31 @@ TEST(VgaFonts, PsfParserReadsTablesAndRejectsDamage) {
   EXPECT_FALSE(pc::ParsePsf(junk, sizeof junk, g));  // absurd glyph count
 }
 
+TEST(VgaFonts, Psf2ParserReadsUtf8Tables) {
+  // Two glyphs of 2 rows, 6 pixels wide; glyph 0 is U+2554 (UTF-8, three
+  // bytes) followed by a sequence, glyph 1 is 'x'.
+  std::vector<uint8_t> psf = {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0,
+                              2,    0,    0,    0,    2, 0, 0, 0, 2,  0, 0, 0, 6, 0, 0, 0,
+                              0xFC, 0x84, 0x48, 0x30,
+                              0xE2, 0x95, 0x94, 0xFE, 'a', 0xCC, 0x81, 0xFF, 'x', 0xFF};
+  pc::PsfFont f;
+  ASSERT_TRUE(pc::ParsePsf(psf.data(), psf.size(), f));
+  EXPECT_EQ(f.width, 6);
+  EXPECT_EQ(f.glyphFor(0x2554), 0);
+  EXPECT_EQ(f.glyphFor('x'), 1);
+  EXPECT_EQ(f.glyphFor('a'), -1);
+  EXPECT_EQ(f.glyphs[3], 0x30);
+  for (size_t n = 0; n < psf.size(); ++n) {
+    pc::PsfFont g;
+    EXPECT_EQ(pc::ParsePsf(psf.data(), n, g), n >= 36) << n;
+  }
+  // A truncated multi-byte character at the very end is dropped, not read past.
+  std::vector<uint8_t> cut(psf.begin(), psf.begin() + 38);
+  pc::PsfFont g;
+  ASSERT_TRUE(pc::ParsePsf(cut.data(), cut.size(), g));
+  EXPECT_EQ(g.glyphFor(0x2554), -1);
+}
+
 TEST(VgaFonts, Cp437Table) {
   EXPECT_EQ(pc::Cp437ToUnicode(1), 0x263Au);
   EXPECT_EQ(pc::Cp437ToUnicode(26), 0x2192u);
