@@ -54,6 +54,8 @@ struct State {
   int rescanRequest = 0;
   int frameDrawn = 0;
   int mainScreenState = 0;
+  // The event loop's own cursor: a 1-based file index on the page shown.
+  int mainCursor = 1;
   std::array<ButtonRect, 107> hitRects{};
   std::array<int, 9> columnX{};  // entries 1..8
   FontRefs fontRefs;

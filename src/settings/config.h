@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quib {
 
@@ -23,5 +24,14 @@ bool SaveSettings(State& s, std::string_view name);
 void BuildPlayerOptions(State& s);
 // The seven lines as written to the file.
 std::string SettingsFileText(const Settings& settings);
+
+// The input-field reader of the program's text files (QUIB.CFG and the play
+// list): reads up to `count` fields from the file `name` into `out`. False
+// when the file cannot be opened; a file that holds fewer fields gives
+// fewer. Each field is at most kMaxFieldLength bytes (the rest is skipped).
+bool ReadFields(State& s, std::string_view name, size_t count, std::vector<std::string>& out);
+// The same rules over text in memory (for tests and for the reader itself).
+std::vector<std::string> ParseFields(std::string_view text, size_t count);
+constexpr size_t kMaxFieldLength = 255;
 
 }  // namespace quib

@@ -1,0 +1,175 @@
+// The MOD directory: the file list built from it before each showing of the
+// main screen, and the dialog in which the user types a new directory.
+#include "catalogue/scan.h"
+
+#include <algorithm>
+#include <string>
+
+#include "catalogue/dosfiles.h"
+#include "catalogue/strings.h"
+#include "flow/state.h"
+#include "music/music.h"
+#include "settings/config.h"
+#include "sfx/sfx.h"
+#include "toolkit/display.h"
+#include "toolkit/input.h"
+#include "toolkit/text.h"
+
+namespace quib {
+
+namespace {
+
+// The longest path DOS takes as a name.
+constexpr size_t kMaxEntry = 79;
+// The entry line shows this many characters (x 10 to 362 of the panel);
+// a longer entry shows its last ones, so the end being typed is always seen.
+constexpr size_t kVisibleEntry = 44;
+// The message box's line holds 53 characters between its borders.
+constexpr size_t kMessageWidth = 53;
+
+void Text16(State& s, std::string_view text, int& x, int y, int colour) {
+  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, colour);
+}
+
+std::string Trimmed(std::string_view t) {
+  size_t a = t.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  size_t b = t.find_last_not_of(' ');
+  return std::string(t.substr(a, b - a + 1));
+}
+
+// The entry line redrawn whole, for an entry longer than the line.
+void RedrawEntry(State& s, const std::string& entry, int& x) {
+  FillBox(s, 10, 450, 368, 465, 15);
+  x = 10;
+  std::string_view shown(entry);
+  if (shown.size() > kVisibleEntry) shown = shown.substr(shown.size() - kVisibleEntry);
+  Text16(s, shown, x, 450, 0);
+}
+
+void WaitKey(State& s) {
+  while (GetKeyString(s).empty()) MusicService(s);
+}
+
+}  // namespace
+
+void ScanModDirectory(State& s) {
+  const std::string spec = RightTrimmed(s.settings.modPath) + "*.mod";
+  const size_t n = static_cast<size_t>(std::max(s.fileCount, 0));
+  s.dosNameList.assign(n + 1, std::string());
+  s.modList.assign(n + 1, std::string());
+  s.tagList.assign(n + 1, std::string());
+  int error = 0;
+  ListFiles(s, spec, 0, s.dosNameList, 1, error);
+
+  // Files deleted between the count and the listing leave their slots
+  // empty; the list is closed up so that it holds only files that are there.
+  size_t listed = 0;
+  for (size_t i = 1; i <= n; ++i) {
+    const std::string& dosName = s.dosNameList[i];
+    size_t p = dosName.find(".MOD");
+    if (Trimmed(dosName).empty() || p == std::string::npos) continue;
+    ++listed;
+    s.modList[listed] = Trimmed(std::string_view(dosName).substr(0, p));
+  }
+  if (listed < n) {
+    s.fileCount = static_cast<int>(listed);
+    s.modList.resize(listed + 1);
+    s.tagList.resize(listed + 1);
+  }
+  if (s.fileCount > 0) SORTST(s.modList, s.fileCount, 0);
+
+  // A new list: no file is tagged and the main screen starts on page 0.
+  s.tagMarks.clear();
+  s.pageNumber = 0;
+}
+
+void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn) {
+  const ButtonRect& tune = s.hitRects[106];
+  const int bx = tune.x1 - 5, by = tune.y1 - 5;
+  BlockImage saved = SaveBlock(s, bx, by, tune.x2 + 50, tune.y2 + 5);
+
+  FillBox(s, 1, 430, 375, 480, 15);
+  DrawLine(s, 6, 436, 369, 436, 0);
+  DrawLine(s, 6, 436, 6, 474, 0);
+  DrawLine(s, 369, 436, 369, 474, 7);
+  DrawLine(s, 6, 474, 369, 474, 7);
+  {
+    int x = 50, y = 437;
+    DrawText8(s, "Enter Drive and Path to MOD files", x, y, 8, 0, 4);
+  }
+  PlayEffect(s, 1);
+
+  std::string entry;
+  int x = 10;
+  for (;;) {
+    MusicService(s);
+    int c = 0, scan = 0;
+    PollKey(s, c, scan);
+    if (c == 0) continue;
+    if (c == 27) break;
+    if (c == 8) {
+      if (entry.empty()) continue;
+      if (entry.size() > kVisibleEntry) {
+        entry.pop_back();
+        RedrawEntry(s, entry, x);
+      } else {
+        x -= 8;
+        entry.pop_back();
+        FillBox(s, x, 452, x + 8, 465, 15);
+      }
+      continue;
+    }
+    if (c == 13) {
+      if (entry.empty()) break;
+      if (entry.back() != '\\') entry += '\\';
+      int count = 0, error = 0;
+      CountFiles(s, RightTrimmed(entry) + "*.mod", 0, count, error);
+      if (count != 0) {
+        path = entry;
+        STRIP(path);
+        changed = 1;
+        frameDrawn = 1;
+        Settings settings = s.settings;
+        settings.modPath = path;
+        // Saved at once; a file that cannot be written keeps its old
+        // contents and the new directory is used for this run.
+        WriteFileAtomic(s, s.configFile, SettingsFileText(settings));
+        break;
+      }
+      // No MOD files there.
+      BlockImage box = SaveBlock(s, 100, 100, 540, 150);
+      FillBox(s, 100, 100, 540, 150, 0);
+      DrawBox(s, 100, 100, 540, 150, 7);
+      DrawBox(s, 105, 105, 535, 145, 15);
+      PlayEffect(s, 3);
+      std::string message = "No MOD files found in " + entry;
+      if (message.size() > kMessageWidth) message = "No MOD files found in ..." + entry.substr(entry.size() - 28);
+      int mx = 110;
+      Text16(s, message, mx, 117, 14);
+      WaitKey(s);
+      RestoreBlock(s, 100, 100, box);
+      FillBox(s, 10, 450, 368, 465, 15);
+      x = 10;
+      entry.clear();
+      PlayEffect(s, 1);
+      continue;
+    }
+    const std::string key(1, static_cast<char>(c));
+    if (IsControlChar(key)) continue;
+    if (entry.size() >= kMaxEntry) continue;
+    char ch = static_cast<char>(c);
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    entry += ch;
+    if (entry.size() > kVisibleEntry) {
+      RedrawEntry(s, entry, x);
+    } else {
+      Text16(s, std::string(1, ch), x, 450, 0);
+    }
+  }
+
+  FillBox(s, 1, 430, 375, 480, 0);
+  RestoreBlock(s, bx, by, saved);
+}
+
+}  // namespace quib

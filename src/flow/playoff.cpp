@@ -1,0 +1,204 @@
+// The play hand-off. The program does not play the tagged files itself and
+// does not stay in memory while they play: it writes the play list and a
+// three-line batch file for one song, leaves "0" and Enter in the keyboard
+// buffer for the command interpreter and ends. The batch file runs the
+// player and then starts the program again with a command tail that says
+// where the play run stands; the restarted program pauses, writes the batch
+// file for the next song and ends again.
+#include "flow/playoff.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalogue/dosfiles.h"
+#include "catalogue/strings.h"
+#include "flow/quib.h"
+#include "flow/state.h"
+#include "music/music.h"
+#include "pc/machine.h"
+#include "settings/config.h"
+#include "sfx/sfx.h"
+#include "toolkit/display.h"
+#include "toolkit/input.h"
+#include "toolkit/text.h"
+
+namespace quib {
+
+namespace {
+
+constexpr char kPlayList[] = "QuibPlay.Lst";
+constexpr char kBatchFile[] = "0.bat";
+
+void Text(State& s, std::string_view text, int x, int y, int step, int colour) {
+  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, step, 0, colour);
+}
+
+// The pause panel's frame, at the bottom left where the menu buttons of the
+// main screen would be.
+void DrawPanel(State& s) {
+  FillBox(s, 0, 400, 350, 480, 15);
+  DrawLine(s, 5, 405, 345, 405, 0);
+  DrawLine(s, 5, 405, 5, 475, 0);
+  DrawLine(s, 345, 405, 345, 475, 7);
+  DrawLine(s, 5, 475, 345, 475, 7);
+}
+
+// A play run that cannot go on (the play list has gone or is short, the
+// batch file cannot be written) ends with a short note in the panel's place;
+// what was there (the main screen's buttons, or the empty screen of a
+// restarted run) comes back afterwards.
+void EndRunWithMessage(State& s, std::string_view message) {
+  HidePointer(s);
+  BlockImage saved = SaveBlock(s, 0, 400, 350, 479);
+  DrawPanel(s);
+  Text(s, message, 7, 435, 8, 11);
+  WaitSeconds(s, 2);
+  RestoreBlock(s, 0, 400, saved);
+  ShowPointer(s);
+}
+
+enum class PauseOutcome { Abort, Jump, Go };
+
+PauseOutcome Pause(State& s, const std::string& song, const std::string& current, const std::string& count) {
+  DrawPanel(s);
+  Text(s, "Pausing.... 4 Seconds", 7, 410, 8, 0);
+  Text(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 7, 11);
+  Text(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 8, 0);
+  for (int k = 1; k <= 4; ++k) {
+    int ascii = 0, scan = 0;
+    PollKey(s, ascii, scan);
+    if (ascii == 27 && scan == 1) {
+      FillBox(s, 0, 400, 350, 480, 0);
+      return PauseOutcome::Abort;
+    }
+    if (scan == 0x24 && (ascii == 'j' || ascii == 'J')) return PauseOutcome::Jump;
+    FillBox(s, 100, 410, 110, 422, 15);
+    Text(s, std::to_string(4 - k), 102, 410, 8, 0);
+    WaitSeconds(s, 1);
+  }
+  return PauseOutcome::Go;
+}
+
+// One part of a resume tail: a decimal number, blanks around it allowed,
+// within the 16-bit range the numbers are kept in.
+bool TailNumber(std::string_view text, int& value) {
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  while (n > i && text[n - 1] == ' ') --n;
+  if (i >= n) return false;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+  if (i >= n) return false;
+  long v = 0;
+  for (; i < n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > 32768) return false;
+  }
+  if (negative) v = -v;
+  if (v < -32768 || v > 32767) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next, int& count) {
+  // Taken apart from the right: count, next, cursor, tune. What stands
+  // before the first number (the "S") is never read.
+  std::string rest = tail;
+  int values[4] = {0, 0, 0, 0};
+  for (int i = 3; i >= 0; --i) {
+    int p = 0;
+    RINSTR(rest, ".", p);
+    if (p <= 0) return false;
+    if (!TailNumber(std::string_view(rest).substr(static_cast<size_t>(p)), values[i])) return false;
+    rest = rest.substr(0, static_cast<size_t>(p - 1));
+  }
+  tune = values[0];
+  cursor = values[1];
+  next = values[2];
+  count = values[3];
+  return true;
+}
+
+std::string PlayerCommandLine(const State& s, const std::string& song) {
+  return "Wowii " + RightTrimmed(s.settings.modPath + song) + ".MOD " + s.playerOptions + " >nul";
+}
+
+void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount, int& fileCount, int& highestPage) {
+  const std::string playList = s.programDir + kPlayList;
+
+  // 1. A new play run: the tagged names in list order, page by page.
+  if (songIndex <= 0) {
+    std::string text;
+    int j = 0;
+    for (int page = 0; page <= highestPage && j <= fileCount; ++page)
+      for (int column = 1; column <= 8 && j <= fileCount; ++column)
+        for (int row = 1; row <= 12; ++row) {
+          ++j;
+          if (j > fileCount) break;
+          if (j < static_cast<int>(s.tagList.size()) && !s.tagList[j].empty()) {
+            ++songCount;
+            text += s.tagList[j] + "\r\n";
+          }
+        }
+    // A list that cannot be written shows up when its first song is
+    // fetched, below.
+    WriteFileAtomic(s, playList, text);
+    if (songCount == 0) return;  // nothing tagged
+    PlayEffect(s, 2);
+    songIndex = 1;
+  }
+
+  // 2. The next song.
+  for (;;) {
+    if (songIndex > songCount) {
+      FillBox(s, 0, 400, 350, 480, 0);  // erases a pause panel
+      return;
+    }
+    std::vector<std::string> names;
+    if (!ReadFields(s, playList, static_cast<size_t>(songIndex), names) ||
+        names.size() < static_cast<size_t>(songIndex)) {
+      EndRunWithMessage(s, "Play list is missing - play run ended");
+      return;
+    }
+    const std::string song = names.back();
+
+    const std::string current = std::to_string(songIndex);
+    songIndex = songIndex + 1;
+    const std::string nextText = std::to_string(songIndex);
+    const std::string countText = std::to_string(songCount);
+    const std::string tuneText = std::to_string(tune);
+    const std::string cursorText = std::to_string(std::abs(cursor));
+
+    std::string dir = s.m.dos.currentDir();
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    const std::string batch = "Echo off\r\n" + PlayerCommandLine(s, song) + "\r\n" + "Quib S." + tuneText + "." +
+                              cursorText + "." + nextText + "." + countText + "\r\n";
+    if (!WriteFileAtomic(s, dir + kBatchFile, batch)) {
+      EndRunWithMessage(s, "Cannot write 0.bat - play run ended");
+      return;
+    }
+
+    if (songIndex - 1 > 1) {
+      PauseOutcome outcome = Pause(s, song, current, countText);
+      if (outcome == PauseOutcome::Abort) return;
+      if (outcome == PauseOutcome::Jump) continue;
+    }
+
+    // The song is handed over: the program ends and the batch file runs.
+    HidePointer(s);
+    MusicShutdown(s);
+    WaitSeconds(s, 2);
+    VoiceStop(s);
+    VoicesReset(s);
+    SetTextMode(s);  // light grey on black
+    ClearScreen(s);
+    StuffKeyboard(s, "0\r ");
+    s.m.exitProgram(0);
+  }
+}
+
+}  // namespace quib

@@ -1,0 +1,198 @@
+// QUIB, the main module: start-up, the resumption of a play run, the main
+// loop and the one orderly way out.
+//
+// The program does not stay in memory while a song plays: it writes a batch
+// file and ends, and the batch file starts it again with a command tail that
+// says where the play run stands (see playoff.cpp). So every start decides
+// between a fresh start and a resumption, and everything that must survive
+// in between lives in files and in that tail.
+#include "flow/quib.h"
+
+#include <algorithm>
+#include <string>
+
+#include "catalogue/dosfiles.h"
+#include "catalogue/scan.h"
+#include "catalogue/strings.h"
+#include "flow/playoff.h"
+#include "flow/state.h"
+#include "mainscreen/events.h"
+#include "mainscreen/layout.h"
+#include "mainscreen/title.h"
+#include "music/music.h"
+#include "pc/machine.h"
+#include "settings/config.h"
+#include "sfx/sfx.h"
+#include "toolkit/buttons.h"
+#include "toolkit/display.h"
+#include "toolkit/input.h"
+#include "toolkit/text.h"
+
+namespace quib {
+
+namespace {
+
+constexpr int kColumnX[9] = {0, 12, 89, 168, 247, 326, 405, 484, 563};
+
+// The wildcard name of the MOD directory's files.
+std::string ModSpec(const State& s) { return RightTrimmed(s.settings.modPath) + "*.mod"; }
+
+int CountModFiles(State& s, const std::string& spec) {
+  int count = 0, error = 0;
+  CountFiles(s, spec, 0, count, error);
+  return count;
+}
+
+// Step 8 of start-up: the MOD directory must hold MOD files. The question is
+// asked on the graphics screen's own text console, the way a plain console
+// program prints and reads lines, before anything else is drawn there.
+void CheckModDirectory(State& s) {
+  for (;;) {
+    if (CountModFiles(s, ModSpec(s)) > 0) return;
+    s.m.print("No MOD files where found in! " + s.settings.modPath + "\r\n");
+    s.m.print("Enter Full Drive and Path name :");
+    // 79 characters: the longest name DOS takes.
+    std::string entry = s.m.readLine(79);
+    if (entry.empty()) {
+      ShutDownSound(s);
+      s.m.exitProgram(0);
+    }
+    if (entry.back() != '\\') entry += '\\';
+    s.settings.modPath = entry;
+    s.settingsDirty = true;
+  }
+}
+
+// Start-up step 14 for a tail beginning with "S". A tail that does not hold a
+// play run's position (typed by hand) is a fresh start without the title
+// screen.
+void Resume(State& s) {
+  int tune = 0, cursor = 0, next = 0, count = 0;
+  if (!ParseResumeTail(s.commandTail, tune, cursor, next, count) || next < 1) {
+    PlayEffect(s, 5);
+    return;
+  }
+  s.songCount = count;
+  s.songIndex = next;
+  s.cursorIndex = -cursor;  // the main screen puts its cursor back there
+  s.tuneNumber = tune;
+  if (s.songCount >= s.songIndex) {
+    int unused1 = 0, unused2 = 0;
+    PlayTagged(s, s.cursorIndex, s.tuneNumber, s.songIndex, s.songCount, unused1, unused2);
+  }
+}
+
+void MainLoop(State& s) {
+  for (;;) {
+    s.fileCount = CountModFiles(s, ModSpec(s));
+    if (s.fileCount == 0) {
+      // The directory lost its files while the program ran.
+      DirectoryDialog(s, s.settings.modPath, s.rescanRequest, s.frameDrawn);
+      continue;
+    }
+    ScanModDirectory(s);
+    if (s.frameDrawn == 0) DrawMainFrame(s, RightTrimmed(s.settings.modPath));
+    SetPointerPos(s, 50, 390);
+    ShowPointer(s);
+    SetPointerShape(s, 1);
+    MusicService(s);
+    s.frameDrawn = 0;
+    RunMainScreen(s, s.modList, s.fileCount, 12, 8, 8, 34, s.columnX, s.mainScreenState, s.cursorIndex, 14, 12,
+                  RightTrimmed(s.settings.modPath), s.pageNumber);
+    MusicService(s);
+    if (s.rescanRequest == 1) {
+      s.rescanRequest = 0;
+      continue;
+    }
+    QuitProgram(s);  // the main screen returned for Esc
+  }
+}
+
+}  // namespace
+
+void InitTablesAndSound(State& s) {
+  FillHitRects(s);
+  FillTuneTable(s);
+  FillClipTable(s);
+  MusicInit(s, 1);  // from here on the timer interrupt is hooked
+  int port = 0, irq = 0;
+  VoiceInit(s, port, irq);  // 0, 0: search for the card
+}
+
+void ShutDownSound(State& s) {
+  // The timer is unhooked first: MusicInit hooked it.
+  MusicShutdown(s);
+  VoiceStop(s);
+  VoicesReset(s);
+}
+
+[[noreturn]] void QuitProgram(State& s) {
+  PlayEffect(s, 6);
+  DrawPressed(s, 105);
+  const std::string playList = s.programDir + "QuibPlay.lst";
+  if (FileExists(s, playList)) {
+    uint16_t err = 0;
+    s.m.dos.remove(playList, err);
+  }
+  HidePointer(s);
+  MusicShutdown(s);
+  WaitSeconds(s, 1);
+  VoiceStop(s);
+  WaitSeconds(s, 1);
+  VoicesReset(s);
+  ResetPalette(s);
+  SetTextMode(s);  // light grey on black
+  StuffKeyboard(s, "Kill.exe\r");
+  ClearScreen(s);
+  s.m.exitProgram(0);
+}
+
+int QuibMain(pc::Machine& m, const std::string& tail) {
+  size_t first = tail.find_first_not_of(' ');
+  State s(m, first == std::string::npos ? std::string() : tail.substr(first));
+
+  // 1-2: the tables live in the state; a mouse is required.
+  ClearScreen(s);
+  if (MouseReset(s) == 0) {
+    s.m.print("No mouse was found! A Mouse is required for Quib\r\n");
+    s.m.exitProgram(0);
+  }
+  // 3-4
+  SetGraphicsMode(s);
+  GetRomFonts(s, s.fontRefs);
+  InitTablesAndSound(s);
+  // 5-7: the settings beside the program's own file.
+  s.settings.modPath = "C:\\";
+  std::string buffer(80, ' ');
+  int length = 0;
+  GetProgramPath(s, buffer, length);
+  std::string path = buffer.substr(0, static_cast<size_t>(std::clamp(length, 0, 80)));
+  int p = 0;
+  RINSTR(path, "\\", p);
+  s.programDir = path.substr(0, static_cast<size_t>(std::max(p, 0)));
+  s.configFile = s.programDir + "QUIB.CFG";
+  LoadSettings(s, s.configFile);
+  // 8-10
+  CheckModDirectory(s);
+  ClearScreen(s);
+  if (s.settingsDirty) SaveSettings(s, s.configFile);
+  BuildPlayerOptions(s);
+  // 11
+  s.tagMarks.clear();
+  s.modTitle = {};
+  s.instrumentNames = {};
+  for (int i = 0; i < 9; ++i) s.columnX[i] = kColumnX[i];
+  s.pageNumber = 0;
+  // 12-14
+  if (s.commandTail.empty()) ShowTitleScreen(s);
+  LoadClips(s);  // also sets the start-up palette
+  if (!s.commandTail.empty() && s.commandTail[0] == 'S')
+    Resume(s);
+  else
+    PlayEffect(s, 5);
+  // 15
+  MainLoop(s);
+  return 0;
+}
+
+}  // namespace quib
