@@ -1,0 +1,76 @@
+// The MOD file information reader: title, sample names, slot count and song
+// length from a module's header, and the title drawn in the main screen's
+// title field.
+#include <vector>
+
+#include "catalogue/dosfiles.h"
+#include "catalogue/modinfo.h"
+#include "flow/state.h"
+#include "music/music.h"
+#include "pc/machine.h"
+#include "toolkit/display.h"
+#include "toolkit/text.h"
+
+namespace quib {
+
+namespace {
+
+// `n` bytes at `offset` of the open file; whatever the file does not hold
+// (it is shorter, or could not be opened at all: handle < 0) reads as 0.
+std::string ReadAt(State& s, int handle, long offset, size_t n) {
+  std::string bytes(n, '\0');
+  if (handle < 0) return bytes;
+  uint16_t err = 0;
+  if (s.m.dos.seek(handle, offset, 0, err) < 0) return bytes;
+  size_t got = 0;
+  while (got < n) {
+    const long r = s.m.dos.read(handle, bytes.data() + got, n - got, err);
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return bytes;
+}
+
+// Blanks off both ends; NUL bytes are not blanks and stay.
+std::string TrimBlanks(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const size_t last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+void ReadModInfo(State& s, int index, int& beyond, int count) {
+  MusicService(s);
+  if (index > count || index < 1 || static_cast<size_t>(index) >= s.modList.size()) {
+    beyond = 1;
+    return;
+  }
+  const std::string name = s.settings.modPath + s.modList[index] + ".MOD";
+  s.modFileSize = FileSize(s, name);
+
+  // A file that has gone since the scan, cannot be opened, is a directory
+  // or is cut short gives zeros for what it does not hold: its values still
+  // replace those of the file read before, which are never shown as its own.
+  uint16_t err = 0;
+  const int handle = s.m.dos.open(name, pc::OpenMode::Read, err);
+
+  s.modTitle[1] = ReadAt(s, handle, 0, 20);
+  MusicService(s);
+  for (int k = 1; k <= 31; ++k) {
+    s.instrumentNames[k] = ReadAt(s, handle, 20 + 30 * (k - 1), 22);
+    MusicService(s);
+  }
+  const char tag = ReadAt(s, handle, 1080, 1)[0];
+  s.instrumentCount = (tag == 'M' || tag == 'F') ? 31 : 15;
+  s.patternCount = static_cast<uint8_t>(ReadAt(s, handle, s.instrumentCount == 31 ? 950 : 470, 1)[0]);
+  if (handle >= 0) s.m.dos.close(handle, err);
+
+  FillBox(s, 66, 5, 235, 17, 15);
+  int x = 69, y = 3;
+  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, TrimBlanks(s.modTitle[1]), x, y, 8, 0, 9);
+  MusicService(s);
+}
+
+}  // namespace quib
