@@ -476,6 +476,13 @@ void Vga::fillRect(int x1, int y1, int x2, int y2, uint8_t colour) {
       }
     }
   }
+  // Whole teletype cells of the cursor's row that the fill covers are blank
+  // now; so is their place in the line kept for the transcript (this is how
+  // a line editor rubs out a character in graphics, where a blank glyph
+  // would leave the old one showing).
+  const int top = curRow_ * 16;
+  if (mode_ == VideoMode::Graphics640x480 && y1 <= top && y2 >= top + 15)
+    for (int c = (x1 + 7) / 8; c * 8 + 7 <= x2 && c < int(pendingLine_.size()); ++c) pendingLine_[c] = ' ';
   ++changes_;
 }
 

@@ -109,6 +109,24 @@ TEST(VgaTeletype, GraphicsGlyphsKeepTheBackground) {
   EXPECT_EQ(s.lines.back(), "Hi");
 }
 
+TEST(VgaTeletype, GraphicsRubOutByFillLeavesTheTranscriptLine) {
+  // A line editor in graphics: backspace, then the cell filled with the
+  // background, as the DOS line input does.
+  Screen s(VideoMode::Graphics640x480);
+  s.vga.setCursor(0, 3);
+  s.type("dirx", 15);
+  s.vga.teletype(8, 15);
+  s.vga.fillRect(3 * 8, 3 * 16, 3 * 8 + 7, 3 * 16 + 15, 0);
+  EXPECT_EQ(s.vga.pixel(3 * 8 + 3, 3 * 16 + 8), 0);
+  s.type("\r\n", 15);
+  EXPECT_EQ(s.lines, (std::vector<std::string>{"dir"}));
+  // Only the cells a fill covers wholly are blanked: cell 0 here, not cell 1.
+  s.type("ab", 15);
+  s.vga.fillRect(0, 4 * 16, 11, 4 * 16 + 15, 2);
+  s.type("\r\n", 15);
+  EXPECT_EQ(s.lines.back(), " b");
+}
+
 TEST(VgaTeletype, GraphicsScrollsThirtyRows) {
   Screen s(VideoMode::Graphics640x480);
   s.vga.setCursor(0, 29);
