@@ -39,13 +39,16 @@ constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kTooManyOpenFiles = 4;
 constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kInvalidAccess = 12;
 constexpr uint16_t kInvalidDrive = 15;
+constexpr uint16_t kNotSameDevice = 17;
 constexpr uint16_t kNoMoreFiles = 18;
 constexpr uint16_t kWriteProtected = 19;  // 19 + critical error number from here on
 constexpr uint16_t kDriveNotReady = 21;
 constexpr uint16_t kWriteFault = 29;
 constexpr uint16_t kReadFault = 30;
 constexpr uint16_t kGeneralFailure = 31;
+constexpr uint16_t kNegativeSeek = 131;  // a seek that would put the pointer before the file's start
 }  // namespace dos_error
 
 // Critical error numbers as interrupt 24h receives them (0-12).

@@ -1,0 +1,180 @@
+#include "pc/dos_names.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pc::dosname {
+
+bool validChar(unsigned char c) {
+  if (c >= 128) return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= '0' && c <= '9') return true;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
+    case '-': case '@': case '^': case '_': case '`': case '{': case '}': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+namespace {
+
+bool allValid(std::string_view s) {
+  for (char c : s)
+    if (!validChar(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Up to `limit` valid characters of `s` in upper case, the others dropped.
+std::string validPrefix(std::string_view s, size_t limit) {
+  std::string r;
+  for (char c : s) {
+    if (r.size() >= limit) break;
+    char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (validChar(static_cast<unsigned char>(u))) r.push_back(u);
+  }
+  return r;
+}
+
+int digits(uint32_t n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+}  // namespace
+
+bool isValid83(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > 8 || !allValid(base)) return false;
+  if (dot == std::string_view::npos) return true;
+  std::string_view ext = name.substr(dot + 1);
+  return !ext.empty() && ext.size() <= 3 && allValid(ext);
+}
+
+bool isDeviceName(std::string_view upperName) {
+  return upperName.substr(0, upperName.find('.')) == "NUL";
+}
+
+std::string truncateComponent(std::string_view comp) {
+  size_t dot = comp.find('.');
+  std::string_view base = comp.substr(0, dot);
+  if (base.empty()) return std::string(comp);
+  if (dot == std::string_view::npos) return std::string(base.substr(0, 8));
+  std::string_view ext = comp.substr(dot + 1);
+  if (ext.find('.') != std::string_view::npos) return std::string(comp);
+  std::string r(base.substr(0, 8));
+  if (!ext.empty()) {
+    r.push_back('.');
+    r.append(ext.substr(0, 3));
+  }
+  return r;
+}
+
+Field field(std::string_view name) {
+  Field f;
+  f.fill(' ');
+  if (name == "." || name == "..") {
+    for (size_t i = 0; i < name.size(); ++i) f[i] = '.';
+    return f;
+  }
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  for (size_t i = 0; i < base.size() && i < 8; ++i) f[i] = base[i];
+  if (dot != std::string_view::npos) {
+    std::string_view ext = name.substr(dot + 1);
+    for (size_t i = 0; i < ext.size() && i < 3; ++i) f[8 + i] = ext[i];
+  }
+  return f;
+}
+
+bool patternField(std::string_view pattern, Field& out) {
+  out.fill(' ');
+  if (pattern == "." || pattern == "..") {
+    out = field(pattern);
+    return true;
+  }
+  size_t dot = pattern.find('.');
+  std::string_view base = pattern.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : pattern.substr(dot + 1);
+  if (ext.find('.') != std::string_view::npos) return false;
+  auto fill = [&](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0; i < width && i < part.size(); ++i) {
+      if (part[i] == '*') {
+        for (size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      out[at + i] = part[i];
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return true;
+}
+
+bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+std::vector<std::string> assignNames(const std::vector<std::string>& hosts) {
+  std::vector<std::string> out(hosts.size());
+  std::unordered_set<std::string> taken;
+  taken.reserve(hosts.size() * 2);
+  std::vector<size_t> needAlias;
+
+  // First the names DOS can show as they are; sorted order decides which of
+  // several case variants keeps the plain name.
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    const std::string& h = hosts[i];
+    bool plain = !h.empty() && h[0] != '.';
+    std::string u;
+    if (plain) {
+      u = upper(h);
+      plain = isValid83(u) && !isDeviceName(u) && !taken.count(u);
+    }
+    if (plain) {
+      taken.insert(u);
+      out[i] = std::move(u);
+    } else {
+      needAlias.push_back(i);
+    }
+  }
+
+  // Then BASE~N.EXT for the rest, N counted per stem in sorted order.
+  std::unordered_map<std::string, uint32_t> nextNumber;
+  for (size_t i : needAlias) {
+    std::string_view h = hosts[i];
+    size_t lastDot = h.rfind('.');
+    std::string_view before = lastDot == std::string_view::npos ? h : h.substr(0, lastDot);
+    std::string_view after = lastDot == std::string_view::npos ? std::string_view() : h.substr(lastDot + 1);
+    std::string base = validPrefix(before, 6);
+    if (base.empty()) base = "_";
+    std::string ext = validPrefix(after, 3);
+    std::string stem = base + '.' + ext;
+    uint32_t& n = nextNumber.try_emplace(stem, 1).first->second;
+    for (;; ++n) {
+      int d = digits(n);
+      if (d > 6) break;  // "X~999999" is the last one there is
+      std::string alias = base.substr(0, std::min<size_t>(base.size(), 7 - d)) + '~' + std::to_string(n);
+      if (!ext.empty()) alias += '.' + ext;
+      if (taken.insert(alias).second) {
+        out[i] = std::move(alias);
+        ++n;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace pc::dosname

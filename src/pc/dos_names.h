@@ -1,0 +1,66 @@
+// 8.3 names: which host names DOS can show as they are, the aliases of the
+// others, and the 11-character name fields that wildcards are matched on.
+//
+// A DOS directory entry holds an 8-character name and a 3-character
+// extension, blank padded; DOS compares those fields, never the joined
+// "NAME.EXT" text. Everything here is pure string work, shared by the
+// folder listings and the path resolver.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::dosname {
+
+// A character a DOS file name may hold: A-Z, 0-9, ! # $ % & ' ( ) - @ ^ _ `
+// { } ~ and the bytes 128-255 (code page letters). Lower case is not valid:
+// DOS upper-cases names before it looks at them.
+bool validChar(unsigned char c);
+
+// ASCII a-z to A-Z; bytes 128-255 are left as they are.
+std::string upper(std::string_view s);
+
+// True when `name` (already upper case) is a DOS name "BASE" or "BASE.EXT":
+// base 1-8 valid characters, an optional extension of 1-3, one dot at most.
+bool isValid83(std::string_view name);
+
+// The device names DOS answers in every directory. Only NUL exists on this
+// machine; a host file of that base name is given an alias so it stays
+// reachable.
+bool isDeviceName(std::string_view upperName);
+
+// What DOS does with a typed path component: split at the first dot, keep 8
+// characters of the base and 3 of the extension, drop a trailing dot.
+// Components that do not have that shape ("..." or "A.B.C") are returned
+// unchanged, and will not be found.
+std::string truncateComponent(std::string_view comp);
+
+// The 11-byte blank-padded name field of a valid 8.3 name ("SONG.MOD" ->
+// "SONG    MOD"); "." and ".." as DOS stores them.
+using Field = std::array<char, 11>;
+Field field(std::string_view name83);
+
+// A search pattern as DOS parses it into the 11-byte field: `*` fills the
+// rest of its part (base or extension) with `?`, characters past 8 or 3 are
+// dropped. False for a pattern with more than one dot.
+bool patternField(std::string_view pattern, Field& out);
+
+// `?` matches any character, the padding blank included.
+inline bool matches(const Field& pattern, const Field& name) {
+  for (int i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+bool hasWildcard(std::string_view s);
+
+// The 8.3 names of one folder's host names, which must be sorted in byte
+// order. Names that are valid 8.3 in upper case keep that form (the first of
+// several that differ only in case); the others get BASE~N.EXT, numbered in
+// order per BASE/EXT stem, skipping numbers whose result is taken. An empty
+// result means the name cannot be given a DOS name (the numbers ran out).
+std::vector<std::string> assignNames(const std::vector<std::string>& sortedHostNames);
+
+}  // namespace pc::dosname
