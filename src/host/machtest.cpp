@@ -8,7 +8,7 @@ int MachTestMain(pc::Machine& m, const std::string& tail) {
   std::string t = tail;
   while (!t.empty() && t.front() == ' ') t.erase(t.begin());
   m.print("MACHTEST tail: " + t + "\r\n");
-  if (t == "TEXT") return 0;  // print the tail and end
+  if (t.rfind("TEXT", 0) == 0) return 0;  // "TEXT ...": print the tail and end
 
   if (m.mouse.reset() == 0) {
     m.print("MACHTEST: no mouse\r\n");
