@@ -26,19 +26,52 @@ constexpr uint8_t kIrq = 0x80, kFlag1 = 0x40, kFlag2 = 0x20;
 // The low bits of an OPL2's status read as 06h (an OPL3 reads 00h there,
 // which is how programs tell the two apart).
 constexpr uint8_t kOpl2Id = 0x06;
+// A chip with every key off whose output has been exactly 0 this long is
+// silent until it is written to again, so its emulation may rest: every
+// envelope is then releasing and already below what the output resolves.
+// (What rests with it, the tremolo and vibrato oscillators and the noise
+// generator, has no audible phase.) This keeps an idle machine cheap.
+constexpr uint64_t kQuietFrames = 8192;
 
 // E0h-F5h, without the gaps (offsets 6, 7, 0Eh, 0Fh) that no operator uses.
 bool isWaveReg(int r) { return r >= 0xE0 && r <= 0xF5 && (r & 7) < 6; }
+
+// One of the two timers: it counts up from its register value in steps of
+// `unitUs` and overflows at 256, reloading, so it overflows every
+// (256 - value) units from its start. An overflow while unmasked sets its
+// flag, which stays until an IRQ reset.
+struct OplTimer {
+  uint64_t unitUs = 0;
+  bool run = false, mask = false;
+  uint64_t start = 0;  // when it was started
+  uint64_t since = 0;  // overflows before this were already looked at
+
+  // True when an unmasked overflow fell in (since, now]; looks no further
+  // back than that afterwards.
+  bool overflowed(uint8_t value, uint64_t now) {
+    bool hit = false;
+    if (run && !mask && now > since) {
+      const uint64_t period = (256 - value) * unitUs;
+      hit = (now - start) / period > (since - start) / period;
+    }
+    since = now;
+    return hit;
+  }
+};
+
 }  // namespace
 
 struct Opl2::Impl {
   CNemuopl core{Mixer::kRate};
   std::vector<short> buf;
-  // Timers: when each was started (the overflow period counts from there),
-  // whether it runs, whether it is masked, and the flags it has set.
-  bool run1 = false, run2 = false, mask1 = false, mask2 = false;
-  uint64_t start1 = 0, start2 = 0;
+  OplTimer t1{kTimer1UnitUs}, t2{kTimer2UnitUs};
   uint8_t flags = 0;
+  uint64_t quiet = 0;  // frames of exact silence since the last write
+
+  void collect(const uint8_t* regs, uint64_t now) {
+    if (t1.overflowed(regs[2], now)) flags |= kFlag1;
+    if (t2.overflowed(regs[3], now)) flags |= kFlag2;
+  }
 };
 
 Opl2::Opl2(Mixer& mixer, const Clock& clock, bool present)
@@ -49,13 +82,6 @@ Opl2::Opl2(Mixer& mixer, const Clock& clock, bool present)
 
 Opl2::~Opl2() {
   if (present_) mixer_.remove(this);
-}
-
-// Sets the flag of every running, unmasked timer whose first overflow has
-// come by now. The timers reload and keep running, but the flag stays set
-// until it is reset, so only the first overflow matters.
-static uint8_t timerFlags(bool run, bool mask, uint64_t start, uint64_t periodUs, uint64_t now, uint8_t bit) {
-  return (run && !mask && now >= start + periodUs) ? bit : 0;
 }
 
 void Opl2::out8(uint16_t port, uint8_t value) {
@@ -73,22 +99,21 @@ void Opl2::out8(uint16_t port, uint8_t value) {
       regs_[r] = value;
       return;
     case 0x04: {
-      // Collect what the timers did up to now under the old settings.
-      t.flags |= timerFlags(t.run1, t.mask1, t.start1, (256 - regs_[2]) * kTimer1UnitUs, now, kFlag1);
-      t.flags |= timerFlags(t.run2, t.mask2, t.start2, (256 - regs_[3]) * kTimer2UnitUs, now, kFlag2);
+      // What the timers did up to now counts under the old settings.
+      t.collect(regs_, now);
       regs_[r] = value;
       if (value & 0x80) {
         // IRQ reset: clears the flags; the other bits are not taken.
         t.flags = 0;
         return;
       }
-      t.mask1 = value & 0x40;
-      t.mask2 = value & 0x20;
-      bool s1 = value & 0x01, s2 = value & 0x02;
-      if (s1 && !t.run1) t.start1 = now;
-      if (s2 && !t.run2) t.start2 = now;
-      t.run1 = s1;
-      t.run2 = s2;
+      const bool s1 = value & 0x01, s2 = value & 0x02;
+      if (s1 && !t.t1.run) t.t1.start = now;
+      if (s2 && !t.t2.run) t.t2.start = now;
+      t.t1.run = s1;
+      t.t2.run = s2;
+      t.t1.mask = value & 0x40;
+      t.t2.mask = value & 0x20;
       return;
     }
     default:
@@ -96,6 +121,7 @@ void Opl2::out8(uint16_t port, uint8_t value) {
   }
   // A sound register: everything up to this moment sounds as before.
   mixer_.catchUp();
+  t.quiet = 0;
   const uint8_t old = regs_[r];
   regs_[r] = value;
   if (r == 0x01) {
@@ -117,24 +143,29 @@ void Opl2::out8(uint16_t port, uint8_t value) {
 uint8_t Opl2::in8(uint16_t port) {
   if (!present_) return 0xFF;
   Impl& t = *impl_;
-  uint64_t now = clock_.now();
-  uint8_t f = t.flags;
-  f |= timerFlags(t.run1, t.mask1, t.start1, (256 - regs_[2]) * kTimer1UnitUs, now, kFlag1);
-  f |= timerFlags(t.run2, t.mask2, t.start2, (256 - regs_[3]) * kTimer2UnitUs, now, kFlag2);
-  return static_cast<uint8_t>((f ? kIrq : 0) | f | kOpl2Id);
+  t.collect(regs_, clock_.now());
+  return static_cast<uint8_t>((t.flags ? kIrq : 0) | t.flags | kOpl2Id);
 }
 
 void Opl2::render(int32_t* mix, size_t frames) {
   Impl& t = *impl_;
+  if (t.quiet >= kQuietFrames) {
+    bool keysOff = !(regs_[0xBD] & 0x20) || !(regs_[0xBD] & 0x1F);
+    for (int ch = 0; ch < 9 && keysOff; ++ch) keysOff = !(regs_[0xB0 + ch] & 0x20);
+    if (keysOff) return;
+  }
   if (t.buf.size() < frames * 2) t.buf.resize(frames * 2);
   t.core.update(t.buf.data(), static_cast<int>(frames));
   // The OPL2 is mono; the core (stereo, both channels equal in OPL2 mode)
   // gives it on the left. It goes to both sides.
+  bool silent = true;
   for (size_t i = 0; i < frames; ++i) {
     int32_t v = t.buf[2 * i];
+    silent &= v == 0;
     mix[2 * i] += v;
     mix[2 * i + 1] += v;
   }
+  t.quiet = silent ? t.quiet + frames : 0;
 }
 
 }  // namespace pc
