@@ -144,6 +144,7 @@ struct IdentCase {
   const char* ident;
   bool plays;
 };
+void PrintTo(const IdentCase& c, std::ostream* os) { *os << '"' << c.ident << '"'; }
 class IdentifyingText : public BankTest, public ::testing::WithParamInterface<IdentCase> {};
 
 TEST_P(IdentifyingText, AnyLetterCaseIsAVoiceFile) {
@@ -234,6 +235,7 @@ const BrokenCase kBroken[] = {
      }},
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 class BrokenClip : public BankTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenClip, IsSilent) {
