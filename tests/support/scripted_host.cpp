@@ -1,0 +1,45 @@
+#include "support/scripted_host.h"
+
+#include <algorithm>
+
+namespace testsupport {
+
+void ScriptedHost::at(uint64_t us, Action action) {
+  auto pos = std::upper_bound(items_.begin() + static_cast<long>(next_), items_.end(), us,
+                              [](uint64_t t, const Item& i) { return t < i.time; });
+  items_.insert(pos, Item{us, std::move(action)});
+}
+
+void ScriptedHost::key(uint64_t us, uint8_t ascii, uint8_t scan) {
+  at(us, [ascii, scan](pc::Machine& m) { m.bios.storeKey(pc::Key{ascii, scan}); });
+}
+
+void ScriptedHost::click(uint64_t us, int button) {
+  at(us, [button](pc::Machine& m) {
+    m.mouse.button(button, true);
+    m.mouse.button(button, false);
+  });
+}
+
+void ScriptedHost::move(uint64_t us, int x, int y) {
+  at(us, [x, y](pc::Machine& m) { m.mouse.moveTo(x, y); });
+}
+
+bool ScriptedHost::pump(pc::Machine& m) {
+  const uint64_t now = m.clock.now();
+  while (next_ < items_.size() && items_[next_].time <= now) {
+    // Copy first: an action may schedule more actions.
+    Action a = items_[next_].action;
+    ++next_;
+    a(m);
+  }
+  return now <= endAt_;
+}
+
+uint64_t ScriptedHost::nextDue() const {
+  uint64_t due = endAt_ + 1;
+  if (next_ < items_.size()) due = std::min(due, items_[next_].time);
+  return due;
+}
+
+}  // namespace testsupport
