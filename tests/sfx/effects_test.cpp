@@ -243,7 +243,7 @@ TEST_P(BrokenClip, IsSilent) {
   const std::vector<uint8_t> v = GetParam().make();
   // A heap copy of exactly that size, so a read past it is caught.
   std::unique_ptr<uint8_t[]> exact(new uint8_t[v.size() + (v.empty() ? 1 : 0)]);
-  std::memcpy(exact.get(), v.data(), v.size());
+  if (!v.empty()) std::memcpy(exact.get(), v.data(), v.size());
   EXPECT_EQ(quib::VoicePlay(s, exact.get(), v.size()), 0);
   EXPECT_EQ(Status(s), 0);
   Advance(100000);
