@@ -1,0 +1,225 @@
+#include "support/quib_rig.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "flow/quib.h"
+#include "host/script.h"
+#include "support/process.h"
+
+namespace quibrig {
+
+namespace fs = std::filesystem;
+
+bool TimelineHost::pump(pc::Machine& m) {
+  const uint64_t now = m.clock.now();
+  while (next < actions.size() && actions[next].at <= now) actions[next++].act(m);
+  return now < end;
+}
+
+uint64_t TimelineHost::nextDue() const {
+  if (next < actions.size()) return actions[next].at;
+  return end;
+}
+
+Rig::Rig(pc::MachineConfig config) : root_(testsupport::MakeTempDir("quibrig")), m_(config, &host_) {
+  fs::create_directories(fs::path(root_) / "QUIB");
+  m_.dos.mount('C', root_, false);
+  m_.dos.changeDir("C:\\QUIB");
+  m_.dos.programPath = "C:\\QUIB\\QUIB.EXE";
+  m_.vga.onLine = [this](const std::string& line) { lines_.push_back(line); };
+}
+
+Rig::~Rig() { testsupport::RemoveTree(root_); }
+
+std::string Rig::host(const std::string& rel) const { return (fs::path(root_) / rel).string(); }
+
+void Rig::write(const std::string& rel, const std::string& data) {
+  fs::path p = fs::path(root_) / rel;
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f << data;
+}
+
+std::string Rig::read(const std::string& rel) const {
+  std::ifstream f(fs::path(root_) / rel, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool Rig::exists(const std::string& rel) const { return fs::exists(fs::path(root_) / rel); }
+
+void Rig::mods(const std::string& rel, const std::vector<std::string>& names) {
+  fs::create_directories(fs::path(root_) / rel);
+  for (const std::string& n : names) {
+    std::string data(1084 + 1024, '\0');
+    std::string title = "Song " + n;
+    data.replace(0, std::min<size_t>(title.size(), 20), title.substr(0, 20));
+    data[950] = 3;
+    data.replace(1080, 4, "M.K.");
+    std::ofstream f(fs::path(root_) / rel / n, std::ios::binary);
+    f << data;
+  }
+}
+
+void Rig::dataFiles() {
+  for (const char* name : {"Music.000", "Sounds.000"}) {
+    fs::path from = fs::path(QUIB_DATA_DIR) / "QUIB" / name;
+    if (!fs::exists(from)) from = fs::path(QUIB_DATA_DIR) / name;
+    if (fs::exists(from)) fs::copy_file(from, fs::path(root_) / "QUIB" / name, fs::copy_options::overwrite_existing);
+  }
+}
+
+void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f) {
+  auto it = std::upper_bound(host_.actions.begin() + static_cast<long>(host_.next), host_.actions.end(), at,
+                             [](uint64_t t, const TimelineHost::Action& a) { return t < a.at; });
+  host_.actions.insert(it, TimelineHost::Action{at, std::move(f)});
+}
+
+Rig& Rig::at(double seconds) {
+  t_ = static_cast<uint64_t>(seconds * 1e6);
+  return *this;
+}
+
+Rig& Rig::wait(double seconds) {
+  t_ += static_cast<uint64_t>(seconds * 1e6);
+  return *this;
+}
+
+Rig& Rig::move(int x, int y) {
+  add(t_, [x, y](pc::Machine& m) { m.mouse.moveTo(x, y); });
+  t_ += 50000;
+  return *this;
+}
+
+Rig& Rig::click(int x, int y, int button) {
+  add(t_, [x, y, button](pc::Machine& m) {
+    m.mouse.moveTo(x, y);
+    m.mouse.button(button, true);
+  });
+  add(t_ + 25000, [button](pc::Machine& m) { m.mouse.button(button, false); });
+  t_ += 50000;
+  return *this;
+}
+
+Rig& Rig::key(uint8_t ascii, uint8_t scan) {
+  add(t_, [ascii, scan](pc::Machine& m) { m.bios.storeKey(pc::Key{ascii, scan}); });
+  t_ += 50000;
+  return *this;
+}
+
+Rig& Rig::type(const std::string& text) {
+  for (char c : text) {
+    uint8_t ascii = 0, scan = 0;
+    host::KeyForChar(static_cast<uint8_t>(c), ascii, scan);
+    key(ascii, scan);
+  }
+  return *this;
+}
+
+Rig& Rig::check(std::function<void(pc::Machine&)> f) {
+  add(t_, std::move(f));
+  return *this;
+}
+
+Ended Rig::run(const std::string& tail, double grace) {
+  host_.end = t_ + static_cast<uint64_t>(grace * 1e6);
+  try {
+    quib::QuibMain(m_, tail);
+  } catch (const pc::ProgramExit&) {
+    m_.dos.closeAll();
+    return Ended::Exit;
+  } catch (const pc::SessionEnd&) {
+    m_.dos.closeAll();
+    return Ended::SessionEnd;
+  }
+  return Ended::Exit;
+}
+
+Ended Rig::call(const std::function<void()>& f, double grace) {
+  host_.end = t_ + static_cast<uint64_t>(grace * 1e6);
+  try {
+    f();
+  } catch (const pc::ProgramExit&) {
+    return Ended::Exit;
+  } catch (const pc::SessionEnd&) {
+    return Ended::SessionEnd;
+  }
+  return Ended::Exit;
+}
+
+std::vector<pc::Key> Rig::keyboardBuffer() {
+  std::vector<pc::Key> keys;
+  pc::Key k;
+  while (m_.bios.takeKey(k)) keys.push_back(k);
+  return keys;
+}
+
+}  // namespace quibrig
+
+#include "host/script_player.h"
+
+namespace quibrig {
+bool Screenshot(pc::Machine& m, const std::string& file, bool pointer) { return host::SaveScreenshot(m, file, pointer); }
+}  // namespace quibrig
+
+namespace quibrig {
+
+bool TextAt(pc::Machine& m, int x, int y, const std::string& text, int colour, int background, bool font8, int step,
+            std::string* why) {
+  const uint8_t* font = font8 ? m.vga.font8x8() : m.vga.font8x16();
+  const int rows = font8 ? 8 : 16;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = font + static_cast<uint8_t>(text[i]) * rows;
+    const int cx = x + static_cast<int>(i) * step;
+    for (int r = 0; r < rows; ++r)
+      for (int b = 0; b < 8; ++b) {
+        const bool set = glyph[r] & (0x80 >> b);
+        // With a step below 8 the next glyph may cover this one's right
+        // column: only its own set pixels are sure.
+        if (!set && (background < 0 || (step < 8 && b >= step))) continue;
+        const int want = set ? colour : background;
+        const int got = m.vga.pixel(cx + b, y + r);
+        if (set && got != want) {
+          if (why) *why = "char " + std::to_string(i) + " at (" + std::to_string(cx + b) + "," + std::to_string(y + r) +
+                          ") is " + std::to_string(got) + ", want " + std::to_string(want);
+          return false;
+        }
+        if (!set && got != want) {
+          // A later glyph drawn over this cell may own the pixel.
+          bool later = false;
+          for (size_t j = i + 1; j < text.size() && !later; ++j) {
+            const int jx = x + static_cast<int>(j) * step;
+            const int bb = cx + b - jx;
+            if (bb >= 0 && bb < 8) later = (font + static_cast<uint8_t>(text[j]) * rows)[r] & (0x80 >> bb);
+          }
+          if (!later) {
+            if (why) *why = "char " + std::to_string(i) + " at (" + std::to_string(cx + b) + "," +
+                            std::to_string(y + r) + ") is " + std::to_string(got) + ", want background " +
+                            std::to_string(want);
+            return false;
+          }
+        }
+      }
+  }
+  return true;
+}
+
+std::vector<uint8_t> Pixels(pc::Machine& m, int x1, int y1, int x2, int y2) {
+  std::vector<uint8_t> v;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) v.push_back(m.vga.pixel(x, y));
+  return v;
+}
+
+int CountColour(pc::Machine& m, int x1, int y1, int x2, int y2, int colour) {
+  int n = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) n += m.vga.pixel(x, y) == colour;
+  return n;
+}
+
+}  // namespace quibrig
