@@ -415,7 +415,9 @@ struct Dos::Impl {
     l->dev = st.st_dev;
     l->ino = st.st_ino;
     int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1'000'000'000ll + (now.tv_nsec - st.st_mtim.tv_nsec);
-    l->racy = age < kRacyNs;
+    // A time well in the future was set by hand, not by a change: any later
+    // change moves it back to the present, so such a listing may be kept.
+    l->racy = age < kRacyNs && age > -1'000'000'000ll;
     l->lastUse = ++uses;
     cache[key] = l;
     evictListings();

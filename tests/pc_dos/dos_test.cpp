@@ -615,3 +615,49 @@ TEST_F(DosTest, ManyFilesAreListedInFull) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any bytes at all as a path: nothing breaks, and the canonical form is
+// always a drive, a root and plain components.
+TEST_F(DosTest, ArbitraryPathBytesAreHandledSafely) {
+  fs::create_directory(c + "/sub");
+  put(c + "/sub/f.txt", "f");
+  dos.mount('C', c, true);
+  const char alphabet[] = {'\\', '/', '.', ':', 'C', 'c', 'S', 'U', 'B', 'F', '*', '?', ' ', '\0', '\xff', '~', '1'};
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string p;
+    int len = static_cast<int>(next() % 24);
+    for (int k = 0; k < len; ++k) p.push_back(alphabet[next() % sizeof alphabet]);
+    std::string canon = dos.canonical(p);
+    ASSERT_GE(canon.size(), 3u) << p;
+    EXPECT_EQ(canon.substr(1, 2), ":\\") << p;
+    EXPECT_EQ(canon.find("\\\\"), std::string::npos) << p;
+    EXPECT_EQ((canon + "\\").find("\\.\\"), std::string::npos) << p;
+    EXPECT_EQ((canon + "\\").find("\\..\\"), std::string::npos) << p;
+    int h = dos.open(p, OpenMode::Read, e);
+    if (h >= 0) dos.close(h, e);
+    FindBuffer dta;
+    if (dos.findFirst(p, 0x37, dta) == 0) {
+      int n = 0;
+      while (dos.findNext(dta) == 0) ++n;
+      EXPECT_LE(n, 4);
+    }
+    int made = dos.create(p, 0, e);  // only ever the NUL device on this read-only drive
+    if (made >= 0) dos.close(made, e);
+    auto host = dos.hostPath(p);
+    if (host) {
+      EXPECT_EQ(host->compare(0, c.size(), c), 0) << p;
+    }
+  }
+  dos.closeAll();
+  EXPECT_EQ(get(c + "/sub/f.txt"), "f");
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(c), fs::recursive_directory_iterator()), 2);
+}
+
+}  // namespace
