@@ -45,7 +45,8 @@ struct Entry {
   std::string dos;   // "NAME.EXT"
   dosname::Field field;
   uint8_t attr = 0;  // directory and hidden bits, known from the listing
-  // Filled on first use: a scan that only counts names needs no stat calls.
+  // Filled on first use, so that a search stats only the entries it
+  // returns, and each of them once while the folder stays unchanged.
   bool statted = false;
   bool notWritable = false;
   uint32_t size = 0;

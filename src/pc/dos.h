@@ -11,6 +11,9 @@
 // order of the folder's host names, so an alias is the same from run to run
 // and always resolves back to the same host file. Of two host names that
 // differ only in letter case, the first in sorted order keeps the plain name.
+// The host's hidden files (names beginning with a dot) get aliases and the
+// hidden attribute, so plain searches pass them by. Only regular files and
+// folders are seen; pipes, devices and sockets in a host folder are not.
 //
 // Find first / find next work on a snapshot of the matching entries taken at
 // find first, in a stable order (sorted host names). The DOS wildcard rules
@@ -107,6 +110,7 @@ class Dos {
 
   // ---- Handles (functions 3Ch-42h, 41h, 56h) ----
   // Handles 0-4 are the standard devices; 1 and 2 write to the console.
+  // Files take handles 5-19: a DOS process has a table of 20.
   // Results: a handle >= 5, or -1 with `err` set.
   int create(const std::string& path, uint8_t attr, uint16_t& err);
   int open(const std::string& path, OpenMode mode, uint16_t& err);
