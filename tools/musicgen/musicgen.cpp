@@ -1,0 +1,82 @@
+// Writes Music.000: the 38 background tunes as Standard MIDI Files back to
+// back, each exactly the length the program's tune table gives it (the
+// bytes after a tune's End of Track are zero).
+//
+// Each tune is arranged as richly and as long as its byte budget allows: the
+// richest arrangement level first, then as many passes through the tune as
+// fit, with at least 45 seconds of music and not much more than a few
+// minutes. A tune that cannot be fitted fails the build.
+//
+// Usage: musicgen OUTPUT [--list]
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "songs.h"
+
+namespace {
+
+constexpr int kTunes = 38;
+constexpr size_t kLengths[kTunes + 1] = {
+    0,     46651, 25596, 7072,  19501, 20552, 8267,  23549, 14444, 22410, 21227, 24563, 3681,
+    16313, 11471, 17608, 13774, 25388, 14926, 33408, 33612, 20511, 11925, 10718, 17321, 26767,
+    14617, 18793, 5820,  41744, 12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
+constexpr size_t kTotal = 705932;
+constexpr double kMinSeconds = 45.0;
+constexpr int kMaxRepeats = 8;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: musicgen OUTPUT [--list]\n");
+    return 2;
+  }
+  bool list = argc > 2 && std::strcmp(argv[2], "--list") == 0;
+  std::vector<uint8_t> all;
+  for (int tune = 1; tune <= kTunes; ++tune) {
+    const musicgen::SongDef& def = musicgen::Song(tune);
+    size_t budget = kLengths[tune];
+    double maxSeconds = 60.0 + static_cast<double>(budget) / 400.0;
+    musicgen::Rendered best;
+    int bestLevel = -1, bestRepeats = 0;
+    for (int level = 3; level >= 0 && bestLevel < 0; --level) {
+      for (int repeats = kMaxRepeats; repeats >= 1; --repeats) {
+        musicgen::Rendered r = musicgen::Render(def, level, repeats);
+        if (!r.error.empty()) {
+          std::fprintf(stderr, "musicgen: tune %d (%s): %s\n", tune, def.title, r.error.c_str());
+          return 1;
+        }
+        if (r.bytes.size() > budget || r.seconds < kMinSeconds) continue;
+        if (r.seconds > maxSeconds && repeats > 1) continue;
+        best = std::move(r);
+        bestLevel = level;
+        bestRepeats = repeats;
+        break;
+      }
+    }
+    if (bestLevel < 0) {
+      std::fprintf(stderr, "musicgen: tune %d (%s) does not fit in %zu bytes with %g s of music\n", tune, def.title,
+                   budget, kMinSeconds);
+      return 1;
+    }
+    if (list)
+      std::printf("%2d  %-52s level %d  x%d  %6zu / %6zu bytes  %5.1f s\n", tune, def.title, bestLevel, bestRepeats,
+                  best.bytes.size(), budget, best.seconds);
+    best.bytes.resize(budget, 0);
+    all.insert(all.end(), best.bytes.begin(), best.bytes.end());
+  }
+  if (all.size() != kTotal) {
+    std::fprintf(stderr, "musicgen: %zu bytes instead of %zu\n", all.size(), kTotal);
+    return 1;
+  }
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "musicgen: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
