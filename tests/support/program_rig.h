@@ -35,6 +35,13 @@ struct ProgramRig {
       for (int x = 0; x < 640; ++x) p.push_back(m.vga.pixel(x, y));
     return p;
   }
+  // The pixels of a rectangle (inclusive), row by row.
+  std::vector<uint8_t> region(int x1, int y1, int x2, int y2) const {
+    std::vector<uint8_t> p;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) p.push_back(m.vga.pixel(x, y));
+    return p;
+  }
   uint8_t px(int x, int y) const { return m.vga.pixel(x, y); }
 };
 
