@@ -24,7 +24,7 @@ struct MainScreen : ::testing::Test {
   void SetUp() override {
     rig.mods("MODS", {"ALPHA.MOD", "beta.mod", "Gamma.MOD", "DELTA.MOD", "A_VERY_LONG_NAME.MOD"});
     rig.write("QUIB/QUIB.CFG", kConfig);
-    rig.dataFiles();  // a real tune plays, so the tune box holds still
+    rig.quietMusic();  // a tune plays, so the tune box holds still
     rig.at(1.0);
   }
 };

@@ -1,6 +1,7 @@
 #include "support/quib_rig.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +35,34 @@ Rig::Rig(pc::MachineConfig config) : root_(testsupport::MakeTempDir("quibrig")),
 
 Rig::~Rig() { testsupport::RemoveTree(root_); }
 
-std::string Rig::host(const std::string& rel) const { return (fs::path(root_) / rel).string(); }
+namespace {
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+// DOS names are not case-sensitive: each component is looked up without
+// regard to case, as the drive would find it.
+std::string Rig::host(const std::string& rel) const {
+  fs::path p(root_);
+  std::string part;
+  std::stringstream ss(rel);
+  while (std::getline(ss, part, '/')) {
+    if (part.empty()) continue;
+    fs::path found = p / part;
+    std::error_code ec;
+    if (!fs::exists(found, ec) && fs::is_directory(p, ec))
+      for (const auto& e : fs::directory_iterator(p, ec))
+        if (SameNoCase(e.path().filename().string(), part)) found = e.path();
+    p = found;
+  }
+  return p.string();
+}
 
 void Rig::write(const std::string& rel, const std::string& data) {
   fs::path p = fs::path(root_) / rel;
@@ -44,13 +72,13 @@ void Rig::write(const std::string& rel, const std::string& data) {
 }
 
 std::string Rig::read(const std::string& rel) const {
-  std::ifstream f(fs::path(root_) / rel, std::ios::binary);
+  std::ifstream f(host(rel), std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
 }
 
-bool Rig::exists(const std::string& rel) const { return fs::exists(fs::path(root_) / rel); }
+bool Rig::exists(const std::string& rel) const { return fs::exists(host(rel)); }
 
 void Rig::mods(const std::string& rel, const std::vector<std::string>& names) {
   fs::create_directories(fs::path(root_) / rel);
@@ -71,6 +99,26 @@ void Rig::dataFiles() {
     if (!fs::exists(from)) from = fs::path(QUIB_DATA_DIR) / name;
     if (fs::exists(from)) fs::copy_file(from, fs::path(root_) / "QUIB" / name, fs::copy_options::overwrite_existing);
   }
+}
+
+void Rig::quietMusic() {
+  // 38 one-track tunes at their places in the file, each silent for about
+  // 400 seconds: a tune starts and keeps playing, so the number shown stays.
+  static constexpr double kStart[39] = {0,      1,      46652,  72248,  79320,  98821,  119373, 127640,
+                                        151189, 165633, 188043, 209270, 233833, 237514, 253827, 265298,
+                                        282906, 296680, 322068, 336994, 370402, 404014, 424525, 436450,
+                                        447168, 464489, 491256, 505873, 524666, 530486, 572230, 585010,
+                                        595038, 614317, 641089, 664070, 676201, 690017, 696587};
+  std::string file(705932, '\0');
+  // Each tune: 800 empty text events half a beat apart, then its end.
+  std::string track;
+  for (int i = 0; i < 800; ++i) track += std::string("\x60\xFF\x01\x00", 4);
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  std::string tune("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+  for (int shift : {24, 16, 8, 0}) tune.push_back(static_cast<char>(track.size() >> shift & 0xFF));
+  tune += track;
+  for (int i = 1; i <= 38; ++i) file.replace(static_cast<size_t>(kStart[i]) - 1, tune.size(), tune);
+  write("QUIB/Music.000", file);
 }
 
 void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f) {

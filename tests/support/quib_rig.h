@@ -47,6 +47,9 @@ class Rig {
   void mods(const std::string& rel, const std::vector<std::string>& names);
   // Copies the generated data files (Music.000, Sounds.000) into C:\QUIB.
   void dataFiles();
+  // A Music.000 of 38 silent tunes that each play for days, so the tune
+  // number on the screen changes only when the user asks.
+  void quietMusic();
 
   // ---- The timeline, in seconds from the start ----
   double now() const { return static_cast<double>(t_) / 1e6; }
