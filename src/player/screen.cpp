@@ -112,12 +112,8 @@ void Meter(pc::Machine& m, int col, int row, int width, double level, bool leftw
   }
 }
 
-// A channel's VU (0..1, linear) on a 36 dB scale, which reads well for
-// module samples that seldom sit at full volume.
-double VuLevel(float vu) {
-  if (vu <= 0.0f) return 0.0;
-  return std::clamp((20.0 * std::log10(vu) + 36.0) / 36.0, 0.0, 1.0);
-}
+// A channel's VU (0..1, linear), bent a little so quiet parts still show.
+double VuLevel(float vu) { return vu <= 0.0f ? 0.0 : std::clamp(std::pow(static_cast<double>(vu), 0.7), 0.0, 1.0); }
 
 void DrawChannels(Wowii& w, int top, int rows) {
   pc::Machine& m = w.m;
@@ -138,18 +134,29 @@ void DrawChannels(Wowii& w, int top, int rows) {
     w.meterLeft[ch] = std::max(l, w.meterLeft[ch] - fall);
     w.meterRight[ch] = std::max(r, w.meterRight[ch] - fall);
   }
+  // With room to spare, a blank row between meters and the name of the
+  // sample each channel last started.
+  const int step = cols == 1 && n * 2 <= rows + 1 ? 2 : 1;
+  const bool names = cols == 1;
   for (int i = 0; i < shownChannels; ++i) {
-    int row = top + i % rows;
+    int row = top + (i % rows) * step;
     int col = 1 + (i / rows) * colWidth;
     Text(m, col + 1, row, Num(i + 1, 2), kLabel);
-    int avail = colWidth - 5;  // " NN " and a space on the right
+    int meterCol = col + 4, avail = colWidth - 5;  // " NN " and a space on the right
+    if (names) {
+      int inst = i < static_cast<int>(w.shown.channelSample.size()) ? w.shown.channelSample[i] : 0;
+      if (inst > 0 && inst <= static_cast<int>(w.sampleNames.size()))
+        Text(m, meterCol, row, ToCp437(w.sampleNames[inst - 1]), kTitle, 22);
+      meterCol += 23;
+      avail -= 23;
+    }
     if (w.opt.stereo) {
       int half = (avail - 1) / 2;
-      Meter(m, col + 4, row, half, w.meterLeft[i], true);
-      Put(m, col + 4 + half, row, kV1, kFrame);
-      Meter(m, col + 5 + half, row, half, w.meterRight[i], false);
+      Meter(m, meterCol, row, half, w.meterLeft[i], true);
+      Put(m, meterCol + half, row, kV1, kFrame);
+      Meter(m, meterCol + 1 + half, row, half, w.meterRight[i], false);
     } else {
-      Meter(m, col + 4, row, avail, w.meterLeft[i], false);
+      Meter(m, meterCol, row, avail, w.meterLeft[i], false);
     }
   }
   if (shownChannels < n)
@@ -267,16 +274,16 @@ void DrawScreen(Wowii& w) {
     Separator(m, 13, "Spectrum  50 Hz - 16 kHz");
     DrawSpectrum(w, 14, 8);
   } else {
-    Separator(m, 7, w.opt.stereo ? "Channels   left | right" : "Channels");
+    Separator(m, 7, "Channels");
     DrawChannels(w, 8, 14);
   }
 
   // The options it was started with.
   Separator(m, 22, "");
   std::string opts = std::to_string(w.opt.rate) + " Hz   IRQ " + std::to_string(w.opt.irq) + "   Buffer " +
-                     std::to_string(w.opt.bufferBytes) + " bytes   " + (w.opt.stereo ? "SB Pro stereo" : "SB mono") +
+                     std::to_string(w.opt.bufferBytes) + "   " + (w.opt.stereo ? "SB Pro stereo" : "SB mono") +
                      "   Filter " + (w.opt.filter ? "on" : "off");
-  Text(m, 2, 23, opts, kFrame);
+  Text(m, 2, 23, opts, kFrame, kCols - 16);
   Text(m, kCols - 12, 23, "Esc", kKey);
   Text(m, kCols - 9, 23, ": stop", kLabel);
 }

@@ -49,15 +49,22 @@ std::vector<double> SpectrumBands(const float* samples, double sampleRate) {
   const double ref = 32768.0 * kFftSize / 4.0;
   const double binHz = sampleRate / kFftSize;
   std::vector<double> bands(kBands);
+  auto mag = [&](int k) { return std::abs(x[std::clamp(k, 0, kFftSize / 2)]); };
   for (int b = 0; b < kBands; ++b) {
-    int lo = static_cast<int>(std::floor(EdgeHz(b) / binHz));
-    int hi = static_cast<int>(std::ceil(EdgeHz(b + 1) / binHz));
-    lo = std::clamp(lo, 1, kFftSize / 2 - 1);
-    hi = std::clamp(hi, lo + 1, kFftSize / 2);
-    // The strongest bin in the band: a tone shows at its full height
-    // whether its band is narrow or wide.
+    // The strongest bin in the band, so a tone shows at its full height
+    // whether its band is narrow or wide; a band narrower than a bin reads
+    // the spectrum between the two bins around its centre.
+    int k0 = static_cast<int>(std::ceil(EdgeHz(b) / binHz));
+    int k1 = std::min(static_cast<int>(std::floor(EdgeHz(b + 1) / binHz)), kFftSize / 2);
     double peak = 0;
-    for (int k = lo; k < hi; ++k) peak = std::max(peak, std::abs(x[k]));
+    if (k0 <= k1) {
+      for (int k = k0; k <= k1; ++k) peak = std::max(peak, mag(k));
+    } else {
+      double f = BandCentreHz(b) / binHz;
+      int k = static_cast<int>(f);
+      double t = f - k;
+      peak = mag(k) * (1 - t) + mag(k + 1) * t;
+    }
     bands[b] = peak > 0 ? std::max(-120.0, 20.0 * std::log10(peak / ref)) : -120.0;
   }
   return bands;

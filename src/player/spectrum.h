@@ -5,7 +5,7 @@
 
 namespace player {
 
-constexpr int kFftSize = 1024;
+constexpr int kFftSize = 2048;
 constexpr int kBands = 26;
 constexpr double kLowestHz = 50.0;
 constexpr double kHighestHz = 16000.0;

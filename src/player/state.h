@@ -26,6 +26,7 @@ struct Snapshot {
   uint64_t frame = 0;  // stream frame at which this stretch starts
   int order = 0, pattern = 0, row = 0, rows = 64, speed = 6, tempo = 125;
   std::vector<float> vuLeft, vuRight, vuMono;
+  std::vector<int> channelSample;  // sample each channel last started, 0: none yet
 };
 
 struct Wowii {
@@ -39,6 +40,7 @@ struct Wowii {
   std::unique_ptr<openmpt::module> mod;
   std::string title, format, tracker;
   int channels = 0, orders = 0;
+  std::vector<std::string> sampleNames;
   double duration = 0;
 
   // Playback.
@@ -52,6 +54,7 @@ struct Wowii {
   Snapshot shown;
 
   // What the screen shows, with its falling meters and peaks.
+  std::vector<int> channelSample;  // as mixed (the snapshots carry it to the screen)
   std::vector<double> meterLeft, meterRight;
   std::vector<double> bars, peaks;
   std::vector<int> peakAge;

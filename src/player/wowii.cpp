@@ -86,10 +86,13 @@ void TakeSnapshot(Wowii& w, uint64_t frame) {
   s.vuRight.resize(w.channels);
   s.vuMono.resize(w.channels);
   for (int c = 0; c < w.channels; ++c) {
+    int inst = w.mod->get_pattern_row_channel_command(s.pattern, s.row, c, openmpt::module::command_instrument);
+    if (inst > 0) w.channelSample[c] = inst;
     s.vuLeft[c] = w.mod->get_current_channel_vu_left(c);
     s.vuRight[c] = w.mod->get_current_channel_vu_right(c);
     s.vuMono[c] = w.mod->get_current_channel_vu_mono(c);
   }
+  s.channelSample = w.channelSample;
   w.snaps.push_back(std::move(s));
 }
 
@@ -133,6 +136,8 @@ int Play(Wowii& w) {
   w.chunkFrames = static_cast<size_t>(std::max(64, w.opt.rate / 100));  // 10 ms
   w.chunk.assign(w.chunkFrames * 2, 0);
   w.mono.assign(w.chunkFrames, 0);
+  w.channelSample.assign(w.channels, 0);
+  w.shown.channelSample.assign(w.channels, 0);
   w.meterLeft.assign(w.channels, 0.0);
   w.meterRight.assign(w.channels, 0.0);
   w.bars.assign(kBands, 0.0);
@@ -206,6 +211,7 @@ int WowiiMain(pc::Machine& m, const std::string& tail) {
   w.tracker = w.mod->get_metadata("tracker");
   w.channels = w.mod->get_num_channels();
   w.orders = w.mod->get_num_orders();
+  w.sampleNames = w.mod->get_sample_names();
   w.duration = w.mod->get_duration_seconds();
   int code = Play(w);
   // Leave a clean screen behind for whatever runs next.
