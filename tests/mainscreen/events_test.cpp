@@ -27,6 +27,7 @@ int CellY(int cell) { return 34 + 27 * ((cell - 1) % 12) + 6; }
 
 struct Events : ::testing::Test {
   Rig rig;
+  void TearDown() override { EXPECT_TRUE(rig.finished()) << "the run ended before its timeline"; }
   void Files(int n) {
     std::vector<std::string> names;
     for (int i = 1; i <= n; ++i) names.push_back(Name(i) + ".MOD");

@@ -21,6 +21,7 @@ void ExpectProbes(pc::Machine& m, const std::vector<Probe>& probes) {
 // A started program on the main screen with five files in C:\MODS.
 struct MainScreen : ::testing::Test {
   Rig rig;
+  void TearDown() override { EXPECT_TRUE(rig.finished()) << "the run ended before its timeline"; }
   void SetUp() override {
     rig.mods("MODS", {"ALPHA.MOD", "beta.mod", "Gamma.MOD", "DELTA.MOD", "A_VERY_LONG_NAME.MOD"});
     rig.write("QUIB/QUIB.CFG", kConfig);

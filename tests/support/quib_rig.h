@@ -70,6 +70,9 @@ class Rig {
   Ended call(const std::function<void()>& f, double grace = 1.0);
 
   pc::Machine& machine() { return m_; }
+  // Whether every action of the timeline has been delivered (a run that
+  // ended early leaves some).
+  bool finished() const { return host_.next == host_.actions.size(); }
   // The keystrokes left in the BIOS keyboard buffer, as (ascii, scan) words.
   std::vector<pc::Key> keyboardBuffer();
   // Every completed line of the text console so far.
