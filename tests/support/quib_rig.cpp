@@ -237,9 +237,11 @@ bool TextAt(pc::Machine& m, int x, int y, const std::string& text, int colour, i
           return false;
         }
         if (!set && got != want) {
-          // A later glyph drawn over this cell may own the pixel.
+          // A neighbouring glyph overlapping this cell (a step below 8)
+          // may own the pixel.
           bool later = false;
-          for (size_t j = i + 1; j < text.size() && !later; ++j) {
+          for (size_t j = 0; j < text.size() && !later; ++j) {
+            if (j == i) continue;
             const int jx = x + static_cast<int>(j) * step;
             const int bb = cx + b - jx;
             if (bb >= 0 && bb < 8) later = (font + static_cast<uint8_t>(text[j]) * rows)[r] & (0x80 >> bb);
