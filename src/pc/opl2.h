@@ -1,4 +1,10 @@
 // The OPL2 (YM3812) FM chip at ports 388h (index / status) and 389h (data).
+//
+// Status (read 388h): bit 7 IRQ, bit 6 timer 1 flag, bit 5 timer 2 flag, low
+// bits 06h as on an OPL2. The timers (02h: timer 1 in 80 us steps, 03h:
+// timer 2 in 320 us steps, 04h: start bits 0/1, masks 6/5, bit 7 resets the
+// flags) run in emulated time. Sound registers take effect at the sample of
+// emulated time at which they are written.
 #pragma once
 #include <cstdint>
 #include <memory>
