@@ -206,6 +206,9 @@ int WowiiMain(pc::Machine& m, const std::string& tail) {
   // Linear interpolation, as a card-era mixer would do it: the mixing rate
   // is heard for what it is.
   w.mod->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+  // No dither: the same song and options always give the same samples, however
+  // the mixing falls into pieces.
+  w.mod->ctl_set_integer("dither?", 0);  // "?": a libopenmpt without it goes on
   w.title = w.mod->get_metadata("title");
   w.format = w.mod->get_metadata("type_long");
   w.tracker = w.mod->get_metadata("tracker");

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <libopenmpt/libopenmpt.hpp>
 #include <set>
+#include <sstream>
 
 #include "player/options.h"
 #include "player_rig.h"
@@ -217,7 +222,55 @@ TEST(Wowii, LowMixingRateSoundsDuller) {
   EXPECT_LT(Treble(low), Treble(high) * 0.5);
 }
 
+TEST(Wowii, BufferSizeNeverLeavesAGap) {
+  // The smallest buffer still holds a frame's worth ahead, so it sounds
+  // exactly as the largest.
+  std::vector<int16_t> small, large;
+  for (int bytes : {256, 65536}) {
+    Rig rig;
+    rig.host.keys.insert({5000000, pc::Key{27, 1}});
+    rig.run(kElise + " /H:44100 /I:7 /B:" + std::to_string(bytes) + " /PRO");
+    (bytes == 256 ? small : large) = rig.sound;
+  }
+  EXPECT_GT(Rms(small), 300.0);
+  EXPECT_TRUE(small == large);
+}
+
 // ---- The screen ----
+
+// Where libopenmpt stands after `seconds` of the module, as "Order nnn" and
+// "Row nn" texts.
+std::pair<std::string, std::string> PositionAfter(const std::string& file, double seconds, int rate) {
+  std::ifstream in(playertest::DemoDir() / file, std::ios::binary);
+  std::vector<char> data((std::istreambuf_iterator<char>(in)), {});
+  std::ostringstream log;
+  openmpt::module mod(data, log);
+  std::vector<int16_t> buf(2 * 441);
+  size_t frames = size_t(seconds * rate);
+  while (frames > 0) {
+    size_t n = std::min<size_t>(441, frames);
+    mod.read_interleaved_stereo(rate, n, buf.data());
+    frames -= n;
+  }
+  char order[16], row[16];
+  std::snprintf(order, sizeof order, "Order %03d", mod.get_current_order());
+  std::snprintf(row, sizeof row, "Row %02d", mod.get_current_row());
+  return {order, row};
+}
+
+TEST(Wowii, ScreenFollowsWhatIsHeardNotWhatIsMixedAhead) {
+  Rig rig;
+  std::string seen;
+  rig.host.watch = [&](pc::Machine& m) {
+    if (m.clock.now() >= 5000000 && seen.empty()) seen = m.vga.rowText(5);
+  };
+  rig.host.keys.insert({5050000, pc::Key{27, 1}});
+  // A large buffer: the mixing runs a whole second ahead.
+  rig.run(kCanon + " /H:22000 /I:7 /B:65536 /SB");
+  auto [order, row] = PositionAfter("CANON.MOD", 5.0, 22000);
+  EXPECT_NE(seen.find(order), std::string::npos) << seen << " / " << order;
+  EXPECT_NE(seen.find(row), std::string::npos) << seen << " / " << row;
+}
 
 TEST(Wowii, ScreenShowsTheSongAndItsPositionAdvancing) {
   Rig rig;
