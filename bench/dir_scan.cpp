@@ -1,0 +1,119 @@
+// How long the main loop's scan of a large MOD directory takes: count, list
+// (with the 8.3 aliases of long host names), cut and sort the names and draw
+// the first page, on a headless machine; next to the time `ls -f` takes to
+// list the same folder, measured in the same run.
+//
+//   bench_dir_scan [N ...]     (default: 1000 10000 50000)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/dosfiles.h"
+#include "catalogue/scan.h"
+#include "flow/state.h"
+#include "mainscreen/events.h"
+#include "mainscreen/layout.h"
+#include "pc/machine.h"
+#include "toolkit/buttons.h"
+#include "toolkit/display.h"
+#include "toolkit/text.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// N files with long mixed-case names, so every one needs an alias.
+void MakeFolder(const fs::path& dir, int n) {
+  fs::create_directories(dir);
+  static const char* words[] = {"Acid", "Blue", "Chip", "Dance", "Echo", "Funk", "Groove", "House"};
+  for (int i = 0; i < n; ++i) {
+    char name[96];
+    snprintf(name, sizeof name, "%s Tune %s of the Night %06d.%s", words[i % 8], words[(i / 8) % 8], i,
+             i % 3 == 0 ? "MOD" : "mod");
+    std::ofstream(dir / name) << "M";
+  }
+}
+
+double ScanOnce(const fs::path& root, int& found) {
+  pc::Machine m(pc::MachineConfig{}, nullptr);
+  m.dos.mount('C', root.string(), false);
+  quib::State s(m, "");
+  s.programDir = "C:\\QUIB\\";
+  s.settings.modPath = "C:\\MODS\\";
+  quib::SetGraphicsMode(s);
+  quib::GetRomFonts(s, s.fontRefs);
+  quib::FillHitRects(s);
+
+  const auto t0 = Clock::now();
+  int count = 0, error = 0;
+  quib::CountFiles(s, "C:\\MODS\\*.mod", 0, count, error);
+  s.fileCount = count;
+  quib::ScanModDirectory(s);
+  s.mainCursor = 1;
+  quib::DrawPage(s);
+  const auto t1 = Clock::now();
+  found = s.fileCount;
+  return Ms(t1 - t0);
+}
+
+double LsOnce(const fs::path& dir, long& lines) {
+  const std::string cmd = "ls -f '" + dir.string() + "' | wc -l";
+  const auto t0 = Clock::now();
+  FILE* p = popen(cmd.c_str(), "r");
+  lines = -1;
+  if (p) {
+    if (fscanf(p, "%ld", &lines) != 1) lines = -1;
+    pclose(p);
+  }
+  return Ms(Clock::now() - t0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {1000, 10000, 50000};
+
+  char tmpl[] = "/tmp/quib_dirscan_XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    perror("mkdtemp");
+    return 1;
+  }
+  const fs::path base(tmpl);
+
+  printf("%8s %10s %10s %8s %12s\n", "files", "scan ms", "ls -f ms", "ratio", "us per file");
+  for (int n : sizes) {
+    const fs::path root = base / std::to_string(n);
+    fs::create_directories(root / "QUIB");
+    MakeFolder(root / "MODS", n);
+    // Best of three of each, after one warm-up, so the folder is in the
+    // page cache for both.
+    int found = 0;
+    long lines = 0;
+    ScanOnce(root, found);
+    LsOnce(root / "MODS", lines);
+    double scan = 1e30, ls = 1e30;
+    for (int r = 0; r < 3; ++r) {
+      scan = std::min(scan, ScanOnce(root, found));
+      ls = std::min(ls, LsOnce(root / "MODS", lines));
+    }
+    printf("%8d %10.1f %10.1f %8.2f %12.2f   (listed %d, ls saw %ld)\n", n, scan, ls, scan / ls, 1000.0 * scan / n,
+           found, lines - 2);
+    fflush(stdout);
+    fs::remove_all(root);
+  }
+  fs::remove_all(base);
+  return 0;
+}
