@@ -18,6 +18,9 @@ namespace player {
 namespace {
 
 constexpr uint64_t kErrorPauseUs = 2000000;
+// No module comes near this; a bigger file is something else, and is not
+// read into memory whole.
+constexpr long long kMaxFileBytes = 32ll << 20;
 // The buffer never holds less than this ahead (the screen's frame time
 // plus a margin) nor more than a second, whatever /B: says.
 constexpr double kMinAheadSeconds = 0.1;
@@ -52,6 +55,14 @@ bool ReadWholeFile(pc::Machine& m, const std::string& path, std::vector<uint8_t>
     error = "Cannot open " + path + " (" + DosErrorText(err) + ")";
     return false;
   }
+  long long size = m.dos.seek(h, 0, 2, err);
+  if (size > kMaxFileBytes) {
+    uint16_t ignored = 0;
+    m.dos.close(h, ignored);
+    error = path + " is too large to be a module";
+    return false;
+  }
+  m.dos.seek(h, 0, 0, err);
   data.clear();
   std::vector<uint8_t> block(32768);
   for (;;) {
@@ -64,6 +75,12 @@ bool ReadWholeFile(pc::Machine& m, const std::string& path, std::vector<uint8_t>
     }
     if (n == 0) break;
     data.insert(data.end(), block.begin(), block.begin() + n);
+    if (static_cast<long long>(data.size()) > kMaxFileBytes) {
+      uint16_t ignored = 0;
+      m.dos.close(h, ignored);
+      error = path + " is too large to be a module";
+      return false;
+    }
   }
   m.dos.close(h, err);
   if (data.empty()) {

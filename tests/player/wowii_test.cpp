@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
@@ -91,11 +92,26 @@ TEST(WowiiOptions, RefusesBadLinesWithAMessageOnTheScreen) {
   }
 }
 
-TEST(Wowii, MissingFileIsReportedAndRefused) {
+TEST(Wowii, MissingOrUnreadableFileIsReportedAndRefused) {
+  const BadLine cases[] = {
+      {"C:\\MODS\\NOSUCH.MOD", "Cannot open C:\\MODS\\NOSUCH.MOD (file not found)"},
+      {"C:\\NOWHERE\\SONG.MOD", "Cannot open C:\\NOWHERE\\SONG.MOD (path not found)"},
+      {"C:\\MODS\\FOLDER.MOD", "Cannot open C:\\MODS\\FOLDER.MOD"},
+      {"Q:\\SONG.MOD", "Cannot open Q:\\SONG.MOD"},
+  };
+  for (const BadLine& c : cases) {
+    Rig rig;
+    std::filesystem::create_directories(rig.dir / "MODS" / "FOLDER.MOD");
+    EXPECT_EQ(rig.run(c.tail + " /H:22000 /I:7 /B:31000 /PRO"), 2) << c.tail;
+    EXPECT_NE(ScreenText(rig.m).find("WOWII: " + c.says), std::string::npos) << ScreenText(rig.m);
+  }
+}
+
+TEST(Wowii, HugeFileIsNotReadIntoMemory) {
   Rig rig;
-  EXPECT_EQ(rig.run("C:\\MODS\\NOSUCH.MOD /H:22000 /I:7 /B:31000 /PRO"), 2);
-  EXPECT_NE(ScreenText(rig.m).find("WOWII: Cannot open C:\\MODS\\NOSUCH.MOD (file not found)"), std::string::npos)
-      << ScreenText(rig.m);
+  std::filesystem::resize_file((rig.put("MODS/HUGE.MOD", "x"), rig.dir / "MODS" / "HUGE.MOD"), 40ll << 20);
+  EXPECT_EQ(rig.run("C:\\MODS\\HUGE.MOD /H:22000 /I:7 /B:31000 /PRO"), 2);
+  EXPECT_NE(ScreenText(rig.m).find("is too large to be a module"), std::string::npos) << ScreenText(rig.m);
 }
 
 TEST(Wowii, FileThatIsNotAModuleIsRefused) {

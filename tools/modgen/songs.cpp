@@ -123,8 +123,8 @@ Song MorningMood() {
   const std::string inE4 = theme("", {"b4", "g#4", "f#4", "e4", "c#5"});
   const std::string inB5 = theme("", {"f#6", "d#6", "c#6", "b5", "g#6"});
   // Harmony by half bars (six rows).
-  const std::string harmE = "E E E E B B E A A E B E";
-  const std::string harmB = "B B B B F# F# B E E B F# B";
+  const std::string harmE = "E E E E E E E A A E B E";
+  const std::string harmB = "B B B B B B B E E B F# B";
   const std::map<std::string, std::string> harpFig = {
       {"E", "l2 e4 g#4 b4"}, {"B", "l2 b3 d#4 f#4"}, {"A", "l2 a3 c#4 e4"}, {"F#", "l2 f#3 a#3 c#4"}};
   const std::map<std::string, std::string> bassFig = {
@@ -350,7 +350,9 @@ Song Minuet() {
   Part(s, 2, 16 * 12, "@" + std::to_string(flute) + " r:1 " +
                           "b4:4 g4:2 a4:2 b4:2 g4:2 | a4:4 d4:2 e4:2 f#4:2 d4:2 | g4:4 e4:2 f#4:2 g4:2 d4:2 | c#4:4 b3:2 c#4:2 a3:4 | "
                           "a3:2 b3:2 c#4:2 d4:2 e4:2 f#4:2 | g4:4 f#4:4 e4:4 | f#4:4 a3:4 c#4:4 | d4:11");
-  Part(s, 3, 0, "@" + std::to_string(flute) + " r:96 g4:48\\1 r:48");
+  // The closing chord.
+  Part(s, 2, 31 * 12, H + " b3:12");
+  Part(s, 3, 31 * 12, H + " d4:12");
   SpeedTempo(s, 0, 6, 120);
   return s;
 }
@@ -425,8 +427,9 @@ Song FurElise() {
   Part(s, 1, 12, L + " " + lhHead + lhHead + lhMiddle + lhHead);
   // Strings join the last statement.
   int last = 12 + 8 * 12 * 2 + 5 * 12;
-  Part(s, 2, last, "@" + std::to_string(pad) + " e4:24 c4:12 b3:12 e4:24 c4:12 b3:12 a3:12\\2 r:12");
-  Part(s, 3, 0, "r:1");
+  Part(s, 2, last, "@" + std::to_string(pad) + " e4:12 c4:12 b3:12 c4:12 e4:12 c4:12 b3:12 a3:12\\2 r:12");
+  // And hold the harmony under the middle part.
+  Part(s, 3, 12 + 16 * 12, "@" + std::to_string(pad) + " e4:12 d4:12 c4:12 b3:12 b3:12\\3");
   SpeedTempo(s, 0, 6, 150);
   return s;
 }
