@@ -257,7 +257,7 @@ TEST(ResumeTail, ParsedFromTheRight) {
   struct Case {
     const char* tail;
     bool ok;
-    int tune, cursor, next, count;
+    int tune = 0, cursor = 0, next = 0, count = 0;
   } cases[] = {
       {"S.1.7.2.3", true, 1, 7, 2, 3},     {"S.5.3.2.4", true, 5, 3, 2, 4},
       {"S.39.1056.12.30", true, 39, 1056, 12, 30}, {"S.0.0.2.2 ", true, 0, 0, 2, 2},
