@@ -3,6 +3,8 @@
 // in the batch file of a play run) and the panel redrawn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/quib_rig.h"
 
 namespace {
@@ -141,6 +143,32 @@ TEST(Setup, ALongEntryStopsAtTheDialogsRightBorder) {
   rig.run("X", 0.1);
   // From x = 250 to the limit at 526: 34 characters.
   EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "C:\\MODS\\\r\n" + std::string(34, '9') + "\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n");
+}
+
+TEST(Setup, AConfigurationFileThatCannotBeWrittenKeepsItsContentsAndTheProgramGoesOn) {
+  Rig rig;
+  std::string why;
+  // The program's own folder is on a write-protected drive.
+  rig.write("RO/QUIB/QUIB.CFG", "D:\\MODS\\\r\n22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n");
+  rig.mods("RO/MODS", {"SONG.MOD"});
+  rig.mods("RO/OTHER", {"OTHER.MOD"});
+  rig.quietMusic();
+  std::filesystem::copy_file(rig.host("QUIB/Music.000"), rig.host("RO/QUIB") + "/Music.000");
+  rig.machine().dos.mount('D', rig.host("RO"), true);
+  rig.machine().dos.programPath = "D:\\QUIB\\QUIB.EXE";
+  const std::string before = rig.read("RO/QUIB/QUIB.CFG");
+  rig.at(1.0).click(270, 410).wait(0.2);
+  Keys(rig, "11025\r\r\r\r\r\r");
+  rig.key('x', 0x2D).wait(0.3).check([&](pc::Machine& m) {
+    EXPECT_TRUE(TextAt(m, 430, 390, "Frequency: 11025", 7, 9, true, 8, &why)) << "used for this run: " << why;
+  });
+  rig.click(150, 410).wait(0.2).type("D:\\OTHER").enter().wait(0.5).check([&](pc::Machine& m) {
+    EXPECT_TRUE(TextAt(m, 12, 34, "OTHER   ", 6, 15, false, 8, &why)) << why;
+  });
+  rig.esc();
+  EXPECT_EQ(rig.run("X", 5.0), quibrig::Ended::Exit);
+  EXPECT_TRUE(rig.finished());
+  EXPECT_EQ(rig.read("RO/QUIB/QUIB.CFG"), before);
 }
 
 }  // namespace
