@@ -51,6 +51,12 @@ void AudioInit(Audio& a, int rate, bool stereo, bool filter) {
   a.filter = filter;
   LowPass(a.left, kFilterHz, pc::Mixer::kRate);
   LowPass(a.right, kFilterHz, pc::Mixer::kRate);
+  // Two stages, 24 dB an octave, a little below half the mixing rate.
+  a.smooth = rate < 40000;
+  for (int k = 0; k < 2; ++k) {
+    LowPass(a.smoothLeft[k], 0.45 * rate, pc::Mixer::kRate);
+    LowPass(a.smoothRight[k], 0.45 * rate, pc::Mixer::kRate);
+  }
 }
 
 void AudioPush(Audio& a, const int16_t* frames, size_t count) {
@@ -75,6 +81,12 @@ void AudioRender(Audio& a, int32_t* mix, size_t frames) {
     Frame(a, i, l0, r0);
     Frame(a, i + 1, l1, r1);
     double l = l0 + (l1 - l0) * f, r = r0 + (r1 - r0) * f;
+    if (a.smooth) {
+      for (int k = 0; k < 2; ++k) {
+        l = Step(a.smoothLeft[k], l);
+        r = a.stereo ? Step(a.smoothRight[k], r) : l;
+      }
+    }
     if (!a.stereo) {
       // A mono card has one output: both speakers get the same signal.
       double m = (l + r) / 2;

@@ -34,6 +34,10 @@ struct Audio {
   // Position of the next output frame in stream frames.
   double pos = 0;
   Biquad left, right;
+  // The DAC's reconstruction filter: at a low mixing rate it keeps the
+  // images of the stepped output above half the rate from being heard.
+  bool smooth = false;
+  Biquad smoothLeft[2], smoothRight[2];
   // The latest output (mono, at the machine's rate), a ring.
   std::vector<float> scope = std::vector<float>(kScopeSize, 0.0f);
   size_t scopeAt = 0;
