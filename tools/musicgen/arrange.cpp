@@ -411,7 +411,13 @@ void RenderDrums(Score& sc, uint32_t from, uint32_t to, bool fill, bool crash) {
       switch (d.drums) {
         case Drums::Rock:
           if (k % 2 == 0) bd(t, 120); else sd(t, 112);
-          if (hats) { hh(t, 96); hh(t + beat / 2, 80); }
+          if (sc.level >= 4) {
+            for (int q = 0; q < 4; ++q) hh(t + static_cast<uint32_t>(q) * beat / 4, q == 0 ? 96 : q == 2 ? 86 : 70);
+            if (k % 2 == 0) sd(t + beat * 3 / 4, 64);
+          } else if (hats) {
+            hh(t, 96);
+            hh(t + beat / 2, 80);
+          }
           if (sc.level >= 3 && k == 2) bd(t + beat / 2, 100);
           break;
         case Drums::Shuffle:
@@ -438,6 +444,7 @@ void RenderDrums(Score& sc, uint32_t from, uint32_t to, bool fill, bool crash) {
           bd(t, 116);
           sd(t + beat / 2, 100);
           if (hats) hh(t + beat / 4, 76);
+          if (sc.level >= 4) hh(t + beat * 3 / 4, 70);
           break;
         case Drums::None:
           break;
@@ -518,7 +525,9 @@ Rendered Render(const SongDef& def, int level, int repeats) {
   // The chord timeline: a bar of introduction, the passes, a round's tail.
   const uint32_t intro = level >= 1 ? bar : 0;
   std::vector<Chord> timeline;
-  auto addChords = [&](uint32_t at, uint32_t from, uint32_t to, int pass) {
+  // The last pass of a tune heard three times or more goes up a tone.
+  const int lift = (level >= 2 && repeats >= 3 && def.roundBars == 0) ? 2 : 0;
+  auto addChords = [&](uint32_t at, uint32_t from, uint32_t to, int pass, int shift) {
     for (const Chord& c : section) {
       uint32_t s = std::max(c.start, from), e = std::min(c.start + c.dur, to);
       if (s >= e) continue;
@@ -526,22 +535,25 @@ Rendered Render(const SongDef& def, int level, int repeats) {
       x.start = at + s - from;
       x.dur = e - s;
       x.repeat = pass;
+      x.root = (x.root + shift) % 12;
       timeline.push_back(x);
     }
   };
-  if (intro) addChords(0, 0, bar, -1);
-  for (int r = 0; r < repeats; ++r) addChords(intro + static_cast<uint32_t>(r) * len, 0, len, r);
+  if (intro) addChords(0, 0, bar, -1, 0);
+  for (int r = 0; r < repeats; ++r)
+    addChords(intro + static_cast<uint32_t>(r) * len, 0, len, r, r == repeats - 1 ? lift : 0);
   uint32_t bodyEnd = intro + static_cast<uint32_t>(repeats) * len;
   int roundVoices = def.roundBars > 0 ? (level >= 2 ? 2 : 1) : 0;
   uint32_t roundGap = static_cast<uint32_t>(def.roundBars) * bar;
   uint32_t tail = static_cast<uint32_t>(roundVoices) * roundGap;
-  for (uint32_t t = 0; t < tail; t += len) addChords(bodyEnd + t, 0, std::min(len, tail - t), repeats);
+  for (uint32_t t = 0; t < tail; t += len) addChords(bodyEnd + t, 0, std::min(len, tail - t), repeats, 0);
   uint32_t musicEnd = bodyEnd + tail;
   // The closing chord: the tune's last chord, one bar.
   Chord last = section.back();
   last.start = musicEnd;
   last.dur = bar;
   last.repeat = repeats;
+  last.root = (last.root + lift) % 12;
   timeline.push_back(last);
   uint32_t songEnd = musicEnd + bar;
 
@@ -554,6 +566,7 @@ Rendered Render(const SongDef& def, int level, int repeats) {
     if (r > 0 && level >= 2 && pal.lead2 != pal.lead && def.roundBars == 0)
       tr.adlibInstrument(t0, 0, PaletteInstrument(alt ? pal.lead2 : pal.lead));
     int octave = (alt && maxPitch + 12 <= 84 && maxPitch < 74) ? 12 : 0;
+    if (r == repeats - 1) octave += lift;
     if (def.accelerando && r > 0) sc.tempo(t0, def.bpm * (1.0 + 0.14 * r));
     for (const Note& n : melody) {
       if (n.pitch < 0) continue;
@@ -588,6 +601,16 @@ Rendered Render(const SongDef& def, int level, int repeats) {
           }
         }
       }
+    }
+  }
+  // The richest arrangements of melodic tunes add a high held descant on
+  // the third of each chord from the second pass on.
+  if (level >= 4 && !perc) {
+    tr.adlibInstrument(0, 8, PaletteInstrument(pal.harmony == pal.lead ? kStrings : pal.harmony));
+    for (const Chord& c : timeline) {
+      if (c.repeat < 1 || c.dur < 2 * beat) continue;
+      int third = 72 + ((c.root + c.iv[1] - 72) % 12 + 12) % 12;
+      sc.note(8, c.start, c.dur, third, 74);
     }
   }
   // A round: the other voices come in a few bars apart and go on with the

@@ -61,7 +61,7 @@ struct Rendered {
   std::string error;
 };
 
-// level 0 (melody and bass) to 3 (everything); `repeats` times through the
+// level 0 (melody and bass) to 4 (everything); `repeats` times through the
 // tune between a one-bar introduction and a closing chord.
 Rendered Render(const SongDef& def, int level, int repeats);
 

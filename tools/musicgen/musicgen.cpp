@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
   for (int tune = 1; tune <= kTunes; ++tune) {
     const musicgen::SongDef& def = musicgen::Song(tune);
     size_t budget = kLengths[tune];
-    double maxSeconds = 60.0 + static_cast<double>(budget) / 400.0;
+    double maxSeconds = 70.0 + static_cast<double>(budget) / 300.0;
     musicgen::Rendered best;
     int bestLevel = -1, bestRepeats = 0;
-    for (int level = 3; level >= 0 && bestLevel < 0; --level) {
+    for (int level = 4; level >= 0 && bestLevel < 0; --level) {
       for (int repeats = kMaxRepeats; repeats >= 1; --repeats) {
         musicgen::Rendered r = musicgen::Render(def, level, repeats);
         if (!r.error.empty()) {
