@@ -3,6 +3,7 @@
 // length of 20 to 90 seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,7 +73,10 @@ TEST(DemoModules, AtLeastEightAllEndingInMod) {
     std::string name = entry.path().filename().string();
     std::string ext = name.substr(name.size() - 4);
     EXPECT_TRUE(ext == ".mod" || ext == ".MOD") << name;
-    longName |= name.size() > 12 && name != std::string(name.size(), 0) && name.find(' ') != std::string::npos;
+    // One that DOS can only know by an alias: long, mixed case, with blanks.
+    bool upper = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    bool lower = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    longName |= name.size() > 12 && upper && lower && name.find(' ') != std::string::npos;
     ++n;
   }
   EXPECT_GE(n, 8);
