@@ -213,9 +213,14 @@ std::vector<Note> Compose(const std::vector<Chord>& chords, uint32_t length, con
   };
   std::vector<Note> out;
   int prev = 67 + key % 5;
+  // The intervals of a phrase's first bar, sung again in its third bar
+  // from a new chord tone: the motif that holds the phrase together.
+  std::vector<int> motifSteps;
   for (int b = 0; b < bars; ++b) {
     int inPhrase = b % 4;
     bool second = (b / 4) % 4 == 2;  // the third phrase of sixteen bars contrasts
+    // The phrase rises through its first half and falls back in the second.
+    int contour = inPhrase < 2 ? 1 : -1;
     std::vector<int> rhythm;
     if (inPhrase == 3) {
       static const std::vector<int> kClose3 = {6}, kClose4 = {4, 4}, kHalfClose4 = {2, 2, 4};
@@ -225,20 +230,27 @@ std::vector<Note> Compose(const std::vector<Chord>& chords, uint32_t length, con
       rhythm = stock[(second ? motifB : motif)[inPhrase == 1 ? 1 : 0]];
     }
     uint32_t t = static_cast<uint32_t>(b) * bar;
+    int barFirst = 0;
+    if (inPhrase == 0) motifSteps.clear();
     for (size_t k = 0; k < rhythm.size(); ++k) {
       uint32_t dur = static_cast<uint32_t>(rhythm[k]) * eighth;
       const Chord& c = chordAt(t);
       bool strong = (t % static_cast<uint32_t>(def.beatTicks)) == 0;
       int target = prev;
-      if (strong || k == 0) {
-        // Nearest chord tone, nudged up or down.
-        int best = prev, bestDist = 99;
-        int bias = rng.range(5) - 2;
-        for (int p = 60; p <= 84; ++p) {
-          if (!InChord(c, p)) continue;
-          int d = std::abs(p - (prev + bias));
-          if (d < bestDist) {
-            bestDist = d;
+      if (inPhrase == 2 && k > 0 && k - 1 < motifSteps.size()) {
+        // The motif again, its notes pulled onto the scale.
+        int p = barFirst + motifSteps[k - 1];
+        while (!inScale(p)) ++p;
+        target = std::clamp(p, 62, 81);
+      } else if (strong || k == 0) {
+        // A chord tone a step or a leap away, the way the contour goes.
+        int best = prev, bestScore = 1 << 20;
+        int aim = prev + contour * (2 + rng.range(3));
+        for (int p = 62; p <= 81; ++p) {
+          if (!InChord(c, p) || p == prev) continue;
+          int score = std::abs(p - aim) * 4 + rng.range(3);
+          if (score < bestScore) {
+            bestScore = score;
             best = p;
           }
         }
@@ -250,13 +262,15 @@ std::vector<Note> Compose(const std::vector<Chord>& chords, uint32_t length, con
           target = r;
         }
       } else {
-        int dir = rng.range(2) ? 1 : -1;
+        int dir = rng.range(4) == 0 ? -contour : contour;
         if (prev > 79) dir = -1;
         if (prev < 64) dir = 1;
         int p = prev + dir;
         while (!inScale(p)) p += dir;
         target = p;
       }
+      if (k == 0) barFirst = target;
+      if (inPhrase == 0 && k > 0) motifSteps.push_back(target - barFirst);
       out.push_back(Note{t, dur, target});
       prev = target;
       t += dur;
