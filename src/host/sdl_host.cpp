@@ -131,6 +131,12 @@ SdlHost::~SdlHost() {
 }
 
 bool SdlHost::open(std::string& error) {
+  // A 640 x 480 picture needs no graphics card: the software renderer
+  // scales it as fast, starts sooner and keeps the process small (a GL
+  // driver alone can take tens of megabytes). SDL_RENDER_DRIVER in the
+  // environment still picks another.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;

@@ -5,7 +5,8 @@
 namespace pc {
 
 namespace {
-constexpr uint64_t kIdleStepUs = 1000;
+constexpr uint64_t kIdleStepUs = 1000;     // virtual time per idle poll
+constexpr uint64_t kRealIdleMaxUs = 8000;  // longest idle sleep with a window
 }
 
 Machine::Machine(const MachineConfig& config, Host* host)
@@ -54,7 +55,17 @@ void Machine::service() {
 
 void Machine::idle() {
   if (clock.realTime()) {
-    if (host_) host_->sleep(kIdleStepUs);
+    // Sleep until something can be due: the next timer interrupt when a
+    // program is counting them (the music), else a few milliseconds. Input
+    // wakes the host early. While interrupts wait untaken, the program is
+    // about to look at them: don't sleep past them.
+    uint64_t now = clock.now();
+    uint64_t until = now + kRealIdleMaxUs;
+    if (pit.countedRecently(100000)) {
+      if (pit.interruptsWaiting()) return;
+      until = std::min(until, pit.nextInterruptAt());
+    }
+    if (host_ && until > now) host_->sleep(until - now);
     return;
   }
   sleepUntil(clock.now() + kIdleStepUs);
