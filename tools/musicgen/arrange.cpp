@@ -166,10 +166,12 @@ bool InChord(const Chord& c, int pitch) {
 std::vector<int> Voicing(const Chord& c, int low, int count) {
   std::vector<int> iv = c.iv;
   if (static_cast<int>(iv.size()) > count) {
-    // Four-note chords on few voices: keep third, seventh and root.
+    // Few voices: a four-note chord keeps third, seventh and root, a
+    // triad third and fifth.
+    std::vector<int> order = iv.size() >= 4 ? std::vector<int>{1, 3, 0, 2} : std::vector<int>{1, 2, 0};
     std::vector<int> keep;
-    for (int x : {iv[1], iv[3], iv[0], iv[2]})
-      if (static_cast<int>(keep.size()) < count) keep.push_back(x);
+    for (int i : order)
+      if (static_cast<int>(keep.size()) < count) keep.push_back(iv[static_cast<size_t>(i)]);
     iv = keep;
   }
   std::vector<int> notes;
