@@ -70,3 +70,29 @@ TEST(Interpreter, UnknownCommandsAndInternalOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interpreter, QuittingTheFrontEndLeavesKillExeForThePrompt) {
+  // Esc on the main screen: the program ends and the prompt receives the
+  // keystrokes it left, which name a program this machine does not have.
+  std::string dir = MakeTempDir("quibquit");
+  host::SessionOptions o;
+  o.driveC = dir + "/C";
+  o.headless = true;
+  o.tail = "X";
+  o.echoTranscript = false;
+  int line;
+  std::string err;
+  ASSERT_TRUE(host::ParseScript("wait 2\nkey Esc\nwait 4\n", o.script, line, err));
+  o.hasScript = true;
+  host::SessionResult r = host::RunSession(o);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_GE(r.transcript.size(), 3u);
+  EXPECT_EQ(r.transcript[0], "C:\\QUIB>QUIB X");
+  EXPECT_EQ(r.transcript[r.transcript.size() - 2], "C:\\QUIB>Kill.exe");
+  EXPECT_EQ(r.transcript.back(), "Bad command or file name");
+  RemoveTree(dir);
+}
+
+}  // namespace
