@@ -186,8 +186,12 @@ void HandleEvent(State& s) {
 }  // namespace
 
 void MusicCheckPoint(State& s) {
-  if (s.player.inHandler) return;
-  if (TimerEventPending(s)) MusicEventHandler(s);
+  const auto& p = s.player;
+  if (p.inHandler) return;
+  // In event mode the timer raises the music event; without it the check
+  // points poll the timer themselves.
+  bool run = p.eventMode ? TimerEventPending(s) : p.timerHooked != 0;
+  if (run) MusicEventHandler(s);
 }
 
 void MusicEventHandler(State& s) {

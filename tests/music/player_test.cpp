@@ -93,6 +93,23 @@ TEST(PlayMusic, EventsComeOnTime) {
   EXPECT_EQ(p.status(), 0);
 }
 
+TEST(PlayMusic, WithoutTheMusicEventTheCheckPointsPollTheTimer) {
+  pc::Machine m(pc::MachineConfig{}, nullptr);
+  quib::State s(m, "");
+  ASSERT_EQ(quib::MusicInit(s, 0), 0);
+  EXPECT_FALSE(s.kit.raiseEvent);
+  Bytes tune = Smf(Cat({{0, 0x90, 60, 100}, {96, 0x80, 60, 0}, {96}, EndOfTrack()}));
+  ASSERT_EQ(quib::PlayMusic(s, tune.data(), tune.size()), 1);
+  int note = 0, vel = 0, perc = 0;
+  int32_t pos = 0;
+  for (int i = 0; i < 510; ++i) {
+    m.clock.advanceBy(1000);
+    quib::MusicStatus(s, 0, note, vel, perc, pos);
+  }
+  EXPECT_EQ(m.opl.reg(0xB0) & 0x20, 0) << "the note-off came on time";
+  EXPECT_EQ(quib::MusicStatus(s, 0, note, vel, perc, pos), 1);
+}
+
 TEST(PlayMusic, EndOfTrackStopsAndRestoresTheClockRate) {
   Player p;
   ASSERT_EQ(p.play(Smf(Cat({{0}, Tempo(400000), {0, 0x90, 60, 100}, {10}, EndOfTrack()}))), 1);
