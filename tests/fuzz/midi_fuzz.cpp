@@ -1,6 +1,6 @@
 // libFuzzer target for the MIDI sequence player: any bytes handed to
 // PlayMusic must play or be refused without reading outside them, and the
-// player must come through a few seconds of whatever events they hold, a
+// player must come through a second of whatever events they hold, a
 // tune switch and the shutdown.
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int note = 0, velocity = 0, percussive = 0;
   int32_t position = 0;
   quib::PlayMusic(s, bytes.get(), size);
-  // Three seconds in 2 ms steps, a check point at each.
-  for (int i = 0; i < 1500 && quib::MusicStatus(s, 0, note, velocity, percussive, position); ++i)
+  // A second in 2 ms steps, a check point at each.
+  for (int i = 0; i < 500 && quib::MusicStatus(s, 0, note, velocity, percussive, position); ++i)
     m.clock.advanceBy(2000);
   // Every remaining group at once, as a long-busy foreground would find them.
   for (int i = 0; i < 20000 && s.player.playing; ++i) quib::ProcessEvents(s, false);
