@@ -257,6 +257,37 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
 }
 
 void Interpreter::runBatch(const std::string& dosPath, const std::string& tail) {
+  if (inBatch_) {
+    // A batch file named in a batch file takes over from it and does not
+    // return: its caller stops after this line and the new file runs in its
+    // place, so a batch that names itself runs again and again as on DOS,
+    // without nesting deeper each round.
+    chainPath_ = dosPath;
+    chainTail_ = tail;
+    chained_ = true;
+    return;
+  }
+  inBatch_ = true;
+  struct Leave {
+    Interpreter* self;
+    ~Leave() {
+      self->inBatch_ = false;
+      self->chained_ = false;
+      self->echo_ = true;  // the end of a batch turns echo back on
+    }
+  } leave{this};
+  runBatchLines(dosPath, tail);
+  while (chained_) {
+    chained_ = false;
+    const std::string path = chainPath_, args = chainTail_;
+    // Each hand-over takes a moment, as loading a file does: an endless
+    // chain lets time pass and the session end.
+    m_.idle();
+    runBatchLines(path, args);
+  }
+}
+
+void Interpreter::runBatchLines(const std::string& dosPath, const std::string& tail) {
   // The whole file is read when the batch starts. (DOS re-reads it line by
   // line at a byte offset, so a batch that rewrites itself would run the new
   // file's bytes from the old offset; reading it once keeps every line as it
@@ -308,8 +339,6 @@ void Interpreter::runBatch(const std::string& dosPath, const std::string& tail) 
       p = e + 1;
     }
   }
-  bool wasInBatch = inBatch_;
-  inBatch_ = true;
   for (const std::string& rawLine : lines) {
     std::string l;
     for (size_t i = 0; i < rawLine.size(); ++i) {
@@ -335,15 +364,8 @@ void Interpreter::runBatch(const std::string& dosPath, const std::string& tail) 
     bool quiet = trimmed[0] == '@';
     if (quiet) trimmed = TrimBlanks(trimmed.substr(1));
     if (echo_ && !quiet) m_.print(prompt() + trimmed + "\r\n");
-    chained_ = false;
     execute(trimmed);
-    if (chained_) break;  // another batch file took over
-  }
-  inBatch_ = wasInBatch;
-  if (wasInBatch) {
-    chained_ = true;
-  } else {
-    echo_ = true;  // the end of a batch turns echo back on
+    if (chained_) break;  // another batch file takes over
   }
 }
 

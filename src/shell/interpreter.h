@@ -39,6 +39,7 @@ class Interpreter {
 
  private:
   void runBatch(const std::string& dosPath, const std::string& tail);
+  void runBatchLines(const std::string& dosPath, const std::string& tail);
   bool runProgramFile(const std::string& dosPath, const std::string& name, const std::string& tail);
   void internalCommand(const std::string& verb, const std::string& rest, bool& handled);
   std::string findCommand(const std::string& name);  // DOS path, or empty
@@ -50,6 +51,8 @@ class Interpreter {
   pc::Machine& m_;
   std::function<void(const std::string&)> redirectOut_;
   bool chained_ = false;
+  // The batch file a batch line named: it takes over once the line is done.
+  std::string chainPath_, chainTail_;
   std::map<std::string, ProgramMain> programs_;
   bool echo_ = true;
   bool inBatch_ = false;

@@ -96,3 +96,26 @@ TEST(Interpreter, QuittingTheFrontEndLeavesKillExeForThePrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interpreter, ABatchFileNamedInABatchFileTakesOverAndDoesNotReturn) {
+  ShellRun r = RunShell("A one", {{"A.BAT", "@echo off\r\necho in a %1\r\nB two\r\necho never\r\n"},
+                                  {"B.BAT", "echo in b %1\r\n"}});
+  std::vector<std::string> want = {"C:\\QUIB>A one", "in a one", "in b two"};
+  EXPECT_EQ(r.result.transcript, want);
+  RemoveTree(r.dir);
+}
+
+TEST(Interpreter, ABatchFileThatStartsItselfRunsUntilTheSessionEnds) {
+  // An endless chain, as DOS runs it: round after round, each hand-over a
+  // moment of time, until the script is over (this once overflowed the
+  // stack by nesting a level deeper every round).
+  ShellRun r = RunShell("LOOP", {{"LOOP.BAT", "@echo round\r\n@LOOP\r\n"}}, "wait 5\n");
+  ASSERT_GE(r.result.transcript.size(), 1000u);
+  EXPECT_EQ(r.result.transcript[0], "C:\\QUIB>LOOP");
+  for (size_t i = 1; i < r.result.transcript.size(); ++i) ASSERT_EQ(r.result.transcript[i], "round") << i;
+  RemoveTree(r.dir);
+}
+
+}  // namespace
