@@ -8,7 +8,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
 
-.PHONY: all setup build run test test-plain test-sanitized screenshots clean
+.PHONY: all setup build run test test-plain test-sanitized screenshots clean fuzz
 
 all: build
 
@@ -34,3 +34,26 @@ test-sanitized: setup
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# make fuzz - build the libFuzzer targets with clang (ASan + UBSan) and run
+#             each on its corpus for FUZZ_SECONDS, all at once; fails on any
+#             crash, leak or failed check. New inputs go to $(FUZZ_BUILD)/corpus/;
+#             crash inputs and logs to $(FUZZ_BUILD)/fuzz-out/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?= $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
+
+fuzz: setup
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_C_COMPILER=clang -DQUIB_FUZZ=ON -DQUIB_SANITIZE=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@mkdir -p $(FUZZ_BUILD)/fuzz-out
+	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(JOBS) -I{} sh -c '\
+	  mkdir -p $(FUZZ_BUILD)/corpus/{} && \
+	  $(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/{}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=25 \
+	    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/fuzz-out/{}- \
+	    $(FUZZ_BUILD)/corpus/{} tests/fuzz/corpus/{} >$(FUZZ_BUILD)/fuzz-out/{}.log 2>&1; \
+	  rc=$$?; grep -h "DONE\|stat::number_of_executed_units" $(FUZZ_BUILD)/fuzz-out/{}.log | tr "\n" " " | \
+	    sed "s/^/{}: /"; echo; \
+	  if [ $$rc -ne 0 ]; then echo "{}: FAILED (exit $$rc), see $(FUZZ_BUILD)/fuzz-out/{}.log"; exit 255; fi'
+	@echo "fuzz: every target ran clean for $(FUZZ_SECONDS) s"

@@ -1,0 +1,3 @@
+echo. first
+quib
+echo never

@@ -1,0 +1,4 @@
+MACHTEST
+echo after
+exit
+echo not reached
