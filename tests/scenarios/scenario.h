@@ -1,0 +1,300 @@
+// Whole headless sessions as a user runs them, and what their recordings
+// hold: the sound as one mono signal, the stretches of sound between
+// silences, a song rendered by the player alone for comparison, the voice
+// clips of Sounds.000 and the notes of a tune of Music.000.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/session.h"
+#include "host/wav.h"
+#include "pc/machine.h"
+#include "support/process.h"
+#include "support/quib_rig.h"
+
+namespace scenario {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+
+// A recording, left and right mixed.
+struct Sound {
+  std::vector<float> mono;
+  double seconds() const { return static_cast<double>(mono.size()) / kRate; }
+  size_t at(double s) const { return std::min(mono.size(), static_cast<size_t>(std::max(0.0, s) * kRate)); }
+};
+
+inline Sound ReadSound(const std::string& wavFile) {
+  Sound out;
+  std::vector<int16_t> stereo;
+  int rate = 0;
+  if (!host::ReadWav(wavFile, stereo, rate) || rate != kRate) {
+    ADD_FAILURE() << "no 44 100 Hz recording in " << wavFile;
+    return out;
+  }
+  out.mono.resize(stereo.size() / 2);
+  for (size_t i = 0; i < out.mono.size(); ++i)
+    out.mono[i] = 0.5f * (static_cast<float>(stereo[2 * i]) + static_cast<float>(stereo[2 * i + 1]));
+  return out;
+}
+
+inline float Peak(const Sound& s, size_t from, size_t to) {
+  float p = 0;
+  for (size_t i = from; i < std::min(to, s.mono.size()); ++i) p = std::max(p, std::fabs(s.mono[i]));
+  return p;
+}
+
+// A stretch of sound: from its first to past its last sample above the
+// threshold, with no silence of `minGap` seconds or more inside.
+struct Span {
+  double start = 0, end = 0;
+  double length() const { return end - start; }
+};
+
+inline std::vector<Span> Spans(const Sound& s, float threshold, double minGap) {
+  std::vector<Span> out;
+  const size_t gap = static_cast<size_t>(minGap * kRate);
+  size_t first = 0, last = 0;
+  bool open = false;
+  for (size_t i = 0; i < s.mono.size(); ++i) {
+    if (std::fabs(s.mono[i]) <= threshold) continue;
+    if (open && i - last >= gap) {
+      out.push_back({static_cast<double>(first) / kRate, static_cast<double>(last + 1) / kRate});
+      open = false;
+    }
+    if (!open) first = i;
+    open = true;
+    last = i;
+  }
+  if (open) out.push_back({static_cast<double>(first) / kRate, static_cast<double>(last + 1) / kRate});
+  return out;
+}
+
+// A scratch folder, removed at the end.
+struct TempDir {
+  std::string path = testsupport::MakeTempDir("quibscenario");
+  ~TempDir() { testsupport::RemoveTree(path); }
+  TempDir() = default;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+inline std::string DemoDir() { return std::string(QUIB_DATA_DIR) + "/demo"; }
+
+inline host::SessionOptions Options(const std::string& driveC, const std::string& script, const std::string& record) {
+  host::SessionOptions o;
+  o.driveC = driveC;
+  o.echoTranscript = false;
+  o.recordFile = record;
+  o.hasScript = true;
+  int line = 0;
+  std::string error;
+  EXPECT_TRUE(host::ParseScript(script, o.script, line, error)) << line << ": " << error;
+  return o;
+}
+
+// The player alone, run from a batch file at the prompt with the options
+// the front end passes by default, until it ends: the song as it sounds.
+inline Sound RenderAlone(const std::string& module, double seconds) {
+  TempDir dir;
+  const std::string c = dir.path + "/c";
+  fs::create_directories(c + "/QUIB");
+  fs::copy_file(DemoDir() + "/" + module, c + "/SONG.MOD");
+  testsupport::WriteFile(c + "/QUIB/0.BAT",
+                         "Echo off\r\nWowii C:\\SONG.MOD /H:22000 /I:7 /B:31000 /PRO >nul\r\n");
+  host::SessionOptions o = Options(c, "wait " + std::to_string(seconds) + "\n", dir.path + "/song.wav");
+  o.startQuib = false;
+  o.firstCommand = "0";
+  host::RunSession(o);
+  return ReadSound(o.recordFile);
+}
+
+// ---- Scripts with a look at the screen every so often ----
+
+// One thing the user does at a time (seconds from the start): a script
+// line such as "move 30 45", "click", "key Esc".
+struct Step {
+  double at;
+  std::string line;
+};
+
+// What the screen showed at a moment.
+struct Look {
+  enum Kind { Text, Title, Main, Pause, Other } kind = Other;
+  double at = 0;      // emulated seconds
+  char digit = 0;     // Pause: the countdown's digit
+  int song = 0, of = 0;  // Pause: "Song (song of of)"
+};
+
+inline bool MainScreenShown(pc::Machine& m) {
+  return m.vga.mode() == pc::VideoMode::Graphics640x480 && m.vga.pixel(300, 25) == 7 && m.vga.pixel(1, 400) == 7 &&
+         m.vga.paletteEntry(0) == pc::Rgb6{0, 0, 33};
+}
+
+inline Look LookAt(pc::Machine& m) {
+  Look l;
+  l.at = static_cast<double>(m.clock.now()) / 1e6;
+  if (m.vga.mode() != pc::VideoMode::Graphics640x480) {
+    l.kind = Look::Text;
+    return l;
+  }
+  if (m.vga.pixel(0, 400) == 15 && m.vga.pixel(5, 440) == 0 && m.vga.pixel(345, 440) == 7 &&
+      quibrig::TextAt(m, 7, 410, "Pausing....", 0, 15)) {
+    l.kind = Look::Pause;
+    for (char d = '0'; d <= '4'; ++d)
+      if (quibrig::TextAt(m, 102, 410, std::string(1, d), 0, 15)) l.digit = d;
+    for (int of = 1; of <= 9; ++of)
+      for (int song = 1; song <= of; ++song) {
+        const std::string tail = "Song (" + std::to_string(song) + " of " + std::to_string(of) + ")";
+        // The line is "Next Song: NAME.Mod   Song (n of m)"; its end is
+        // found wherever the name ends.
+        for (int x = 7 + 8 * 19; x <= 7 + 8 * 26; x += 8)
+          if (quibrig::TextAt(m, x, 460, tail, 0)) l.song = song, l.of = of;
+      }
+    return l;
+  }
+  if (MainScreenShown(m)) {
+    l.kind = Look::Main;
+    return l;
+  }
+  if (m.vga.pixel(126, 102) == 7) l.kind = Look::Title;  // the first block letter's tile
+  return l;
+}
+
+// Turns timed steps into a script, with a `shot` every `every` seconds in
+// between, up to `end`. A step may hold several lines; every command
+// takes 50 ms.
+inline std::string TimedScript(std::vector<Step> steps, double end, double every) {
+  for (double t = every; t < end; t += every) steps.push_back({t, "shot look.png"});
+  std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+  std::string out;
+  double now = 0;
+  for (const Step& s : steps) {
+    if (s.at > now + 1e-9) out += "wait " + std::to_string(s.at - now) + "\n";
+    now = std::max(now, s.at) + 0.05 * static_cast<double>(1 + std::count(s.line.begin(), s.line.end(), '\n'));
+    out += s.line + "\n";
+  }
+  if (end > now) out += "wait " + std::to_string(end - now) + "\n";
+  return out;
+}
+
+// The looks of a session, in time order; shots of other names go to `also`.
+struct Watched {
+  std::vector<Look> looks;
+  host::SessionResult result;
+  // First and last time of a run of looks of one kind (and song) after `from`.
+  bool stretch(Look::Kind kind, int song, double from, double& first, double& last) const {
+    bool seen = false;
+    for (const Look& l : looks) {
+      if (l.at < from) continue;
+      const bool match = l.kind == kind && (song == 0 || l.song == song);
+      if (match && !seen) first = l.at, seen = true;
+      if (match) last = l.at;
+      if (seen && !match) break;
+    }
+    return seen;
+  }
+  // When the pause first showed `digit` after `from`; -1 when never.
+  double digitAt(char digit, double from) const {
+    for (const Look& l : looks)
+      if (l.at >= from && l.kind == Look::Pause && l.digit == digit) return l.at;
+    return -1;
+  }
+  int count(const std::string& line) const {
+    return static_cast<int>(std::count(result.transcript.begin(), result.transcript.end(), line));
+  }
+};
+
+inline Watched RunWatched(host::SessionOptions o,
+                          const std::function<void(const std::string&, pc::Machine&)>& also = nullptr) {
+  Watched w;
+  o.onShot = [&](const std::string& file, pc::Machine& m) {
+    if (file == "look.png") w.looks.push_back(LookAt(m));
+    else if (also) also(file, m);
+  };
+  w.result = host::RunSession(o);
+  return w;
+}
+
+// ---- Finding a known sound in a recording ----
+
+// Mean square per frame of `frame` samples.
+inline std::vector<double> Energy(const Sound& s, size_t frame) {
+  std::vector<double> e(s.mono.size() / frame);
+  for (size_t f = 0; f < e.size(); ++f) {
+    double sum = 0;
+    for (size_t i = f * frame; i < (f + 1) * frame; ++i) sum += static_cast<double>(s.mono[i]) * s.mono[i];
+    e[f] = sum / static_cast<double>(frame);
+  }
+  return e;
+}
+
+// Normalised correlation of a[ai..ai+n) with b[bi..bi+n).
+inline double Correlation(const std::vector<float>& a, size_t ai, const std::vector<float>& b, size_t bi, size_t n) {
+  if (ai + n > a.size() || bi + n > b.size() || n == 0) return 0;
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    ab += static_cast<double>(a[ai + i]) * b[bi + i];
+    aa += static_cast<double>(a[ai + i]) * a[ai + i];
+    bb += static_cast<double>(b[bi + i]) * b[bi + i];
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// Where `piece` (a sound on its own, with silence around it) lies in
+// `rec` at or after `from` seconds: first by the loudness of 20 ms frames,
+// then to the sample. Returns the offset in samples of piece's sample 0,
+// and in `match` the waveforms' correlation over the piece's sound.
+inline long Locate(const Sound& rec, const Sound& piece, double from, double& match) {
+  constexpr size_t kFrame = 882;
+  const std::vector<double> er = Energy(rec, kFrame), ep = Energy(piece, kFrame);
+  size_t p0 = 0, p1 = ep.size();
+  while (p0 < p1 && ep[p0] < 1.0) ++p0;
+  while (p1 > p0 && ep[p1 - 1] < 1.0) --p1;
+  match = 0;
+  if (p0 == p1) return -1;
+  // Correlation of the loudness curves (in the log, so quiet passages
+  // count too).
+  std::vector<double> lp(ep.begin() + p0, ep.begin() + p1), lr(er.size());
+  for (double& v : lp) v = std::log10(1 + v);
+  for (size_t i = 0; i < er.size(); ++i) lr[i] = std::log10(1 + er[i]);
+  double best = -1;
+  long bestAt = -1;
+  for (size_t at = static_cast<size_t>(from * kRate / kFrame); at + lp.size() <= lr.size(); ++at) {
+    // Pearson's correlation, so that loudness alone does not match.
+    double sa = 0, sb = 0, ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < lp.size(); ++i) {
+      const double a = lp[i], b = lr[at + i];
+      sa += a, sb += b, ab += a * b, aa += a * a, bb += b * b;
+    }
+    const double n = static_cast<double>(lp.size());
+    const double va = aa - sa * sa / n, vb = bb - sb * sb / n;
+    const double c = va > 0 && vb > 0 ? (ab - sa * sb / n) / std::sqrt(va * vb) : 0;
+    if (c > best) best = c, bestAt = static_cast<long>(at);
+  }
+  if (bestAt < 0) return -1;
+  // To the sample, on the first half second of sound.
+  const long coarse = bestAt * static_cast<long>(kFrame) - static_cast<long>(p0 * kFrame);
+  const size_t n = std::min<size_t>((p1 - p0) * kFrame, kRate / 2);
+  double fine = -2;
+  long fineAt = coarse;
+  for (long d = -static_cast<long>(2 * kFrame); d <= static_cast<long>(2 * kFrame); ++d) {
+    const long at = coarse + d;
+    if (at + static_cast<long>(p0 * kFrame) < 0) continue;
+    const double c = Correlation(rec.mono, static_cast<size_t>(at) + p0 * kFrame, piece.mono, p0 * kFrame, n);
+    if (c > fine) fine = c, fineAt = at;
+  }
+  match = Correlation(rec.mono, static_cast<size_t>(std::max(0L, fineAt)) + p0 * kFrame, piece.mono, p0 * kFrame,
+                      (p1 - p0) * kFrame);
+  return fineAt;
+}
+
+}  // namespace scenario
