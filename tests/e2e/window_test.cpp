@@ -8,57 +8,15 @@
 #include <sstream>
 #include <thread>
 
-#include "host/png.h"
+#include "e2e_util.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
+using e2e::SamePixels;
+using e2e::Xvfb;
 
 namespace {
-
-class Xvfb {
- public:
-  bool start() {
-    if (FindProgram("Xvfb").empty() || FindProgram("xdotool").empty()) return false;
-    for (int d = 90 + getpid() % 50; d < 190; ++d) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(d)) || fs::exists("/tmp/.X" + std::to_string(d) + "-lock"))
-        continue;
-      display_ = ":" + std::to_string(d);
-      pid_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "/dev/null");
-      for (int i = 0; i < 100; ++i) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(d))) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      Kill(pid_);
-      pid_ = -1;
-    }
-    return false;
-  }
-  ~Xvfb() { Kill(pid_); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-bool SamePixels(const std::string& a, const std::string& b, std::string& why) {
-  std::vector<uint32_t> pa, pb;
-  int wa, ha, wb, hb;
-  if (!ReadPng(a, pa, wa, ha)) return why = "cannot read " + a, false;
-  if (!ReadPng(b, pb, wb, hb)) return why = "cannot read " + b, false;
-  if (wa != wb || ha != hb) return why = "sizes differ", false;
-  size_t diff = 0, first = 0;
-  for (size_t i = 0; i < pa.size(); ++i) {
-    if (pa[i] != pb[i] && diff++ == 0) first = i;
-  }
-  if (diff) {
-    why = std::to_string(diff) + " pixels differ, first at (" + std::to_string(first % wa) + ", " +
-          std::to_string(first / wa) + ")";
-    return false;
-  }
-  return true;
-}
 
 struct Step {
   std::string script;                 // the headless script line(s)

@@ -1,0 +1,166 @@
+#include "e2e_util.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "host/png.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace e2e {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+Xvfb::~Xvfb() {
+  Kill(pid_);
+  if (!logDir_.empty()) RemoveTree(logDir_);
+}
+
+bool Xvfb::start() {
+  if (FindProgram("Xvfb").empty() || FindProgram("xdotool").empty()) return false;
+  // The server picks a free display itself and writes its number to
+  // standard output, so tests running side by side never share one.
+  logDir_ = MakeTempDir("quibxvfb");
+  const std::string log = logDir_ + "/xvfb.log";
+  pid_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, log);
+  if (pid_ <= 0) return false;
+  for (int i = 0; i < 200; ++i) {
+    std::istringstream in(ReadFile(log));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+        display_ = ":" + line;
+        if (fs::exists("/tmp/.X11-unix/X" + line)) return true;
+      }
+    }
+    SleepMs(50);
+  }
+  Kill(pid_);
+  pid_ = -1;
+  return false;
+}
+
+bool Picture::read(const std::string& file) { return ReadPng(file, rgb, width, height); }
+
+bool SamePixels(const Picture& a, const Picture& b, const std::vector<Rows>& bands, std::string& why) {
+  if (a.width != b.width || a.height != b.height) {
+    why = "sizes differ: " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and " +
+          std::to_string(b.width) + "x" + std::to_string(b.height);
+    return false;
+  }
+  std::vector<Rows> all = bands;
+  if (all.empty()) all.push_back({0, a.height});
+  size_t diff = 0, first = 0;
+  for (const Rows& r : all) {
+    for (int y = std::max(0, r.y0); y < std::min(a.height, r.y1); ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        size_t i = size_t(y) * a.width + x;
+        if (a.rgb[i] != b.rgb[i] && diff++ == 0) first = i;
+      }
+    }
+  }
+  if (diff) {
+    why = std::to_string(diff) + " pixels differ, first at (" + std::to_string(first % a.width) + ", " +
+          std::to_string(first / a.width) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool SamePixels(const std::string& a, const std::string& b, std::string& why) {
+  Picture pa, pb;
+  if (!pa.read(a)) return why = "cannot read " + a, false;
+  if (!pb.read(b)) return why = "cannot read " + b, false;
+  return SamePixels(pa, pb, {}, why);
+}
+
+Window::~Window() { Kill(pid_); }
+
+std::vector<std::string> Window::env() const { return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}; }
+
+bool Window::start(const std::vector<std::string>& args, const std::string& logFile, std::string& why) {
+  std::vector<std::string> argv = {QUIB_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = Spawn(argv, env(), logFile);
+  if (pid_ <= 0) return why = "cannot start the launcher", false;
+  // The window may take a moment to be mapped; ask again until it is.
+  for (int attempt = 0; attempt < 20 && wid_.empty(); ++attempt) {
+    std::string out;
+    Run({"xdotool", "search", "--name", "Quib-Ma-Dunk"}, &out, env(), 5000);
+    wid_ = out.substr(0, out.find('\n'));
+    if (wid_.empty()) SleepMs(250);
+  }
+  if (wid_.empty()) return why = "no window appeared: " + ReadFile(logFile), false;
+  return true;
+}
+
+bool Window::xdotool(const std::string& words) {
+  std::vector<std::string> a = {"xdotool"};
+  std::string word;
+  std::stringstream ss(words);
+  while (ss >> word) a.push_back(word == "WID" ? wid_ : word);
+  return Run(a, nullptr, env(), 10000) == 0;
+}
+
+int Window::lastShotNumber() const {
+  int last = -1;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(shotDir_, ec)) {
+    int n = -1;
+    if (std::sscanf(e.path().filename().c_str(), "quib%d.png", &n) == 1 && n > last) last = n;
+  }
+  return last;
+}
+
+bool Window::shoot(Picture& out, std::string* file) {
+  // Each F12 writes the next number; take whichever file is newer than the
+  // last one, so that a lost or late key press never shifts the pairing.
+  const int before = lastShotNumber();
+  if (!xdotool("key --window WID F12")) return false;
+  for (int i = 0; i < 60; ++i) {
+    SleepMs(50);
+    int now = lastShotNumber();
+    if (now <= before) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "/quib%04d.png", now);
+    const std::string path = shotDir_ + name;
+    // The file may still be being written: read it until it decodes.
+    for (int r = 0; r < 10; ++r) {
+      if (out.read(path)) {
+        if (file) *file = path;
+        return true;
+      }
+      SleepMs(50);
+    }
+    return false;
+  }
+  return false;
+}
+
+bool Window::waitFor(const Picture& want, const std::vector<Rows>& bands, int timeoutMs, std::string& why) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  why = "no screenshot taken";
+  do {
+    Picture got;
+    std::string file;
+    if (shoot(got, &file)) {
+      if (SamePixels(want, got, bands, why)) return true;
+      why += " (last: " + file + ")";
+    }
+    SleepMs(150);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+int Window::wait(int timeoutMs) {
+  int status = WaitFor(pid_, timeoutMs);
+  pid_ = -1;
+  return status;
+}
+
+}  // namespace e2e
