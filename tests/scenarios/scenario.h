@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -295,6 +296,133 @@ inline long Locate(const Sound& rec, const Sound& piece, double from, double& ma
   match = Correlation(rec.mono, static_cast<size_t>(std::max(0L, fineAt)) + p0 * kFrame, piece.mono, p0 * kFrame,
                       (p1 - p0) * kFrame);
   return fineAt;
+}
+
+// ---- The clips of Sounds.000 ----
+
+// Clip n (1..8) of the bank as the card sounds it at 44 100 Hz: the voice
+// file's sound and silence blocks at their own rates, each sample reached
+// by a straight line from the one before.
+inline Sound Clip(int n) {
+  static constexpr size_t kLength[9] = {0, 24824, 11234, 15909, 5092, 20760, 10248, 865, 2243};
+  size_t start = 0;
+  for (int i = 1; i < n; ++i) start += kLength[i];
+  const std::string bank = testsupport::ReadFile(std::string(QUIB_DATA_DIR) + "/QUIB/Sounds.000");
+  Sound out;
+  if (bank.size() < start + kLength[n]) {
+    ADD_FAILURE() << "Sounds.000 is short";
+    return out;
+  }
+  const auto* v = reinterpret_cast<const uint8_t*>(bank.data() + start);
+  const size_t len = kLength[n];
+  std::vector<float> at8;  // samples, with the rate of each
+  std::vector<double> rates;
+  size_t p = v[20] | v[21] << 8;
+  double rate = 11025;
+  while (p + 4 <= len && v[p] != 0) {
+    const int type = v[p];
+    const size_t size = v[p + 1] | v[p + 2] << 8 | v[p + 3] << 16;
+    const size_t body = p + 4;
+    if (type == 1 && size >= 2) {
+      rate = 1e6 / (256 - v[body]);
+      for (size_t i = body + 2; i < std::min(len, body + size); ++i) at8.push_back(v[i] - 128.0f), rates.push_back(rate);
+    } else if (type == 2) {
+      for (size_t i = body; i < std::min(len, body + size); ++i) at8.push_back(v[i] - 128.0f), rates.push_back(rate);
+    } else if (type == 3 && size >= 3) {
+      rate = 1e6 / (256 - v[body + 2]);
+      const size_t count = (v[body] | v[body + 1] << 8) + 1u;
+      for (size_t i = 0; i < count; ++i) at8.push_back(0), rates.push_back(rate);
+    }
+    p = body + size;
+  }
+  // Resampled: walk the card's samples in time.
+  double t = 0, next = 0;
+  for (size_t i = 0; i < at8.size(); ++i) {
+    next = t + 1.0 / rates[i];
+    const float a = at8[i], b = i + 1 < at8.size() ? at8[i + 1] : a;
+    for (double f = std::ceil(t * kRate); f < next * kRate; ++f) {
+      const double x = (f / kRate - t) * rates[i];
+      out.mono.push_back(static_cast<float>(a + (b - a) * x));
+    }
+    t = next;
+  }
+  return out;
+}
+
+// ---- Correlation by FFT ----
+
+inline void Fft(std::vector<std::complex<double>>& a, bool inverse) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const double ang = 2 * M_PI / static_cast<double>(len) * (inverse ? 1 : -1);
+    const std::complex<double> wl(std::cos(ang), std::sin(ang));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1);
+      for (size_t j = 0; j < len / 2; ++j) {
+        const std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
+        a[i + j] = u + v;
+        a[i + j + len / 2] = u - v;
+        w *= wl;
+      }
+    }
+  }
+  if (inverse)
+    for (auto& x : a) x /= static_cast<double>(n);
+}
+
+// For every offset k of the recording: how closely rec[k .. k + n) has the
+// shape of `piece` (normalised correlation, 1 for the piece itself at any
+// level, whatever else is quiet there).
+inline std::vector<double> Match(const Sound& rec, const Sound& piece) {
+  const size_t n = piece.mono.size();
+  std::vector<double> out;
+  if (n == 0 || rec.mono.size() < n) return out;
+  size_t size = 1;
+  while (size < rec.mono.size() + n) size <<= 1;
+  std::vector<std::complex<double>> a(size), b(size);
+  for (size_t i = 0; i < rec.mono.size(); ++i) a[i] = rec.mono[i];
+  double pp = 0;
+  for (size_t i = 0; i < n; ++i) b[i] = piece.mono[i], pp += static_cast<double>(piece.mono[i]) * piece.mono[i];
+  Fft(a, false);
+  Fft(b, false);
+  for (size_t i = 0; i < size; ++i) a[i] *= std::conj(b[i]);
+  Fft(a, true);
+  std::vector<double> cum(rec.mono.size() + 1, 0);
+  for (size_t i = 0; i < rec.mono.size(); ++i) cum[i + 1] = cum[i] + static_cast<double>(rec.mono[i]) * rec.mono[i];
+  out.resize(rec.mono.size() - n + 1);
+  for (size_t k = 0; k < out.size(); ++k) {
+    const double rr = cum[k + n] - cum[k];
+    out[k] = rr > 0 && pp > 0 ? a[k].real() / std::sqrt(rr * pp) : 0;
+  }
+  return out;
+}
+
+// The places where `match` rises above `threshold`, each its highest point,
+// at least `apart` seconds from the next; in seconds.
+inline std::vector<double> Peaks(const std::vector<double>& match, double threshold, double apart,
+                                 std::vector<double>* heights = nullptr) {
+  std::vector<double> out;
+  const size_t gap = static_cast<size_t>(apart * kRate);
+  size_t k = 0;
+  while (k < match.size()) {
+    if (match[k] <= threshold) {
+      ++k;
+      continue;
+    }
+    size_t best = k;
+    for (size_t j = k; j < std::min(match.size(), k + gap); ++j)
+      if (match[j] > match[best]) best = j;
+    out.push_back(static_cast<double>(best) / kRate);
+    if (heights) heights->push_back(match[best]);
+    k = best + gap;
+  }
+  return out;
 }
 
 }  // namespace scenario
