@@ -1,6 +1,7 @@
 # make run  - set up the machine if needed, build, and start the program
 # make test - set up, build, run every test, then the whole suite again
 #             under AddressSanitizer and UndefinedBehaviorSanitizer
+# make screenshots - build, then remake the README's pictures in docs/screens
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -31,6 +32,9 @@ test-sanitized: setup
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+screenshots: build
+	@scripts/screenshots/make-screens $(BUILD)/quib docs/screens
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
