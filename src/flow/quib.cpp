@@ -53,6 +53,9 @@ void CheckModDirectory(State& s) {
     s.m.print("Enter Full Drive and Path name :");
     // 79 characters: the longest name DOS takes.
     std::string entry = s.m.readLine(79);
+    // Blanks are no part of a path: typed by the user, or the one the play
+    // hand-off leaves for a player that could not start.
+    STRIP(entry);
     if (entry.empty()) {
       ShutDownSound(s);
       s.m.exitProgram(0);
