@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
       // For tests of the machine: type this command at the prompt instead.
       if (!value(o.firstCommand)) return Fail("--run needs a command");
       o.startQuib = false;
+    } else if (a == "--report-first-frame") {
+      // For the start-up benchmark: the window prints when its first
+      // picture is shown and when the program first waits for input.
+      o.reportStartup = true;
     } else if (a == "--screenshot-dir") {
       if (!value(o.screenshotDir)) return Fail("--screenshot-dir needs a folder");
     } else if (a == "--") {

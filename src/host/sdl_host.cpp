@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <time.h>
+
 #include "host/png.h"
 #include "host/script.h"
 
@@ -88,6 +90,13 @@ std::vector<uint8_t> ToCp437(const char* utf8) {
     }
   }
   return out;
+}
+
+void ReportNow(const char* what) {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  std::fprintf(stderr, "quib: %s at %lld.%09ld\n", what, static_cast<long long>(t.tv_sec), t.tv_nsec);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -323,6 +332,18 @@ void SdlHost::present(pc::Machine& m, bool force) {
   SDL_Rect dst{0, 0, 640, 480};  // text mode's 400 lines fill the screen, as on a monitor
   SDL_RenderCopy(Ren(renderer_), Tex(texture_), nullptr, &dst);
   SDL_RenderPresent(Ren(renderer_));
+  if (options_.reportStartup && !firstFrameSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480 &&
+      std::any_of(pixels_.begin(), pixels_.end(), [&](uint32_t p) { return p != pixels_[0]; })) {
+    firstFrameSeen_ = true;
+    ReportNow("first frame");
+  }
+}
+
+void SdlHost::idlePoll(pc::Machine& m) {
+  if (options_.reportStartup && !firstPollSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480) {
+    firstPollSeen_ = true;
+    ReportNow("first input poll");
+  }
 }
 
 bool SdlHost::pump(pc::Machine& m) {

@@ -24,6 +24,10 @@ struct WindowOptions {
   bool fullscreen = false;
   bool audio = true;
   std::string screenshotDir;  // F12 writes here (default: the current folder)
+  // Print to standard error, on CLOCK_MONOTONIC, when the first picture in
+  // graphics mode is presented and when a program first polls for input in
+  // graphics mode (for the start-up benchmark).
+  bool reportStartup = false;
 };
 
 class SdlHost : public pc::Host {
@@ -37,6 +41,7 @@ class SdlHost : public pc::Host {
   bool pump(pc::Machine& m) override;
   uint64_t nextDue() const override { return player_.nextDue(); }
   void sleep(uint64_t us) override;
+  void idlePoll(pc::Machine& m) override;
 
   // The mixer's sink: queue mixed frames for the audio device.
   void queueAudio(const int16_t* frames, size_t count);
@@ -64,6 +69,7 @@ class SdlHost : public pc::Host {
   std::deque<pc::Palette> paletteQueue_;
   std::vector<uint32_t> pixels_;
   int shotCounter_ = 0;
+  bool firstFrameSeen_ = false, firstPollSeen_ = false;
   std::unique_ptr<Audio> audio_;
 };
 

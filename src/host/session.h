@@ -34,6 +34,7 @@ struct SessionOptions {
   int scale = 0;                    // 0: largest that fits
   bool fullscreen = false;
   std::string screenshotDir;        // F12 in the window writes here
+  bool reportStartup = false;       // the window reports its first frame and input poll
   bool mouse = true;
   bool sound = true;
   std::string tail;                 // command tail of the first QUIB run

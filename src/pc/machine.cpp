@@ -54,6 +54,7 @@ void Machine::service() {
 }
 
 void Machine::idle() {
+  if (host_) host_->idlePoll(*this);
   if (clock.realTime()) {
     // Sleep until something can be due: the next timer interrupt when a
     // program is counting them (the music), else a few milliseconds. Input

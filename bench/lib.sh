@@ -1,0 +1,35 @@
+# Shared by the bench scripts (sourced): an Xvfb of their own, CPU ticks of
+# a process, medians.
+
+# start_xvfb: a private display for this script; sets DISPLAY, and the
+# dummy SDL audio driver (no sound card is needed; it still consumes the
+# audio in real time).
+start_xvfb() {
+  local n=$((200 + $$ % 50))
+  while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
+}
+
+# ticks PID: user + system clock ticks the process has used so far.
+ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+HZ=$(getconf CLK_TCK)
+
+# cpu_share PID SETTLE SECS: percent of one processor the process used over
+# SECS seconds, after SETTLE seconds of settling.
+cpu_share() {
+  local pid=$1 t0 t1
+  sleep "$2"
+  t0=$(ticks "$pid")
+  sleep "$3"
+  t1=$(ticks "$pid")
+  awk -v a="$t0" -v b="$t1" -v hz="$HZ" -v s="$3" 'BEGIN { printf "%.2f", 100 * (b - a) / (hz * s) }'
+}
+
+# peak_kib PID: the largest resident set the process has had (VmHWM).
+peak_kib() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
+
+# median: of the numbers on standard input, one a line.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
