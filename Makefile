@@ -1,6 +1,7 @@
 # make run  - set up the machine if needed, build, and start the program
 # make test - set up, build, run every test, then the whole suite again
 #             under AddressSanitizer and UndefinedBehaviorSanitizer
+# make bench - build, then run every benchmark against its peer (bench/README.md)
 # make screenshots - build, then remake the README's pictures in docs/screens
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -9,7 +10,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
 
-.PHONY: all setup build run test test-plain test-sanitized screenshots clean fuzz
+.PHONY: all setup build run test test-plain test-sanitized screenshots clean bench fuzz
 
 all: build
 
@@ -35,6 +36,9 @@ test-sanitized: setup
 
 screenshots: build
 	@scripts/screenshots/make-screens $(BUILD)/quib docs/screens
+
+bench: build
+	bench/run_all.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
   const fs::path base(tmpl);
 
   printf("%8s %10s %10s %8s %12s\n", "files", "scan ms", "ls -f ms", "ratio", "us per file");
+  double firstPerFile = 0, lastPerFile = 0, lastRatio = 0;
+  int lastN = 0;
   for (int n : sizes) {
     const fs::path root = base / std::to_string(n);
     fs::create_directories(root / "QUIB");
@@ -113,7 +115,15 @@ int main(int argc, char** argv) {
            found, lines - 2);
     fflush(stdout);
     fs::remove_all(root);
+    if (firstPerFile == 0) firstPerFile = scan / n;
+    lastPerFile = scan / n;
+    lastRatio = scan / ls;
+    lastN = n;
   }
   fs::remove_all(base);
+  // Linear: the time per file stays the same from the smallest folder to
+  // the largest.
+  printf("time per file, largest folder / smallest: %.2f (goal: about 1, linear)\n", lastPerFile / firstPerFile);
+  printf("ratio scan/ls -f at %d files: %.2f (goal < 5)\n", lastN, lastRatio);
   return 0;
 }
