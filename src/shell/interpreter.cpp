@@ -415,9 +415,14 @@ void Interpreter::internalCommand(const std::string& verb, const std::string& re
       out("File not found - " + Upper(arg) + "\r\n");
       return;
     }
+    // Only the bytes the file holds now: "TYPE F >> F" must not read what
+    // it appends for ever.
+    long long left = m_.dos.seek(h, 0, 2, err);
+    m_.dos.seek(h, 0, 0, err);
     char buf[512];
     long got;
-    while ((got = m_.dos.read(h, buf, sizeof buf, err)) > 0) {
+    while (left > 0 && (got = m_.dos.read(h, buf, static_cast<size_t>(std::min<long long>(left, sizeof buf)), err)) > 0) {
+      left -= got;
       std::string chunk(buf, static_cast<size_t>(got));
       size_t eof = chunk.find('\x1a');
       out(chunk.substr(0, eof));

@@ -119,3 +119,16 @@ TEST(Interpreter, ABatchFileThatStartsItselfRunsUntilTheSessionEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interpreter, TypeAppendedToItsOwnFileCopiesItOnce) {
+  // The file grows while TYPE reads it; TYPE shows what it held at the start.
+  ShellRun r = RunShell("GO", {{"GO.BAT", "@echo off\r\necho one> OUT.TXT\r\ntype OUT.TXT >> OUT.TXT\r\n"
+                                          "type OUT.TXT\r\n"}});
+  std::vector<std::string> want = {"C:\\QUIB>GO", "one", "one"};
+  EXPECT_EQ(r.result.transcript, want);
+  RemoveTree(r.dir);
+}
+
+}  // namespace
