@@ -63,5 +63,5 @@ fuzz: setup
 	    $(FUZZ_BUILD)/corpus/{} tests/fuzz/corpus/{} >$(FUZZ_BUILD)/fuzz-out/{}.log 2>&1; \
 	  rc=$$?; grep -h "DONE\|stat::number_of_executed_units" $(FUZZ_BUILD)/fuzz-out/{}.log | tr "\n" " " | \
 	    sed "s/^/{}: /"; echo; \
-	  if [ $$rc -ne 0 ]; then echo "{}: FAILED (exit $$rc), see $(FUZZ_BUILD)/fuzz-out/{}.log"; exit 255; fi'
+	  if [ $$rc -ne 0 ]; then echo "{}: FAILED (exit $$rc), see $(FUZZ_BUILD)/fuzz-out/{}.log"; exit 1; fi'
 	@echo "fuzz: every target ran clean for $(FUZZ_SECONDS) s"
