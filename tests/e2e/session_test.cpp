@@ -1,7 +1,8 @@
 // A whole session in the real window under Xvfb, driven with xdotool in
 // real time, against the headless host given the same input as a script:
 // the title screen, two songs tagged, Setup with new values, Play Song with
-// both songs and the pause between them, the main screen again, File
+// both songs and the pause between them, the main screen again on the page
+// of the cursor the play run carried, a song tagged and its File
 // Information, Quit. At each step the window's F12 screenshot must show the
 // headless screenshot's pixels.
 //
@@ -18,6 +19,7 @@
 // window is caught showing the same digit as the headless picture.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -174,6 +176,18 @@ TEST(WindowSession, WholeSessionLooksTheSameAsHeadless) {
   e2e::SleepMs(150);
   ASSERT_TRUE(w.xdotool("click 1"));
   EXPECT_EQ(w.wait(20000), 0) << "Quit ends the session and the launcher: " << ReadFile(dir + "/window.log");
+  // Both sessions left the same files: the settings typed into Setup, the
+  // last batch file, and no play list (quitting deletes it).
+  EXPECT_EQ(ReadFile(dir + "/c2/QUIB/QUIB.CFG"), "C:\\\r\n22050\r\n5\r\n16000\r\nSB PRO\r\nOn\r\nOn\r\n");
+  for (const char* f : {"/QUIB/QUIB.CFG", "/QUIB/0.BAT"})
+    EXPECT_EQ(ReadFile(dir + "/c1" + f), ReadFile(dir + "/c2" + f)) << f;
+  for (const char* c : {"/c1", "/c2"}) {
+    for (const auto& e : fs::directory_iterator(dir + c + "/QUIB")) {
+      std::string name = e.path().filename().string();
+      for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_NE(name, "QUIBPLAY.LST") << c << ": the play list is left behind";
+    }
+  }
   if (!::testing::Test::HasFailure()) RemoveTree(dir);
 }
 
