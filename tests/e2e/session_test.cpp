@@ -52,10 +52,10 @@ std::string TinyModule(const std::string& title, int rows, int period) {
     if (i == 0) name.replace(0, 6, "square");
     m += name;
     word(i == 0 ? sampleBytes / 2 : 0);  // length in words
-    m += '\0';                            // finetune
-    m += char(i == 0 ? 64 : 0);           // volume
-    word(0);                              // loop start
-    word(i == 0 ? sampleBytes / 2 : 1);   // loop length
+    m += '\0';                           // finetune
+    m += char(i == 0 ? 64 : 0);          // volume
+    word(0);                             // loop start
+    word(i == 0 ? sampleBytes / 2 : 1);  // loop length
   }
   m += char(1);    // song length: one position
   m += char(127);  // restart byte
@@ -135,11 +135,9 @@ TEST(WindowSession, WholeSessionLooksTheSameAsHeadless) {
   script += "move 385 412\nclick\nwait 5\n";
   WriteFile(dir + "/script.txt", script);
   std::string out;
-  ASSERT_EQ(testsupport::Run({QUIB_BINARY, "--headless", "--drive-c", dir + "/c1", "--mount", "H=" + dir, "--script",
-                 dir + "/script.txt"},
-                &out),
-            0)
-      << out;
+  const std::vector<std::string> headless = {QUIB_BINARY, "--headless", "--drive-c", dir + "/c1",
+                                             "--mount",   "H=" + dir,   "--script",  dir + "/script.txt"};
+  ASSERT_EQ(testsupport::Run(headless, &out), 0) << out;
   EXPECT_NE(out.find("Kill.exe"), std::string::npos) << "the headless session quit: " << out;
 
   // The window, in real time.
