@@ -425,4 +425,111 @@ inline std::vector<double> Peaks(const std::vector<double>& match, double thresh
   return out;
 }
 
+// ---- The notes of a tune of Music.000 ----
+
+struct Note {
+  double at;     // seconds from the tune's start
+  int channel;
+  int key;       // MIDI note number, 69 = A 440 Hz
+  int velocity;
+  double length;  // seconds until its note-off (or the next note-on there)
+};
+
+struct Tune {
+  int division = 0;
+  int tempo = 500000;  // the first tempo, microseconds per quarter note
+  bool percussive = false;  // an AdLib rhythm-mode event came first
+  std::vector<Note> notes;  // note-ons, in time order
+};
+
+// Tune n (1..38) read from the tune table's place in Music.000: the track's
+// note-ons in seconds, with every tempo change applied, up to `until`
+// seconds.
+inline Tune ReadTune(int n, double until) {
+  static constexpr size_t kLength[39] = {
+      0,     46651, 25596, 7072,  19501, 20552, 8267,  23549, 14444, 22410, 21227, 24563, 3681,  16313,
+      11471, 17608, 13774, 25388, 14926, 33408, 33612, 20511, 11925, 10718, 17321, 26767, 14617, 18793,
+      5820,  41744, 12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
+  size_t start = 0;
+  for (int i = 1; i < n; ++i) start += kLength[i];
+  const std::string file = testsupport::ReadFile(std::string(QUIB_DATA_DIR) + "/QUIB/Music.000");
+  Tune t;
+  if (file.size() < start + kLength[n]) {
+    ADD_FAILURE() << "Music.000 is short";
+    return t;
+  }
+  const auto* d = reinterpret_cast<const uint8_t*>(file.data() + start);
+  const size_t len = kLength[n];
+  auto be = [&](size_t p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | d[p + i];
+    return v;
+  };
+  size_t p = 8 + be(4, 4);
+  t.division = static_cast<int>(be(12, 2));
+  p += 8;
+  auto vlq = [&]() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4 && p < len; ++i) {
+      const uint8_t b = d[p++];
+      v = v << 7 | (b & 0x7F);
+      if (!(b & 0x80)) break;
+    }
+    return v;
+  };
+  double seconds = 0;
+  int tempo = 500000;
+  bool tempoSeen = false;
+  uint8_t status = 0;
+  std::vector<size_t> open(16, SIZE_MAX);
+  while (p < len && seconds <= until) {
+    seconds += vlq() * (tempo / 1e6) / t.division;
+    if (d[p] & 0x80) status = d[p++];
+    if (status == 0xFF) {
+      const uint8_t type = d[p++];
+      const uint32_t size = vlq();
+      if (type == 0x2F) break;
+      if (type == 0x51) {
+        tempo = static_cast<int>(be(p, 3));
+        if (!tempoSeen) t.tempo = tempo;
+        tempoSeen = true;
+      }
+      if (type == 0x7F && size >= 6 && be(p, 3) == 0x3F && be(p + 3, 2) == 2 && t.notes.empty())
+        t.percussive = d[p + 5] != 0;
+      p += size;
+    } else if (status == 0xF0 || status == 0xF7) {
+      p += vlq();
+    } else {
+      const int hi = status & 0xF0, ch = status & 0x0F;
+      const int a = d[p], b = hi == 0xC0 || hi == 0xD0 ? 0 : d[p + 1];
+      p += hi == 0xC0 || hi == 0xD0 ? 1 : 2;
+      const bool on = hi == 0x90 && b > 0, off = hi == 0x80 || (hi == 0x90 && b == 0);
+      if ((on || off) && open[ch] != SIZE_MAX) {
+        t.notes[open[ch]].length = seconds - t.notes[open[ch]].at;
+        open[ch] = SIZE_MAX;
+      }
+      if (on && ch <= 10) {
+        open[ch] = t.notes.size();
+        t.notes.push_back({seconds, ch, a, b, 0});
+      }
+    }
+  }
+  return t;
+}
+
+inline double KeyHz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+// The power of frequency `hz` in rec[from, from + n) (Goertzel, Hann window).
+inline double PowerAt(const Sound& rec, size_t from, size_t n, double hz) {
+  const double w = 2 * M_PI * hz / kRate, c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (size_t i = 0; i < n && from + i < rec.mono.size(); ++i) {
+    const double win = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+    const double s0 = rec.mono[from + i] * win + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
 }  // namespace scenario
