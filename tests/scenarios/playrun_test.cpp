@@ -45,29 +45,40 @@ TEST(PlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBetween) {
     std::snprintf(name, sizeof name, "/FILL%03d.MOD", i);
     testsupport::WriteFile(c + name, Filler(i));
   }
-  const double end = 175;
+  const double end = 160;
   const std::string script = scenario::TimedScript(
       {{1.0, ClickCell(2)},          // ELISE
        {1.2, "move 46 372\nclick"},  // next page
        {1.6, ClickCell(7)},          // GREENSL
        {1.8, ClickCell(9)},          // MINUET
+       {1.9, "shot page1.png"},
        {2.0, "move 40 410\nclick"},  // Play Song
        {end - 0.5, "shot end.png"}},
       end, 0.25);
   host::SessionOptions o = scenario::Options(c, script, dir.path + "/run.wav");
   o.tail = "X";
-  bool endSeen = false;
-  scenario::Watched w = scenario::RunWatched(o, [&](const std::string&, pc::Machine& m) {
+  bool page1Seen = false, endSeen = false;
+  scenario::Watched w = scenario::RunWatched(o, [&](const std::string& file, pc::Machine& m) {
+    std::string why;
+    if (file == "page1.png") {
+      // Page 1 with its two songs tagged.
+      page1Seen = true;
+      EXPECT_TRUE(quibrig::TextAt(m, 12, 34, "FILL095 ", 6, 15, false, 8, &why)) << why;
+      EXPECT_TRUE(quibrig::TextAt(m, 12, 34 + 27 * 6, "GREENSL ", 11, 15, false, 8, &why)) << why;
+      EXPECT_TRUE(quibrig::TextAt(m, 12, 34 + 27 * 7, "HALLKING", 6, 15, false, 8, &why)) << why;
+      EXPECT_TRUE(quibrig::TextAt(m, 12, 34 + 27 * 8, "MINUET  ", 11, 15, false, 8, &why)) << why;
+      return;
+    }
     // At the end: the main screen on page 0 again (the run carried the
     // cursor of a fresh start), nothing tagged, and the music going on with
     // the tune after the one that played before the run.
     endSeen = true;
-    std::string why;
     EXPECT_TRUE(scenario::MainScreenShown(m));
     EXPECT_TRUE(quibrig::TextAt(m, 12, 34, "CANON   ", 6, 15, false, 8, &why)) << why;
     EXPECT_TRUE(quibrig::TextAt(m, 12, 61, "ELISE   ", 6, 15, false, 8, &why)) << why;
     EXPECT_TRUE(quibrig::TextAt(m, 175, 455, "2", 14, -1, false, 8, &why)) << why;
   });
+  EXPECT_TRUE(page1Seen);
   EXPECT_TRUE(endSeen);
 
   EXPECT_EQ(w.count("C:\\QUIB>0"), 3) << "the interpreter ran 0.bat for each song";
@@ -100,6 +111,8 @@ TEST(PlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBetween) {
     EXPECT_LT(scenario::Peak(rec, rec.at(ends[k] + 0.01), rec.at(starts[k + 1] - 0.01)), 50) << "silence " << k;
     double first = 0, last = 0;
     ASSERT_TRUE(w.stretch(Look::Pause, k + 2, ends[k], first, last)) << "pause before song " << k + 2;
+    for (const Look& l : w.looks)
+      if (l.kind == Look::Pause) EXPECT_EQ(l.of, 3) << "Song (n of 3) at " << l.at;
     EXPECT_LT(last, starts[k + 1]);
     // The countdown: 3, 2, 1 and 0 a second apart; the song starts four
     // seconds after the panel appeared and two more of the hand-off.
