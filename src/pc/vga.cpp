@@ -5,6 +5,7 @@
 #include "pc/vga.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pc/font.h"
@@ -496,13 +497,20 @@ void Vga::render(std::vector<uint32_t>& out, int& width, int& height, const Pale
   if (mode_ == VideoMode::Graphics640x480) {
     height = kHeight;
     out.resize(size_t(kWidth) * kHeight);
+    // Each plane byte spread to one bit per pixel byte (leftmost pixel, bit
+    // 7, in the lowest byte), so the four planes give the eight colour
+    // numbers of a byte's pixels in one word.
+    static const auto spread = [] {
+      std::array<uint64_t, 256> t{};
+      for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) t[b] |= uint64_t((b >> (7 - k)) & 1) << (8 * k);
+      return t;
+    }();
     uint32_t* o = out.data();
-    for (int at = 0; at < kVisibleBytes; ++at) {
-      uint8_t b0 = planes_[0][at], b1 = planes_[1][at], b2 = planes_[2][at], b3 = planes_[3][at];
-      for (int bit = 7; bit >= 0; --bit) {
-        int c = ((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) | (((b3 >> bit) & 1) << 3);
-        *o++ = rgb[c];
-      }
+    for (int at = 0; at < kVisibleBytes; ++at, o += 8) {
+      const uint64_t c = spread[planes_[0][at]] | spread[planes_[1][at]] << 1 | spread[planes_[2][at]] << 2 |
+                         spread[planes_[3][at]] << 3;
+      for (int k = 0; k < 8; ++k) o[k] = rgb[(c >> (8 * k)) & 15];
     }
     return;
   }
