@@ -259,6 +259,12 @@ struct DataCase {
   long sounds;  // the same for Sounds.000
 };
 
+int FmKeysDown(pc::Machine& m) {
+  int keys = 0;
+  for (int ch = 0; ch < 9; ++ch) keys += (m.opl.reg(0xB0 + ch) & 0x20) != 0;
+  return keys;
+}
+
 class DataFiles : public Faults, public ::testing::WithParamInterface<DataCase> {};
 
 TEST_P(DataFiles, ProgramRunsWithWhatIsThere) {
@@ -293,12 +299,14 @@ TEST_P(DataFiles, ProgramRunsWithWhatIsThere) {
   host::SessionResult r = run(script, {
       {"main", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
       {"listen", listen},
-      {"tune", [](pc::Machine& m) {
+      {"tune", [&](pc::Machine& m) {
          // The tune box holds a number whatever the tunes were.
          EXPECT_GT(quibrig::CountColour(m, 167, 455, 190, 469, 14), 0);
+         if (dc.music == 0) EXPECT_EQ(FmKeysDown(m), 0) << "no tunes: the FM chip stays quiet";
        }},
       {"done", [&](pc::Machine& m) {
          ExpectMainScreen(m, "SONGA");
+         if (dc.music == 0) EXPECT_EQ(FmKeysDown(m), 0);
          rms = samples ? std::sqrt(sum / static_cast<double>(samples)) : 0;
          m.mixer.sink = nullptr;
        }},

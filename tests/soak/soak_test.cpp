@@ -1,6 +1,6 @@
 // The soak in the suite: the seeded random user of host::RunSoak for a
-// quarter of an hour of emulated time per seed (less under the sanitizers,
-// which run several times slower), session after session on the same drives.
+// quarter of an hour of emulated time per seed (about 25 s each, plain or
+// under the sanitizers), session after session on the same drives.
 // Nothing may crash, every file on the drives must be kept, QUIB.CFG must
 // hold what the user set, memory must stay flat and the background music
 // must still be playing at the end. bench_soak runs the same for hours.
@@ -31,7 +31,7 @@ TEST_P(Soak, RandomUserKeepsEverythingAndTheMusicPlays) {
   const std::string root = testsupport::MakeTempDir("quibsoak");
   host::SoakOptions o;
   o.seed = GetParam();
-  o.seconds = kSanitized ? 360 : 900;
+  o.seconds = 900;
   o.root = root;
   o.probeEvery = 20;
   const host::SoakReport r = host::RunSoak(o);
@@ -73,6 +73,28 @@ TEST_P(Soak, RandomUserKeepsEverythingAndTheMusicPlays) {
     ADD_FAILURE() << "the end of the last session's script:\n" << tail;
   }
   testsupport::RemoveTree(root);
+}
+
+// The same seed gives the same run to the last sample of sound; another
+// seed gives another.
+TEST(SoakUser, DeterministicBySeed) {
+  auto run = [](uint64_t seed) {
+    const std::string root = testsupport::MakeTempDir("quibsoakseed");
+    host::SoakOptions o;
+    o.seed = seed;
+    o.seconds = 90;
+    o.root = root;
+    host::SoakReport r = host::RunSoak(o);
+    testsupport::RemoveTree(root);
+    return r;
+  };
+  const host::SoakReport a = run(3), b = run(3), c = run(4);
+  EXPECT_TRUE(a.problems.empty());
+  EXPECT_EQ(a.lastScript, b.lastScript);
+  EXPECT_EQ(a.counts, b.counts);
+  EXPECT_EQ(a.actions, b.actions);
+  EXPECT_EQ(a.endLevel, b.endLevel);
+  EXPECT_NE(a.lastScript, c.lastScript);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Values(1u, 7u));
