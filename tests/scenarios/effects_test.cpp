@@ -12,7 +12,7 @@ namespace {
 
 using scenario::Sound;
 
-TEST(Effects, TitleSoundThreeTimesThenStartUpEffectThenTagEffect) {
+TEST(RecordedEffects, TitleSoundThreeTimesThenStartUpEffectThenTagEffect) {
   scenario::TempDir dir;
   const double click = 7.0;
   const std::string script = scenario::TimedScript(

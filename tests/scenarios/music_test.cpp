@@ -25,7 +25,7 @@ struct Rise {
   }
 };
 
-TEST(Music, TheMainScreenPlaysTuneOneAtItsTempoAndPitches) {
+TEST(RecordedMusic, TheMainScreenPlaysTuneOneAtItsTempoAndPitches) {
   scenario::TempDir dir;
   host::SessionOptions o = scenario::Options(dir.path + "/c", "wait 20\n", dir.path + "/music.wav");
   o.tail = "X";  // no title screen: the music starts with the main screen

@@ -31,7 +31,7 @@ std::string ClickCell(int cell) {
          std::to_string(34 + 27 * ((cell - 1) % 12) + 6) + "\nclick";
 }
 
-TEST(PlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBetween) {
+TEST(RecordedPlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBetween) {
   scenario::TempDir dir;
   const std::string c = dir.path + "/c";
   // The demo modules and a hundred fillers FILL001..FILL100, which sort
@@ -99,7 +99,9 @@ TEST(PlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBetween) {
     starts[k] = static_cast<double>(at) / scenario::kRate + sp[0].start;
     ends[k] = static_cast<double>(at) / scenario::kRate + sp[0].end;
     EXPECT_GT(match, 0.999) << songs[k] << " sounds as the player alone plays it";
-    if (k == 0) EXPECT_NEAR(static_cast<double>(at) / scenario::kRate, 2.05 + 2.0, 0.2) << "two seconds after Play Song";
+    if (k == 0) {
+      EXPECT_NEAR(static_cast<double>(at) / scenario::kRate, 2.05 + 2.0, 0.2) << "two seconds after Play Song";
+    }
     from = ends[k];
   }
   for (int k = 0; k + 1 < 3; ++k) {
@@ -111,8 +113,11 @@ TEST(PlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBetween) {
     EXPECT_LT(scenario::Peak(rec, rec.at(ends[k] + 0.01), rec.at(starts[k + 1] - 0.01)), 50) << "silence " << k;
     double first = 0, last = 0;
     ASSERT_TRUE(w.stretch(Look::Pause, k + 2, ends[k], first, last)) << "pause before song " << k + 2;
-    for (const Look& l : w.looks)
-      if (l.kind == Look::Pause) EXPECT_EQ(l.of, 3) << "Song (n of 3) at " << l.at;
+    for (const Look& l : w.looks) {
+      if (l.kind == Look::Pause) {
+        EXPECT_EQ(l.of, 3) << "Song (n of 3) at " << l.at;
+      }
+    }
     EXPECT_LT(last, starts[k + 1]);
     // The countdown: 3, 2, 1 and 0 a second apart; the song starts four
     // seconds after the panel appeared and two more of the hand-off.

@@ -84,7 +84,9 @@ TEST(ResumeSession, EachTailGoesOnAsThePlayRunSays) {
     } else {
       EXPECT_EQ(batch, "");
     }
-    if (c.list) EXPECT_EQ(testsupport::ReadFile(drive + "/QUIB/QUIBPLAY.LST"), c.list) << "never changed";
+    if (c.list) {
+      EXPECT_EQ(testsupport::ReadFile(drive + "/QUIB/QUIBPLAY.LST"), c.list) << "never changed";
+    }
   }
 }
 
