@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include "host/script.h"
 #include "host/session.h"
@@ -406,7 +406,10 @@ class User {
         return;
       case Target::Next:
         ++counts_["page"];
-        if (96 * page_ + 96 < folder().files) ++page_;
+        if (96 * page_ + 96 < folder().files) {
+          ++page_;
+          ++counts_["page turned"];
+        }
         w.wait(rnd_.real(0.3, 1.5));
         return;
       case Target::Title:

@@ -46,7 +46,7 @@ TEST_P(Soak, RandomUserKeepsEverythingAndTheMusicPlays) {
     auto it = r.counts.find(what);
     return it == r.counts.end() ? 0 : it->second;
   };
-  for (const char* what : {"cell", "page", "title", "help", "setup", "directory changed", "no modules there",
+  for (const char* what : {"cell", "page", "page turned", "title", "help", "setup", "directory changed", "no modules there",
                            "play runs", "new tune", "click anywhere", "stray keys"})
     EXPECT_GT(count(what), 0) << what;
 
