@@ -192,9 +192,11 @@ TEST_F(Faults, ReadOnlyProgramFolder) {
   writeCfg(UserSettings("C:\\"));
   const std::string ro = root_ + "/RO";
   fs::create_directories(ro);
-  if (mount(c_.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-      (mounted_.push_back(ro), mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0))
-    GTEST_SKIP() << "no read-only bind mount here (not root?)";
+  if (mount(c_.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "no bind mount here (not root?)";
+  mounted_.push_back(ro);
+  if (mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    GTEST_SKIP() << "no read-only bind mount here";
   const auto before = FolderFiles(c_ + "/QUIB");
   c_ = ro;
   const std::string script = std::string("wait 7\n") + kSetup + kSetupValues + "shot panel\n" + kChangeDir +
