@@ -85,6 +85,17 @@ TEST(RecordedPlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBet
   EXPECT_EQ(testsupport::ReadFile(c + "/QUIB/QUIBPLAY.LST"), "ELISE\r\nGREENSL\r\nMINUET\r\n");
 
   const Sound rec = scenario::ReadSound(o.recordFile);
+  // Play Song answers with effect 2 (clip 5), heard through the music. (Its
+  // own repeated figures match it more loosely a few tenths later.)
+  {
+    Sound head;
+    head.mono.assign(rec.mono.begin(), rec.mono.begin() + static_cast<long>(rec.at(5.0)));
+    std::vector<double> h;
+    const std::vector<double> play = scenario::Peaks(scenario::Match(head, scenario::Clip(5)), 0.8, 0.3, &h);
+    ASSERT_EQ(play.size(), 1u);
+    EXPECT_NEAR(play[0], 2.05, 0.05);
+    EXPECT_GT(h[0], 0.9);
+  }
   const char* songs[3] = {"ELISE.MOD", "GREENSL.MOD", "MINUET.MOD"};
   const double lengths[3] = {37, 51, 50};  // seconds, a little more than each song
   double from = 0;
