@@ -1,16 +1,22 @@
-// The OPL2 is emulated by the Nuked OPL3 core of libadplug, kept in OPL2
-// compatibility mode: only bank 0 is ever written (register 105h, the NEW
-// bit, stays 0), so the chip behaves as the YM3812 it is compatible with.
+// The OPL2 is emulated by libadplug's Woody core (the OPL emulation of
+// DOSBox), kept in OPL2 mode: only bank 0 is ever written (register 105h,
+// the NEW bit, stays 0), so the chip behaves as the YM3812 it is compatible
+// with. It renders at the mixer's rate, in mono, which goes to both sides.
+// On the background music it sounds as the Nuked OPL3 core does (the same
+// level and spectrum to within a fraction of a decibel below 8 kHz) for a
+// fifth of the CPU time; bench/README.md has the figures.
+//
 // The one OPL2 feature an OPL3 lacks in that mode is the waveform-select
 // enable bit (register 01h bit 5): an OPL2 plays sine waves whatever E0h-F5h
 // hold while it is clear. This wrapper keeps that rule by handing the core
-// waveform 0 while the bit is clear and the real values once it is set.
+// waveform 0 while the bit is clear and the real values once it is set, and
+// only ever the OPL2's four waveforms (bits 0-1).
 //
 // The core does not model the two timers; they are done here, in emulated
 // time, since programs detect the chip by them.
 #include "pc/opl2.h"
 
-#include <adplug/nemuopl.h>
+#include <adplug/wemuopl.h>
 
 #include <vector>
 
@@ -62,7 +68,7 @@ struct OplTimer {
 }  // namespace
 
 struct Opl2::Impl {
-  CNemuopl core{Mixer::kRate};
+  CWemuopl core{Mixer::kRate, true, false};  // 16-bit mono
   std::vector<short> buf;
   OplTimer t1{kTimer1UnitUs}, t2{kTimer2UnitUs};
   uint8_t flags = 0;
@@ -129,12 +135,12 @@ void Opl2::out8(uint16_t port, uint8_t value) {
     if ((old ^ value) & 0x20) {
       bool enable = value & 0x20;
       for (int w = 0xE0; w <= 0xF5; ++w)
-        if (isWaveReg(w)) t.core.write(w, enable ? regs_[w] : 0);
+        if (isWaveReg(w)) t.core.write(w, enable ? regs_[w] & 3 : 0);
     }
     return;
   }
   if (isWaveReg(r)) {
-    t.core.write(r, (regs_[1] & 0x20) ? value : 0);
+    t.core.write(r, (regs_[1] & 0x20) ? value & 3 : 0);
     return;
   }
   t.core.write(r, value);
@@ -154,13 +160,12 @@ void Opl2::render(int32_t* mix, size_t frames) {
     for (int ch = 0; ch < 9 && keysOff; ++ch) keysOff = !(regs_[0xB0 + ch] & 0x20);
     if (keysOff) return;
   }
-  if (t.buf.size() < frames * 2) t.buf.resize(frames * 2);
+  if (t.buf.size() < frames) t.buf.resize(frames);
   t.core.update(t.buf.data(), static_cast<int>(frames));
-  // The OPL2 is mono; the core (stereo, both channels equal in OPL2 mode)
-  // gives it on the left. It goes to both sides.
+  // The OPL2 is mono; it goes to both sides.
   bool silent = true;
   for (size_t i = 0; i < frames; ++i) {
-    int32_t v = t.buf[2 * i];
+    int32_t v = t.buf[i];
     silent &= v == 0;
     mix[2 * i] += v;
     mix[2 * i + 1] += v;
