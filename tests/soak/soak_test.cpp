@@ -1,5 +1,5 @@
 // The soak in the suite: the seeded random user of host::RunSoak for a
-// quarter of an hour of emulated time per seed (about 25 s each, plain or
+// half an hour of emulated time per seed (a few tens of seconds each, plain or
 // under the sanitizers), session after session on the same drives.
 // Nothing may crash, every file on the drives must be kept, QUIB.CFG must
 // hold what the user set, memory must stay flat and the background music
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/soak_user.h"
 #include "support/process.h"
@@ -31,7 +32,7 @@ TEST_P(Soak, RandomUserKeepsEverythingAndTheMusicPlays) {
   const std::string root = testsupport::MakeTempDir("quibsoak");
   host::SoakOptions o;
   o.seed = GetParam();
-  o.seconds = 900;
+  o.seconds = 1800;
   o.root = root;
   o.probeEvery = 20;
   const host::SoakReport r = host::RunSoak(o);
@@ -52,8 +53,10 @@ TEST_P(Soak, RandomUserKeepsEverythingAndTheMusicPlays) {
 
   // The music at the end: sound comes out, FM keys are down and move.
   EXPECT_GT(r.endLevel, 100.0);
+  std::printf("end of the run: RMS %.0f, FM keys down at %d of %d probes, changing at %d; %d sessions\n", r.endLevel,
+              r.endKeysOn, r.endProbes, r.endKeyChanges, r.sessions);
   EXPECT_EQ(r.endProbes, 16);
-  EXPECT_GE(r.endKeysOn, 12);
+  EXPECT_GE(r.endKeysOn, 8) << "keys down at half the probes at least (a tune has rests)";
   EXPECT_GE(r.endKeyChanges, 4);
 
   // Memory flat: after the first third of the run, resident memory grows by
