@@ -278,7 +278,7 @@ void SdlHost::handleEvents(pc::Machine& m) {
       }
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          lastVgaChange_ = UINT64_MAX;  // draw again
+          lastVgaChange_ = UINT64_MAX, redraw_ = true;  // draw again
         break;
       default:
         break;
@@ -290,6 +290,7 @@ void SdlHost::toggleFullscreen() {
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(Win(window_), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   lastVgaChange_ = UINT64_MAX;
+  redraw_ = true;
 }
 
 void SdlHost::saveScreenshot(pc::Machine& m) {
@@ -311,29 +312,72 @@ void SdlHost::present(pc::Machine& m, bool force) {
   lastVgaChange_ = m.vga.changeCount();
   lastMouseChange_ = m.mouse.changeCount();
 
-  int w = 0, h = 0;
+  // Only what changed is converted and sent to the texture: the rows whose
+  // display memory changed, and those under the pointer where it was and
+  // where it is. A different palette, mode or texture converts everything.
+  pc::Palette use = m.vga.palette();
   if (!paletteQueue_.empty()) {
     // Show each palette state the program set for one frame, oldest first.
-    pc::Palette p = paletteQueue_.front();
+    use = paletteQueue_.front();
     paletteQueue_.pop_front();
-    m.vga.render(pixels_, w, h, &p);
     if (!paletteQueue_.empty()) lastVgaChange_ = UINT64_MAX;
-  } else {
-    m.vga.render(pixels_, w, h);
   }
+  m.vga.takeDirtyRows(dirtyRows_);
+  const int h = m.vga.pictureHeight(), w = pc::Vga::kWidth;
+  bool whole = redraw_ || !texture_ || textureH_ != h || use != framePalette_ || frame_.size() != size_t(w) * h;
+  if (whole) std::fill(dirtyRows_.begin(), dirtyRows_.end(), 1);
+  int pw = 0, ph = 0;
+  for (int y = 0; y < h;) {
+    if (!dirtyRows_[y]) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < h && dirtyRows_[end]) ++end;
+    m.vga.render(frame_, pw, ph, &use, y, end);
+    y = end;
+  }
+  framePalette_ = use;
+  // The pointer's 16 rows lie within 15 rows of its hot spot either way.
+  const int pointerTop = m.mouse.visible() && m.vga.mode() == pc::VideoMode::Graphics640x480 ? m.mouse.y() - 15 : h;
+  for (int top : {pointerTop, lastPointerTop_})
+    for (int y = std::max(top, 0); y < std::min(top + 31, h); ++y) dirtyRows_[y] = 1;
+  lastPointerTop_ = pointerTop;
+  if (pixels_.size() != frame_.size()) pixels_.resize(frame_.size());
+  for (int y = 0; y < h; ++y)
+    if (dirtyRows_[y])
+      std::copy(frame_.begin() + ptrdiff_t(y) * w, frame_.begin() + ptrdiff_t(y + 1) * w, pixels_.begin() + ptrdiff_t(y) * w);
   m.mouse.compose(m.vga, pixels_);
+  if (shown_.size() != pixels_.size()) {
+    shown_ = pixels_;
+    whole = true;
+  }
+  // Rows that came out as they were shown need not be sent again.
+  int refreshTop = h, refreshBottom = 0;
+  for (int y = 0; y < h; ++y) {
+    if (!dirtyRows_[y]) continue;
+    if (!whole && std::equal(pixels_.begin() + ptrdiff_t(y) * w, pixels_.begin() + ptrdiff_t(y + 1) * w,
+                             shown_.begin() + ptrdiff_t(y) * w))
+      continue;
+    std::copy(pixels_.begin() + ptrdiff_t(y) * w, pixels_.begin() + ptrdiff_t(y + 1) * w, shown_.begin() + ptrdiff_t(y) * w);
+    refreshTop = std::min(refreshTop, y);
+    refreshBottom = y + 1;
+  }
+  if (refreshTop >= refreshBottom) return;  // the picture is as shown
+  redraw_ = false;
   if (!texture_ || textureH_ != h) {
     if (texture_) SDL_DestroyTexture(Tex(texture_));
     texture_ = SDL_CreateTexture(Ren(renderer_), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     textureH_ = h;
   }
-  SDL_UpdateTexture(Tex(texture_), nullptr, pixels_.data(), w * 4);
+  SDL_Rect rows{0, refreshTop, w, refreshBottom - refreshTop};
+  SDL_UpdateTexture(Tex(texture_), &rows, shown_.data() + ptrdiff_t(refreshTop) * w, w * 4);
   SDL_RenderClear(Ren(renderer_));
   SDL_Rect dst{0, 0, 640, 480};  // text mode's 400 lines fill the screen, as on a monitor
   SDL_RenderCopy(Ren(renderer_), Tex(texture_), nullptr, &dst);
   SDL_RenderPresent(Ren(renderer_));
   if (options_.reportStartup && !firstFrameSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480 &&
-      std::any_of(pixels_.begin(), pixels_.end(), [&](uint32_t p) { return p != pixels_[0]; })) {
+      std::any_of(shown_.begin(), shown_.end(), [&](uint32_t p) { return p != shown_[0]; })) {
     firstFrameSeen_ = true;
     ReportNow("first frame");
   }

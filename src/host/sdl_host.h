@@ -67,7 +67,13 @@ class SdlHost : public pc::Host {
   uint64_t lastPresentUs_ = 0;
   uint64_t frameUs_ = 16667;
   std::deque<pc::Palette> paletteQueue_;
-  std::vector<uint32_t> pixels_;
+  // The picture as converted (frame_, in framePalette_), with the pointer
+  // (pixels_), and as the texture holds it (shown_).
+  std::vector<uint32_t> frame_, pixels_, shown_;
+  std::vector<uint8_t> dirtyRows_;
+  pc::Palette framePalette_{};
+  int lastPointerTop_ = 1 << 20;  // where the pointer's rows began when last drawn (none: past the end)
+  bool redraw_ = true;            // the window needs the whole picture again
   int shotCounter_ = 0;
   bool firstFrameSeen_ = false, firstPollSeen_ = false;
   std::unique_ptr<Audio> audio_;

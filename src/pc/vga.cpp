@@ -489,14 +489,61 @@ void Vga::fillRect(int x1, int y1, int x2, int y2, uint8_t colour) {
 
 // ---- Presentation ----
 
+int Vga::pictureHeight() const { return mode_ == VideoMode::Graphics640x480 ? kHeight : kTextRows * 16; }
+
+void Vga::takeDirtyRows(std::vector<uint8_t>& dirty) {
+  const int height = pictureHeight();
+  dirty.assign(size_t(height), 0);
+  if (mode_ == VideoMode::Graphics640x480) {
+    bool all = shownMode_ != mode_ || shownPlanes_.size() != size_t(4) * kVisibleBytes;
+    if (all) shownPlanes_.assign(size_t(4) * kVisibleBytes, 0);
+    for (int p = 0; p < 4; ++p) {
+      const uint8_t* now = planes_[p].data();
+      uint8_t* shown = shownPlanes_.data() + size_t(p) * kVisibleBytes;
+      for (int y = 0; y < kHeight; ++y) {
+        const size_t at = size_t(y) * kBytesPerLine;
+        if (all || std::memcmp(now + at, shown + at, kBytesPerLine) != 0) {
+          dirty[y] = 1;
+          std::memcpy(shown + at, now + at, kBytesPerLine);
+        }
+      }
+    }
+  } else {
+    bool all = shownMode_ != mode_ || shownText_.size() != text_.size();
+    if (all) shownText_ = text_;
+    for (int row = 0; row < kTextRows; ++row) {
+      const Cell* now = &text_[size_t(row) * kTextCols];
+      Cell* shown = &shownText_[size_t(row) * kTextCols];
+      bool same = !all;
+      for (int col = 0; col < kTextCols && same; ++col) same = now[col].ch == shown[col].ch && now[col].attr == shown[col].attr;
+      if (same) continue;
+      std::copy(now, now + kTextCols, shown);
+      std::fill(dirty.begin() + row * 16, dirty.begin() + row * 16 + 16, 1);
+    }
+  }
+  shownMode_ = mode_;
+}
+
 void Vga::render(std::vector<uint32_t>& out, int& width, int& height, const Palette* pal) const {
+  render(out, width, height, pal, 0, kHeight);
+}
+
+void Vga::render(std::vector<uint32_t>& out, int& width, int& height, const Palette* pal, int top,
+                 int bottom) const {
   const Palette& use = pal ? *pal : palette_;
   uint32_t rgb[16];
   for (int i = 0; i < 16; ++i) rgb[i] = toRgb(use[i]);
   width = kWidth;
+  height = pictureHeight();
+  if (out.size() != size_t(kWidth) * height) {
+    // A buffer of another picture's size gets the whole picture.
+    out.resize(size_t(kWidth) * height);
+    top = 0;
+    bottom = height;
+  }
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height);
   if (mode_ == VideoMode::Graphics640x480) {
-    height = kHeight;
-    out.resize(size_t(kWidth) * kHeight);
     // Each plane byte spread to one bit per pixel byte (leftmost pixel, bit
     // 7, in the lowest byte), so the four planes give the eight colour
     // numbers of a byte's pixels in one word.
@@ -506,8 +553,8 @@ void Vga::render(std::vector<uint32_t>& out, int& width, int& height, const Pale
         for (int k = 0; k < 8; ++k) t[b] |= uint64_t((b >> (7 - k)) & 1) << (8 * k);
       return t;
     }();
-    uint32_t* o = out.data();
-    for (int at = 0; at < kVisibleBytes; ++at, o += 8) {
+    uint32_t* o = out.data() + size_t(top) * kWidth;
+    for (int at = top * kBytesPerLine; at < bottom * kBytesPerLine; ++at, o += 8) {
       const uint64_t c = spread[planes_[0][at]] | spread[planes_[1][at]] << 1 | spread[planes_[2][at]] << 2 |
                          spread[planes_[3][at]] << 3;
       for (int k = 0; k < 8; ++k) o[k] = rgb[(c >> (8 * k)) & 15];
@@ -516,14 +563,13 @@ void Vga::render(std::vector<uint32_t>& out, int& width, int& height, const Pale
   }
   // Text: 8 x 16 cells; foreground from the low nibble, background from the
   // next three bits (bit 7 would blink; it is not shown).
-  height = kTextRows * 16;
-  out.resize(size_t(kWidth) * height);
-  for (int row = 0; row < kTextRows; ++row) {
+  for (int row = top / 16; row * 16 < bottom; ++row) {
+    const int r1 = std::max(top - row * 16, 0), r2 = std::min(bottom - row * 16, 16);
     for (int col = 0; col < kTextCols; ++col) {
       const Cell& c = text_[row * kTextCols + col];
       uint32_t fg = rgb[c.attr & 15], bg = rgb[(c.attr >> 4) & 7];
       const uint8_t* glyph = &font16_[size_t(c.ch) * 16];
-      for (int r = 0; r < 16; ++r) {
+      for (int r = r1; r < r2; ++r) {
         uint32_t* o = &out[size_t(row * 16 + r) * kWidth + col * 8];
         for (int bit = 0; bit < 8; ++bit) o[bit] = (glyph[r] & (0x80 >> bit)) ? fg : bg;
       }

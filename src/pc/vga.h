@@ -121,6 +121,16 @@ class Vga {
   // The picture as 0x00RRGGBB pixels: 640 x 480 in graphics, 640 x 400
   // (8 x 16 cells) in text. With `pal` a different palette is applied.
   void render(std::vector<uint32_t>& out, int& width, int& height, const Palette* pal = nullptr) const;
+  // The same for the pixel rows [top, bottom) only, into a picture that
+  // `out` already holds (other rows are left as they are); an `out` of
+  // another size gets the whole picture.
+  void render(std::vector<uint32_t>& out, int& width, int& height, const Palette* pal, int top, int bottom) const;
+  // The presenter's record of what it showed: one flag per pixel row of the
+  // picture, set for each row whose display memory or text cells differ
+  // from the last call (every row after a mode change, and at the first
+  // call). The palette is not part of it.
+  void takeDirtyRows(std::vector<uint8_t>& dirty);
+  int pictureHeight() const;  // 480 in graphics, 400 in text
   // Palette states set since the last call, oldest first (bounded).
   std::deque<Palette> takePaletteHistory();
 
@@ -152,6 +162,10 @@ class Vga {
   std::string pendingLine_;
   std::vector<uint8_t> font8_, font14_, font16_;
   uint64_t changes_ = 0;
+  // What takeDirtyRows last saw.
+  VideoMode shownMode_ = VideoMode::Text80x25;
+  std::vector<uint8_t> shownPlanes_;
+  std::vector<Cell> shownText_;
 };
 
 }  // namespace pc
