@@ -252,7 +252,9 @@ TEST_F(Faults, FullDiskWhileSavingSettings) {
   const auto after = FolderFiles(quib);
   EXPECT_EQ(after.at("QUIB.CFG"), quib::SettingsFileText(UserSettings("C:\\"))) << "the old file intact";
   for (const auto& [name, data] : after)
-    if (name != "QUIB.CFG") EXPECT_TRUE(before.count(name)) << "left behind: " << name << " (" << data.size() << " bytes)";
+    if (name != "QUIB.CFG") {
+      EXPECT_TRUE(before.count(name)) << "left behind: " << name << " (" << data.size() << " bytes)";
+    }
 }
 
 struct DataCase {
@@ -304,18 +306,24 @@ TEST_P(DataFiles, ProgramRunsWithWhatIsThere) {
       {"tune", [&](pc::Machine& m) {
          // The tune box holds a number whatever the tunes were.
          EXPECT_GT(quibrig::CountColour(m, 167, 455, 190, 469, 14), 0);
-         if (dc.music == 0) EXPECT_EQ(FmKeysDown(m), 0) << "no tunes: the FM chip stays quiet";
+         if (dc.music == 0) {
+           EXPECT_EQ(FmKeysDown(m), 0) << "no tunes: the FM chip stays quiet";
+         }
        }},
       {"done", [&](pc::Machine& m) {
          ExpectMainScreen(m, "SONGA");
-         if (dc.music == 0) EXPECT_EQ(FmKeysDown(m), 0);
+         if (dc.music == 0) {
+           EXPECT_EQ(FmKeysDown(m), 0);
+         }
          rms = samples ? std::sqrt(sum / static_cast<double>(samples)) : 0;
          m.mixer.sink = nullptr;
        }},
   }, {}, data);
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_TRUE(seen("done"));
-  if (dc.music == 0 && dc.sounds == 0) EXPECT_EQ(rms, 0.0) << "nothing to play: silence";
+  if (dc.music == 0 && dc.sounds == 0) {
+    EXPECT_EQ(rms, 0.0) << "nothing to play: silence";
+  }
   EXPECT_EQ(testsupport::ReadFile(cfgPath()), quib::SettingsFileText(UserSettings("C:\\")));
 }
 
