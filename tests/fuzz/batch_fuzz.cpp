@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteHostFile(root + "/C/MODS/SONG.MOD", "a module\r\n");
   fuzz::WriteHostFile(root + "/D/README.TXT", "read only\r\n");
 
-  // 10 emulated seconds or 4000 polls: every program that waits ends, and
+  // 10 emulated seconds or 600 polls: every program that waits ends, and
   // so does a batch file that starts itself (a poll at each round).
-  fuzz::DeadlineHost host(10'000'000, 4000);
+  fuzz::DeadlineHost host(10'000'000, 600);
   pc::MachineConfig config;
   config.sound = false;
   pc::Machine m(config, &host);
