@@ -18,6 +18,7 @@
 
 #include <adplug/wemuopl.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "pc/clock.h"
@@ -83,6 +84,10 @@ struct Opl2::Impl {
 Opl2::Opl2(Mixer& mixer, const Clock& clock, bool present)
     : impl_(std::make_unique<Impl>()), mixer_(mixer), clock_(clock), present_(present) {
   impl_->core.init();
+  // The core's noise (the snare, hi-hat and cymbal) comes from the C
+  // library's rand(), which nothing else here uses: seeded afresh with each
+  // chip, a session's drums sound the same every time it is run.
+  std::srand(1);
   if (present_) mixer_.attach(this);
 }
 
