@@ -50,6 +50,6 @@ n=$(printf '%s\n' "${same[@]}" | median)
 printf '%-52s %8s\n' "FM rendering, ${secs}s of tune 1 at 44100 Hz" "CPU s"
 printf '%-52s %8.3f\n' "quib --headless, main screen with music" "$q"
 printf '%-52s %8.3f\n' "adplay -O disk (its default emulator)" "$a"
-printf '%-52s %8.3f\n' "adplay -O disk -e nuked (the core quib's OPL2 uses)" "$n"
+printf '%-52s %8.3f\n' "adplay -O disk -e nuked (the Nuked OPL3 core)" "$n"
 awk -v a="$q" -v b="$n" 'BEGIN { printf "ratio quib/adplay-nuked CPU time: %.3f\n", a / b }'
 awk -v a="$q" -v b="$a" 'BEGIN { printf "ratio quib/adplay CPU time: %.3f (goal <= 1)\n", a / b }'
