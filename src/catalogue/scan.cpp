@@ -90,10 +90,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
   BlockImage saved = SaveBlock(s, bx, by, tune.x2 + 50, tune.y2 + 5);
 
   FillBox(s, 1, 430, 375, 480, 15);
-  DrawLine(s, 6, 436, 369, 436, 0);
-  DrawLine(s, 6, 436, 6, 474, 0);
-  DrawLine(s, 369, 436, 369, 474, 7);
-  DrawLine(s, 6, 474, 369, 474, 7);
+  DrawBevel(s, 6, 436, 369, 474, 0, 7);
   {
     int x = 50, y = 437;
     DrawText8(s, "Enter Drive and Path to MOD files", x, y, 8, 0, 4);

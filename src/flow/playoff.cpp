@@ -38,10 +38,7 @@ void Text(State& s, std::string_view text, int x, int y, int step, int colour) {
 // main screen would be.
 void DrawPanel(State& s) {
   FillBox(s, 0, 400, 350, 480, 15);
-  DrawLine(s, 5, 405, 345, 405, 0);
-  DrawLine(s, 5, 405, 5, 475, 0);
-  DrawLine(s, 345, 405, 345, 475, 7);
-  DrawLine(s, 5, 475, 345, 475, 7);
+  DrawBevel(s, 5, 405, 345, 475, 0, 7);
 }
 
 // A play run that cannot go on (the play list has gone or is short, the

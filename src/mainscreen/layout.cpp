@@ -50,14 +50,8 @@ void DrawGapLines(State& s) {
 
 void DrawFileGrid(State& s) {
   FillBox(s, 1, 25, 639, 357, 15);
-  DrawLine(s, 1, 25, 639, 25, 7);
-  DrawLine(s, 1, 25, 1, 357, 7);
-  DrawLine(s, 639, 25, 639, 357, 0);
-  DrawLine(s, 1, 357, 639, 357, 0);
-  DrawLine(s, 6, 30, 634, 30, 7);
-  DrawLine(s, 6, 30, 6, 352, 7);
-  DrawLine(s, 634, 30, 634, 352, 0);
-  DrawLine(s, 6, 352, 634, 352, 0);
+  DrawBevel(s, 1, 25, 639, 357, 7, 0);
+  DrawBevel(s, 6, 30, 634, 352, 7, 0);
   for (int r = 1; r <= 12; ++r) {
     const int t = 28 + 27 * (r - 1);
     if (r > 1) {
@@ -82,10 +76,7 @@ void DrawMainFrame(State& s, std::string_view path) {
 
   // The program's name box.
   FillBox(s, 500, 0, 638, 20, 15);
-  DrawLine(s, 503, 3, 635, 3, 7);
-  DrawLine(s, 503, 3, 503, 17, 7);
-  DrawLine(s, 503, 17, 635, 17, 0);
-  DrawLine(s, 635, 3, 635, 17, 0);
+  DrawBevel(s, 503, 3, 635, 17, 7, 0);
   {
     int x = 509, y = 7;
     DrawText8(s, "Q", x, y, 7, 0, 4);

@@ -38,10 +38,7 @@ void DrawTuneBox(State& s) {
   FillBox(s, 169, 450, 195, 474, 15);
   DrawLine(s, 169, 450, 195, 450, 7);
   DrawLine(s, 169, 450, 169, 474, 7);
-  DrawLine(s, 173, 454, 191, 454, 0);
-  DrawLine(s, 173, 454, 173, 470, 0);
-  DrawLine(s, 173, 470, 191, 470, 7);
-  DrawLine(s, 191, 454, 191, 470, 7);
+  DrawBevel(s, 173, 454, 191, 470, 0, 7);
 }
 
 void NextTune(State& s) {

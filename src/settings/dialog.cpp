@@ -195,15 +195,9 @@ void ChangeSettings(State& s, std::string_view configFile) {
 void DrawSettingsPanel(State& s, bool serviceMusic) {
   FillBox(s, 420, 360, 640, 480, 9);
   // Raised outer bevel; its right and bottom edges lie just off the screen.
-  DrawLine(s, 420, 360, 640, 360, 7);
-  DrawLine(s, 420, 360, 420, 480, 7);
-  DrawLine(s, 420, 480, 640, 480, 0);
-  DrawLine(s, 640, 360, 640, 480, 0);
+  DrawBevel(s, 420, 360, 640, 480, 7, 0);
   // Sunken inner bevel.
-  DrawLine(s, 425, 365, 635, 365, 0);
-  DrawLine(s, 425, 365, 425, 475, 0);
-  DrawLine(s, 635, 365, 635, 475, 7);
-  DrawLine(s, 425, 475, 635, 475, 7);
+  DrawBevel(s, 425, 365, 635, 475, 0, 7);
   if (serviceMusic) MusicService(s);
   const Settings& t = s.settings;
   Line8(s, "Current Settings", 475, 370, 8, 14);

@@ -12,12 +12,8 @@ namespace quib {
 
 namespace {
 
-// Edges of a bevel: top and left in one colour, bottom and right in another.
 void Bevel(State& s, const ButtonRect& r, int topLeft, int bottomRight) {
-  DrawLine(s, r.x1, r.y1, r.x2, r.y1, topLeft);
-  DrawLine(s, r.x1, r.y1, r.x1, r.y2, topLeft);
-  DrawLine(s, r.x1, r.y2, r.x2, r.y2, bottomRight);
-  DrawLine(s, r.x2, r.y1, r.x2, r.y2, bottomRight);
+  DrawBevel(s, r.x1, r.y1, r.x2, r.y2, topLeft, bottomRight);
 }
 
 bool ValidIndex(int index) { return index >= 0 && index < 107; }

@@ -70,6 +70,13 @@ void FillBox(State& s, int x1, int y1, int x2, int y2, int colour) {
   s.m.vga.fillRect(x1, y1, x2, y2, static_cast<uint8_t>(colour & 15));
 }
 
+void DrawBevel(State& s, int x1, int y1, int x2, int y2, int topLeft, int bottomRight) {
+  DrawLine(s, x1, y1, x2, y1, topLeft);
+  DrawLine(s, x1, y1, x1, y2, topLeft);
+  DrawLine(s, x1, y2, x2, y2, bottomRight);
+  DrawLine(s, x2, y1, x2, y2, bottomRight);
+}
+
 BlockImage SaveBlock(State& s, int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);

@@ -23,6 +23,10 @@ void ResetPalette(State& s);
 void DrawLine(State& s, int x1, int y1, int x2, int y2, int colour);
 void DrawBox(State& s, int x1, int y1, int x2, int y2, int colour);
 void FillBox(State& s, int x1, int y1, int x2, int y2, int colour);
+// A bevel: four lines on one rectangle, the top and left edges in one
+// colour, the bottom and right edges in another (light over dark looks
+// raised, dark over light sunken).
+void DrawBevel(State& s, int x1, int y1, int x2, int y2, int topLeft, int bottomRight);
 BlockImage SaveBlock(State& s, int x1, int y1, int x2, int y2);
 void RestoreBlock(State& s, int x, int y, const BlockImage& image);
 
