@@ -227,12 +227,12 @@ void SdlHost::queueAudio(const int16_t* frames, size_t count) {
 }
 
 void SdlHost::sleep(uint64_t us) {
-  // Wake early for input: wait on the event queue for the first part.
-  if (us >= 1000) {
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(us / 1000));
-  } else {
-    std::this_thread::sleep_for(std::chrono::microseconds(us));
-  }
+  // A plain sleep: the machine's sleeps are short (8 ms at most when idle,
+  // to the next timer interrupt while music plays), and the window's events
+  // are taken at every poll in between, so input waits no longer than one
+  // of them. Waiting on SDL's event queue instead woke the process for its
+  // own traffic with the X server, and cost about a fifth of the idle CPU.
+  std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {
