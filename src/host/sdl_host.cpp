@@ -338,10 +338,12 @@ void SdlHost::present(pc::Machine& m, bool force) {
     y = end;
   }
   framePalette_ = use;
-  // The pointer's 16 rows lie within 15 rows of its hot spot either way.
-  const int pointerTop = m.mouse.visible() && m.vga.mode() == pc::VideoMode::Graphics640x480 ? m.mouse.y() - 15 : h;
+  // The pointer's 16 rows, where it was drawn last and where it is now.
+  const int pointerTop = m.mouse.visible() && m.vga.mode() == pc::VideoMode::Graphics640x480
+                             ? m.mouse.y() - m.mouse.shape().hotY
+                             : h;
   for (int top : {pointerTop, lastPointerTop_})
-    for (int y = std::max(top, 0); y < std::min(top + 31, h); ++y) dirtyRows_[y] = 1;
+    for (int y = std::max(top, 0); y < std::min(top + 16, h); ++y) dirtyRows_[y] = 1;
   lastPointerTop_ = pointerTop;
   if (pixels_.size() != frame_.size()) pixels_.resize(frame_.size());
   for (int y = 0; y < h; ++y)
