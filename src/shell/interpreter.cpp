@@ -213,7 +213,7 @@ void Interpreter::execute(const std::string& raw) {
 
   if (verb.size() == 2 && verb[1] == ':' && std::isalpha(static_cast<unsigned char>(verb[0])) &&
       TrimBlanks(tail).empty()) {
-    if (!m_.dos.setDrive(verb[0])) out("Invalid drive specification\r\n");
+    if (!m_.dos.setDrive(verb[0])) out("Invalid drive\r\n");
     return;
   }
 
