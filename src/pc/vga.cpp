@@ -89,13 +89,7 @@ void Vga::setMode(VideoMode mode) {
   gc_[kGcBitMask] = 0xFF;
   seqIndex_ = gcIndex_ = 0;
   std::memset(latch_, 0, sizeof latch_);
-  if (mode == VideoMode::Graphics640x480)
-    for (auto& p : planes_) std::fill(p.begin(), p.end(), 0);
-  else
-    std::fill(text_.begin(), text_.end(), Cell{});
-  curCol_ = curRow_ = 0;
-  pendingLine_.clear();
-  ++changes_;
+  clearScreen();
   resetPalette();
 }
 
