@@ -153,6 +153,19 @@ void Machine::printError(const std::string& text) {
 std::string Machine::readLine(size_t maxLen) {
   std::string line;
   uint8_t colour = vga.mode() == VideoMode::Graphics640x480 ? 15 : 7;
+  // Takes the last character back off the screen.
+  auto rubOut = [&] {
+    line.pop_back();
+    vga.teletype(8, colour);
+    if (vga.mode() == VideoMode::Text80x25) {
+      vga.teletype(' ', colour);
+      vga.teletype(8, colour);
+    } else {
+      // Graphics teletype draws over the background: clear the cell.
+      int x = vga.cursorCol() * 8, y = vga.cursorRow() * 16;
+      vga.fillRect(x, y, x + 7, y + 15, 0);
+    }
+  };
   for (;;) {
     Key k = readKey();
     if (k.ascii == '\r') {
@@ -161,33 +174,12 @@ std::string Machine::readLine(size_t maxLen) {
       return line;
     }
     if (k.ascii == 8) {
-      if (!line.empty()) {
-        line.pop_back();
-        vga.teletype(8, colour);
-        if (vga.mode() == VideoMode::Text80x25) {
-          vga.teletype(' ', colour);
-          vga.teletype(8, colour);
-        } else {
-          // Graphics teletype draws over the background: clear the cell.
-          int x = vga.cursorCol() * 8, y = vga.cursorRow() * 16;
-          vga.fillRect(x, y, x + 7, y + 15, 0);
-        }
-      }
+      if (!line.empty()) rubOut();
       continue;
     }
     if (k.ascii == 27) {
       // Esc cancels what was typed, as DOS does (here by erasing it).
-      while (!line.empty()) {
-        line.pop_back();
-        vga.teletype(8, colour);
-        int x = vga.cursorCol() * 8, y = vga.cursorRow() * 16;
-        if (vga.mode() == VideoMode::Text80x25) {
-          vga.teletype(' ', colour);
-          vga.teletype(8, colour);
-        } else {
-          vga.fillRect(x, y, x + 7, y + 15, 0);
-        }
-      }
+      while (!line.empty()) rubOut();
       continue;
     }
     if (k.ascii < 32 || line.size() >= maxLen) continue;
