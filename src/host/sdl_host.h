@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/script_player.h"
+#include "host/sdl_audio.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -44,12 +45,13 @@ class SdlHost : public pc::Host {
   void idlePoll(pc::Machine& m) override;
 
   // The mixer's sink: queue mixed frames for the audio device.
-  void queueAudio(const int16_t* frames, size_t count);
+  void queueAudio(const int16_t* frames, size_t count) {
+    if (audio_) audio_->queue(frames, count);
+  }
 
   ScriptPlayer& script() { return player_; }
 
  private:
-  struct Audio;
   void handleEvents(pc::Machine& m);
   void present(pc::Machine& m, bool force);
   void toggleFullscreen();
@@ -76,7 +78,7 @@ class SdlHost : public pc::Host {
   bool redraw_ = true;            // the window needs the whole picture again
   int shotCounter_ = 0;
   bool firstFrameSeen_ = false, firstPollSeen_ = false;
-  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<AudioOut> audio_;
 };
 
 }  // namespace host
