@@ -7,6 +7,10 @@
 //   in a row (the device started late, or stalled), the oldest excess is
 //   dropped once; a single late period, with the catch-up that follows it,
 //   drops nothing.
+// - The device's clock is never quite the machine's. The writer resamples
+//   the machine's output by a ratio within +-kMaxAdjust of 1, steered slowly
+//   by how full the device found the ring, so that the ring neither drains
+//   nor grows.
 // - Silence goes to the device only when the ring is empty. After such a gap
 //   (the machine fell behind) the writer puts silence back to a period below
 //   the target once, so that the next periods are whole again, and of the
@@ -24,6 +28,7 @@ namespace host {
 
 class AudioRing {
  public:
+  static constexpr double kMaxAdjust = 0.02;  // the resampling ratio stays within 1 +- this
   static constexpr int kTrimReads = 4;        // periods in a row over the bound before a trim
 
   // `rate`: frames a second on both sides; `period`: frames the device takes
@@ -31,11 +36,13 @@ class AudioRing {
   AudioRing(int rate, size_t period, size_t target, size_t capacity);
 
   // ---- The machine's thread ----
-  // Puts `count` stereo frames (interleaved) into the ring; what does not
+  // Resamples `count` stereo frames (interleaved) into the ring; what does not
   // fit is dropped (and counted).
   void write(const int16_t* frames, size_t count);
+  // Output frames per input frame, as the last write used it.
+  double ratio() const { return ratio_; }
   // The ring index at which input frame `input` (counted from the first
-  // write) was or will be placed.
+  // write) was or will be placed, within a frame or two.
   uint64_t outputFrameOf(uint64_t input) const;
   uint64_t framesIn() const { return framesIn_; }
 
@@ -63,6 +70,7 @@ class AudioRing {
  private:
   void steer();
   void put(const int16_t* frames, size_t count);
+  size_t resample(const int16_t* in, size_t count);
 
   const int rate_;
   const size_t period_, target_, capacity_;
@@ -78,7 +86,15 @@ class AudioRing {
   // The writer's own.
   uint64_t framesIn_ = 0, padded_ = 0, overflow_ = 0, skipped_ = 0;
   bool afterGap_ = false;
-  uint64_t seenGaps_ = 0;
+  uint64_t seenReads_ = 0, seenGaps_ = 0, seenTrims_ = 0;
+  double error_ = 0;     // smoothed fill error at the device's reads, frames
+  double integral_ = 0;  // the controller's integral term
+  double settled_ = 0;   // seconds of device time since the start, a trim or a gap
+  double ratio_ = 1;
+  uint64_t step_ = uint64_t{1} << 32;  // input frames per output frame, 32.32
+  uint64_t phase_ = 0;                 // between history frames 1 and 2, 0.32
+  int32_t history_[4][2] = {};         // the last four input frames
+  std::vector<int16_t> scratch_;
 };
 
 }  // namespace host

@@ -45,6 +45,7 @@ struct Result {
   // Fill the device found at each read, from `settledUs` on.
   size_t fillMin = SIZE_MAX, fillMax = 0;
   std::vector<double> latencyMs;  // per probe: its frame handed to the device
+  double ratio = 1;
   std::vector<int16_t> played;  // left channel as the device got it
 };
 
@@ -112,6 +113,7 @@ Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false
   }
   out.trims = ring.trims();
   out.gaps = ring.gaps();
+  out.ratio = ring.ratio();
   return out;
 }
 
@@ -142,6 +144,47 @@ TEST(AudioRing, ALateDeviceFindsTheExcessDroppedOnceAndTheSoundOnTime) {
   }
   EXPECT_LE(Median(res.latencyMs), 1e3 * kTarget / kRate);
   EXPECT_LE(res.fillMax, kTarget + kPeriod);
+}
+
+TEST(AudioRing, ClockMismatchIsMatchedWithoutSilenceAndTheFillStaysNearItsTarget) {
+  struct Case {
+    double deviceRate;
+    double ratioFrom, ratioTo;  // where the resampling ratio ends up
+  } cases[] = {
+      {44100, 0.999, 1.001},
+      {44330, 1.003, 1.0075},  // SDL's dummy driver takes a little more than it is asked for
+      {43950, 0.994, 0.9985},
+      {44100 * 1.015, 1.01, 1.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deviceRate);
+    Scenario r;
+    r.deviceRate = c.deviceRate;
+    r.seconds = 600;  // ten minutes
+    Result res = Simulate(r, 0);
+    EXPECT_EQ(res.silentAfterStart, 0u);
+    EXPECT_EQ(res.gaps, 0u);
+    EXPECT_EQ(res.trims, 0u);
+    EXPECT_GE(res.fillMin + kPeriod, kTarget);
+    EXPECT_LE(res.fillMax, kTarget + kPeriod);
+    EXPECT_GE(res.ratio, c.ratioFrom);
+    EXPECT_LE(res.ratio, c.ratioTo);
+  }
+}
+
+TEST(AudioRing, TheRatioStaysWithinItsBound) {
+  struct Case {
+    double deviceRate;
+    double ratio;
+  } cases[] = {{44100 * 1.05, 1 + host::AudioRing::kMaxAdjust}, {44100 * 0.95, 1 - host::AudioRing::kMaxAdjust}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deviceRate);
+    Scenario r;
+    r.deviceRate = c.deviceRate;
+    r.seconds = 60;
+    Result res = Simulate(r, 0);
+    EXPECT_NEAR(res.ratio, c.ratio, 1e-9);
+  }
 }
 
 TEST(AudioRing, OneLatePeriodDropsNothingAndAStallIsTrimmedOnce) {
@@ -190,8 +233,8 @@ TEST(AudioRing, AMachineThatFellBehindLeavesOneGapAndTheRingIsWholeAgain) {
 
 TEST(AudioRing, WhatIsPlayedIsWhatWasMixedInOrder) {
   // The device gets the machine's ramp without a jump: nothing dropped,
-  // nothing repeated.
-  for (double rate : {44100.0}) {
+  // nothing repeated, whatever the ratio the clocks need.
+  for (double rate : {44100.0, 44330.0, 43950.0}) {
   SCOPED_TRACE(rate);
   Scenario r;
   r.deviceRate = rate;
@@ -207,6 +250,29 @@ TEST(AudioRing, WhatIsPlayedIsWhatWasMixedInOrder) {
   }
   EXPECT_EQ(jumps, 0);
   }
+}
+
+TEST(AudioRing, ResamplingKeepsTheToneAndItsPitch) {
+  // A 1 kHz tone to a device 0.6 % fast: each frame it plays holds the
+  // tone's cycles of a frame of the device's own, so that it sounds at
+  // 1 kHz, at the level it was mixed.
+  Scenario r;
+  r.deviceRate = 44100 * 1.006;
+  r.seconds = 30;
+  const double f = 1000;
+  r.signal = [f](uint64_t n) { return static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * f * n / kRate))); };
+  Result res = Simulate(r, 0, true);
+  const std::vector<int16_t> last(res.played.end() - 10 * kRate, res.played.end());
+  double sum = 0;
+  int crossings = 0;
+  for (size_t i = 0; i + 1 < last.size(); ++i) {
+    sum += double(last[i]) * last[i];
+    if ((last[i] < 0) != (last[i + 1] < 0)) ++crossings;
+  }
+  const double rmsDb = 20 * std::log10(std::sqrt(sum / last.size()) / (16000 / std::sqrt(2.0)));
+  EXPECT_NEAR(rmsDb, 0, 0.05);
+  const double cyclesPerFrame = crossings / 2.0 / last.size();
+  EXPECT_NEAR(cyclesPerFrame, f / r.deviceRate, 0.0005 * f / r.deviceRate);
 }
 
 }  // namespace
