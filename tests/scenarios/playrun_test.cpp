@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "scenario.h"
+#include "support/mod_file.h"
 
 namespace {
 
@@ -16,14 +17,7 @@ using scenario::Look;
 using scenario::Sound;
 
 // A small valid module: the header with a title, one pattern, the M.K. tag.
-std::string Filler(int i) {
-  std::string data(1084 + 1024, '\0');
-  const std::string title = "Filler " + std::to_string(i);
-  data.replace(0, title.size(), title);
-  data[950] = 1;
-  data.replace(1080, 4, "M.K.");
-  return data;
-}
+std::string Filler(int i) { return testsupport::ModFile("Filler " + std::to_string(i)).str(); }
 
 constexpr int kColumnX[9] = {0, 12, 89, 168, 247, 326, 405, 484, 563};
 std::string ClickCell(int cell) {

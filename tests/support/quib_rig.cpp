@@ -9,6 +9,7 @@
 
 #include "flow/quib.h"
 #include "host/script.h"
+#include "support/mod_file.h"
 #include "support/process.h"
 
 namespace quibrig {
@@ -99,13 +100,8 @@ bool Rig::exists(const std::string& rel) const { return fs::exists(host(rel)); }
 void Rig::mods(const std::string& rel, const std::vector<std::string>& names) {
   fs::create_directories(fs::path(root_) / rel);
   for (const std::string& n : names) {
-    std::string data(1084 + 1024, '\0');
-    std::string title = "Song " + n;
-    data.replace(0, std::min<size_t>(title.size(), 20), title.substr(0, 20));
-    data[950] = 3;
-    data.replace(1080, 4, "M.K.");
     std::ofstream f(fs::path(root_) / rel / n, std::ios::binary);
-    f << data;
+    f << testsupport::ModFile("Song " + n).songLength(3).str();
   }
 }
 
