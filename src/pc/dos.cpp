@@ -1,13 +1,13 @@
 // DOS file services over host folders.
 //
 // Every path operation walks the DOS path one component at a time through
-// cached listings of the host folders, matching components against the 8.3
+// the listings of the host folders, matching components against the 8.3
 // names of the entries; the host names found are then opened beneath the
-// drive root's descriptor (dos_paths.h), so no DOS path, and no link changed
-// while we run, can reach outside its drive's folder.
+// drive root's descriptor. Both live in dos_paths.h, so that what keeps a
+// path inside its drive can be read (and tested) on its own; this file is
+// the DOS calls over them: handles, searches, errors.
 #include "pc/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -34,52 +34,18 @@ namespace {
 // the standard devices (CON in, CON out, CON error, AUX, PRN).
 constexpr int kHandleCount = 20;
 constexpr int kFirstFileHandle = 5;
-// Folders whose listings are kept, and searches kept alive; a search a
-// program abandons is forgotten once this many newer ones exist.
-constexpr size_t kMaxListings = 64;
+// Searches kept alive: a search a program abandons is forgotten once this
+// many newer ones exist.
 constexpr size_t kMaxSearches = 64;
-// A listing read less than this long after its folder last changed may have
-// missed a change made within the same timestamp tick of the host's file
-// system; it is read again on its next use.
-constexpr int64_t kRacyNs = 50'000'000;
 
 using dospath::DriveRoot;
+using dospath::Entry;
+using dospath::hostWritable;
 using dospath::joinRel;
+using dospath::Listing;
+using dospath::ListingCache;
 using dospath::openBeneath;
-
-struct Entry {
-  std::string host;  // the host name
-  std::string dos;   // "NAME.EXT"
-  dosname::Field field;
-  uint8_t attr = 0;  // directory and hidden bits, known from the listing
-  bool link = false;  // a symbolic link that stayed inside the drive when listed
-  // Filled on first use, so that a search stats only the entries it
-  // returns, and each of them once while the folder stays unchanged.
-  bool statted = false;
-  bool notWritable = false;
-  uint32_t size = 0;
-  uint16_t time = 0, date = 0;
-};
-
-struct Listing {
-  std::shared_ptr<const DriveRoot> root;
-  std::string rel;  // the folder beneath the root, host names joined by '/'
-  int fd = -1;      // the folder as it was listed, for the stats of its entries
-  std::vector<Entry> entries;  // in byte order of the host names
-  std::unordered_map<std::string, uint32_t> byName;
-  timespec mtime{};
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool racy = false;
-  uint64_t lastUse = 0;
-
-  Listing() = default;
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
-  ~Listing() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using dospath::statBeneath;
 
 struct Drive {
   std::string hostDir;  // as mounted, made absolute
@@ -109,47 +75,6 @@ struct Search {
 std::string join(const std::string& dir, const std::string& name) {
   if (!dir.empty() && dir.back() == '/') return dir + name;
   return dir + '/' + name;
-}
-
-// Who we are to the host, asked once: whether DOS may write a file follows
-// from its owner, group and mode bits.
-struct HostIds {
-  uid_t uid = geteuid();
-  gid_t gid = getegid();
-};
-
-// Whether DOS may write the file: the owner's, group's or others' write bit
-// as they apply to us; a superuser, whom the host lets write anything, is
-// held to the file's write bits all the same, as DOS holds everyone to its
-// read-only attribute.
-bool hostWritable(const struct stat& st, const HostIds& ids) {
-  if (ids.uid == 0) return (st.st_mode & 0222) != 0;
-  if (st.st_uid == ids.uid) return (st.st_mode & S_IWUSR) != 0;
-  if (st.st_gid == ids.gid) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
-}
-
-void dosTime(time_t t, uint16_t& time, uint16_t& date) {
-  struct tm tm;
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
-    time = 0;
-    date = (1 << 5) | 1;  // 1 January 1980, the first day DOS can write
-    return;
-  }
-  if (tm.tm_year > 207) {
-    time = (23 << 11) | (59 << 5) | 29;
-    date = (127 << 9) | (12 << 5) | 31;
-    return;
-  }
-  time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-}
-
-void fillStat(Entry& e, const struct stat& st, const HostIds& ids) {
-  e.statted = true;
-  e.notWritable = !hostWritable(st, ids);
-  e.size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-  dosTime(st.st_mtim.tv_sec, e.time, e.date);
 }
 
 void put16(uint8_t* p, uint16_t v) {
@@ -198,11 +123,10 @@ struct Dos::Impl {
   Dos& owner;
   std::map<char, Drive> drives;
   std::array<OpenFile, kHandleCount> files;
-  std::unordered_map<std::string, std::shared_ptr<Listing>> cache;
+  ListingCache listings;
   std::unordered_map<uint32_t, std::unique_ptr<Search>> searches;
   uint32_t nextSearchId = 1;
   uint64_t uses = 0;
-  HostIds ids;
   dospath::Resolver resolver = dospath::Resolver::Kernel;
   // The critical error met by the operation that is running, if any.
   int critical = -1;
@@ -336,169 +260,6 @@ struct Dos::Impl {
     return 0;
   }
 
-  static std::string listingKey(const DriveRoot& root, const std::string& rel) { return root.real + '\n' + rel; }
-
-  void evictListings() {
-    while (cache.size() > kMaxListings) {
-      auto oldest = cache.begin();
-      for (auto it = cache.begin(); it != cache.end(); ++it)
-        if (it->second->lastUse < oldest->second->lastUse) oldest = it;
-      cache.erase(oldest);
-    }
-  }
-
-  void invalidate(const std::string& key) { cache.erase(key); }
-
-  // What a link in a listing leads to, followed beneath the root: false when
-  // it leads out of the drive (or nowhere).
-  static bool statBeneath(const DriveRoot& root, const std::string& rel, struct stat& st) {
-    int fd = openBeneath(root, rel, O_PATH);
-    if (fd < 0) return false;
-    bool ok = fstat(fd, &st) == 0;
-    ::close(fd);
-    return ok;
-  }
-
-  // The listing of one host folder beneath the drive's root: its regular
-  // files and folders with their 8.3 names. Symbolic links count as what
-  // they lead to when that is inside the drive and are left out when it is
-  // not; anything else (devices, pipes, sockets) is left out too.
-  uint16_t listing(const std::shared_ptr<const DriveRoot>& root, const std::string& rel, char drive,
-                   std::shared_ptr<Listing>& out) {
-    int fd = openBeneath(*root, rel, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
-      if (errno == EIO) return raiseCritical(critical_error::kReadFault, drive);
-      return dos_error::kPathNotFound;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return dos_error::kPathNotFound;
-    }
-    std::string key = listingKey(*root, rel);
-    auto it = cache.find(key);
-    if (it != cache.end()) {
-      Listing& l = *it->second;
-      if (!l.racy && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-          l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-        ::close(fd);
-        l.root = root;
-        l.lastUse = ++uses;
-        out = it->second;
-        return 0;
-      }
-      cache.erase(it);
-    }
-
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    int readFd = dup(fd);
-    DIR* d = readFd < 0 ? nullptr : fdopendir(readFd);
-    if (!d) {
-      int e = errno;
-      if (readFd >= 0) ::close(readFd);
-      ::close(fd);
-      if (e == EIO) return raiseCritical(critical_error::kReadFault, drive);
-      return dos_error::kPathNotFound;
-    }
-    struct Raw {
-      std::string name;
-      uint8_t attr;
-      bool link;
-    };
-    std::vector<Raw> raw;
-    errno = 0;
-    while (dirent* de = readdir(d)) {
-      const char* n = de->d_name;
-      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      bool dir = false, link = false;
-      if (de->d_type == DT_REG) {
-      } else if (de->d_type == DT_DIR) {
-        dir = true;
-      } else if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
-        struct stat ls;
-        if (fstatat(fd, n, &ls, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISLNK(ls.st_mode)) {
-          link = true;
-          if (!statBeneath(*root, joinRel(rel, n), ls)) continue;
-        }
-        if (S_ISDIR(ls.st_mode))
-          dir = true;
-        else if (!S_ISREG(ls.st_mode))
-          continue;
-      } else {
-        continue;
-      }
-      uint8_t attr = dir ? dos_attr::kDirectory : dos_attr::kArchive;
-      if (n[0] == '.') attr |= dos_attr::kHidden;  // the host's hidden files are DOS's
-      raw.push_back(Raw{n, attr, link});
-      errno = 0;
-    }
-    int readErr = errno;
-    closedir(d);
-    if (readErr == EIO) {
-      ::close(fd);
-      return raiseCritical(critical_error::kReadFault, drive);
-    }
-
-    std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
-    std::vector<std::string> hostNames;
-    hostNames.reserve(raw.size());
-    for (const Raw& r : raw) hostNames.push_back(r.name);
-    std::vector<std::string> names = dosname::assignNames(hostNames);
-
-    auto l = std::make_shared<Listing>();
-    l->root = root;
-    l->rel = rel;
-    l->fd = fd;
-    l->entries.reserve(raw.size());
-    l->byName.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (names[i].empty()) continue;
-      Entry e;
-      e.host = std::move(raw[i].name);
-      e.field = dosname::field(names[i]);
-      e.dos = std::move(names[i]);
-      e.attr = raw[i].attr;
-      e.link = raw[i].link;
-      l->byName.emplace(e.dos, static_cast<uint32_t>(l->entries.size()));
-      l->entries.push_back(std::move(e));
-    }
-    l->mtime = st.st_mtim;
-    l->dev = st.st_dev;
-    l->ino = st.st_ino;
-    int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1'000'000'000ll + (now.tv_nsec - st.st_mtim.tv_nsec);
-    // A time well in the future was set by hand, not by a change: any later
-    // change moves it back to the present, so such a listing may be kept.
-    l->racy = age < kRacyNs && age > -1'000'000'000ll;
-    l->lastUse = ++uses;
-    cache[key] = l;
-    evictListings();
-    out = std::move(l);
-    return 0;
-  }
-
-  static Entry* lookup(Listing& l, const std::string& name) {
-    if (!dosname::isValid83(name)) return nullptr;
-    auto it = l.byName.find(name);
-    return it == l.byName.end() ? nullptr : &l.entries[it->second];
-  }
-
-  // Size, time and write permission of an entry, read the first time they
-  // are asked for. A plain entry is looked at in the folder that was listed,
-  // without following anything; a link (or a plain name that has become
-  // one) is followed beneath the root.
-  void ensureStat(const Listing& l, Entry& e) const {
-    if (e.statted) return;
-    struct stat st;
-    bool ok = !e.link && fstatat(l.fd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
-    if (!ok) ok = statBeneath(*l.root, joinRel(l.rel, e.host), st);
-    if (ok)
-      fillStat(e, st, ids);
-    else
-      e.statted = true;  // gone since the listing: shown as it was listed
-  }
-
   // Where a DOS path leads: the folder holding its last component, walked
   // to through the listings, and that last component.
   struct Where {
@@ -510,20 +271,17 @@ struct Dos::Impl {
     std::shared_ptr<Listing> dir;    // its listing
     std::string last;                // empty for the root itself
 
-    std::string key() const { return listingKey(*root, rel); }
+    std::string key() const { return ListingCache::key(*root, rel); }
     std::string relOf(const Entry& e) const { return joinRel(rel, e.host); }
   };
 
+  // The folders of the first `count` components, walked through the
+  // listings; a folder that cannot be read is a read fault of the drive.
   uint16_t walk(Where& w, size_t count) {
-    w.rel.clear();
-    for (size_t i = 0; i < count; ++i) {
-      std::shared_ptr<Listing> l;
-      if (uint16_t e = listing(w.root, w.rel, w.drive, l)) return e;
-      Entry* e = lookup(*l, w.comps[i]);
-      if (!e || !(e->attr & dos_attr::kDirectory)) return dos_error::kPathNotFound;
-      w.rel = joinRel(w.rel, e->host);
-    }
-    return listing(w.root, w.rel, w.drive, w.dir);
+    int e = listings.walk(w.root, w.comps, count, w.rel, w.dir);
+    if (e == 0) return 0;
+    if (e == EIO) return raiseCritical(critical_error::kReadFault, w.drive);
+    return dos_error::kPathNotFound;
   }
 
   uint16_t locate(const std::string& path, Where& w) {
@@ -575,7 +333,7 @@ struct Dos::Impl {
       return -1;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && !hostWritable(st, ids))) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && !hostWritable(st, listings.ids()))) {
       ::close(fd);
       err = dos_error::kAccessDenied;
       return -1;
@@ -616,7 +374,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return -1;
     }
-    Entry* e = lookup(*w.dir, w.last);
+    Entry* e = ListingCache::lookup(*w.dir, w.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return -1;
@@ -655,7 +413,7 @@ struct Dos::Impl {
       err = dos_error::kTooManyOpenFiles;
       return -1;
     }
-    Entry* e = lookup(*w.dir, w.last);
+    Entry* e = ListingCache::lookup(*w.dir, w.last);
     int fd;
     if (e) {
       // An existing file is emptied and keeps its host name; emptied through
@@ -685,7 +443,7 @@ struct Dos::Impl {
         return -1;
       }
     }
-    invalidate(w.key());
+    listings.invalidate(w.key());
     return adopt(fd, OpenMode::ReadWrite, w, true);
   }
 
@@ -804,7 +562,7 @@ struct Dos::Impl {
     }
     if (f->fd >= 0) ::close(f->fd);
     // DOS writes a file's size and time into its folder when it is closed.
-    if (f->written) invalidate(f->listingKey);
+    if (f->written) listings.invalidate(f->listingKey);
     *f = OpenFile{};
     return true;
   }
@@ -816,7 +574,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    Entry* e = lookup(*w.dir, w.last);
+    Entry* e = ListingCache::lookup(*w.dir, w.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return false;
@@ -832,7 +590,7 @@ struct Dos::Impl {
       err = dos_error::kFileNotFound;
       return false;
     }
-    if (S_ISDIR(st.st_mode) || !hostWritable(st, ids)) {
+    if (S_ISDIR(st.st_mode) || !hostWritable(st, listings.ids())) {
       err = dos_error::kAccessDenied;
       return false;
     }
@@ -847,7 +605,7 @@ struct Dos::Impl {
       err = hostError(e2, w.drive, true);
       return false;
     }
-    invalidate(w.key());
+    listings.invalidate(w.key());
     return true;
   }
 
@@ -863,7 +621,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    Entry* e = lookup(*a.dir, a.last);
+    Entry* e = ListingCache::lookup(*a.dir, a.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return false;
@@ -877,7 +635,7 @@ struct Dos::Impl {
       return false;
     }
     // DOS renames a folder in place but never moves one.
-    if (lookup(*b.dir, b.last) || ((e->attr & dos_attr::kDirectory) && a.rel != b.rel)) {
+    if (ListingCache::lookup(*b.dir, b.last) || ((e->attr & dos_attr::kDirectory) && a.rel != b.rel)) {
       err = dos_error::kAccessDenied;
       return false;
     }
@@ -897,8 +655,8 @@ struct Dos::Impl {
     ::close(da);
     ::close(db);
     if (!ok) return false;
-    invalidate(a.key());
-    invalidate(b.key());
+    listings.invalidate(a.key());
+    listings.invalidate(b.key());
     return true;
   }
 
@@ -926,7 +684,7 @@ struct Dos::Impl {
     Where w;
     if ((err = locate(path, w))) return -1;
     if (w.last.empty()) return dos_attr::kDirectory;
-    Entry* e = dosname::isDeviceName(w.last) ? nullptr : lookup(*w.dir, w.last);
+    Entry* e = dosname::isDeviceName(w.last) ? nullptr : ListingCache::lookup(*w.dir, w.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return -1;
@@ -937,7 +695,7 @@ struct Dos::Impl {
   uint8_t entryAttr(const Listing& l, Entry& e, bool readOnlyDrive) const {
     uint8_t a = e.attr;
     if (a & dos_attr::kDirectory) return a;
-    ensureStat(l, e);
+    listings.ensureStat(l, e);
     if (e.notWritable || readOnlyDrive) a |= dos_attr::kReadOnly;
     return a;
   }
@@ -991,7 +749,7 @@ struct Dos::Impl {
           d.field = dosname::field(d.dos);
           d.attr = dos_attr::kDirectory;
           struct stat st;
-          if (i == 0 ? fstat(w.dir->fd, &st) == 0 : statBeneath(*w.root, parent, st)) fillStat(d, st, ids);
+          if (i == 0 ? fstat(w.dir->fd, &st) == 0 : statBeneath(*w.root, parent, st)) dospath::fillStat(d, st, listings.ids());
           if (dosname::matches(pf, d.field)) s->hits.push_back(&d);
         }
       }
@@ -1053,7 +811,7 @@ struct Dos::Impl {
     if (e) return std::nullopt;
     if (w.last.empty()) return w.root->real;
     if (dosname::isDeviceName(w.last)) return std::nullopt;
-    Entry* entry = lookup(*w.dir, w.last);
+    Entry* entry = ListingCache::lookup(*w.dir, w.last);
     if (!entry) return std::nullopt;
     return join(w.root->real, w.relOf(*entry));
   }

@@ -166,3 +166,56 @@ INSTANTIATE_TEST_SUITE_P(Resolvers, Beneath, ::testing::Values(Resolver::Kernel,
                          [](const auto& info) { return info.param == Resolver::Kernel ? "Kernel" : "Walk"; });
 
 }  // namespace
+
+namespace {
+
+using pc::dospath::Listing;
+using pc::dospath::ListingCache;
+
+// The listing cache on its own: what a folder's listing holds, when a kept
+// listing is used again, and where a walk through DOS names ends.
+TEST(ListingCache, ListsWhatIsInsideAndKeepsItWhileTheFolderIsUnchanged) {
+  char t[] = "/tmp/quib-listing-XXXXXX";
+  const std::string tmp = mkdtemp(t), r = tmp + "/drive";
+  fs::create_directories(r + "/Sub Folder");
+  fs::create_directory(tmp + "/outside");
+  put(r + "/Sub Folder/song.mod", "m");
+  put(r + "/readme.txt", "r");
+  fs::create_directory_symlink("Sub Folder", r + "/link");
+  fs::create_directory_symlink(tmp + "/outside", r + "/out");
+  mkfifo((r + "/pipe").c_str(), 0600);
+  // A folder time well in the past: its listing is trusted at once.
+  timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, r.c_str(), old, 0);
+  auto root = std::make_shared<DriveRoot>();
+  root->fd = open(r.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  root->real = root->given = r;
+
+  ListingCache cache;
+  std::shared_ptr<Listing> l;
+  ASSERT_EQ(cache.get(root, "", l), 0);
+  std::vector<std::string> names;
+  for (const auto& e : l->entries) names.push_back(e.dos + (e.link ? " link" : "") + (e.attr & 0x10 ? " dir" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"SUBFOL~1 dir", "LINK link dir", "README.TXT"}));
+  std::shared_ptr<Listing> again;
+  ASSERT_EQ(cache.get(root, "", again), 0);
+  EXPECT_EQ(again, l);  // the folder did not change: the same listing
+
+  std::string rel;
+  EXPECT_EQ(cache.walk(root, {"LINK"}, 1, rel, again), 0);
+  EXPECT_EQ(rel, "link");
+  ASSERT_EQ(again->entries.size(), 1u);
+  EXPECT_EQ(again->entries[0].dos, "SONG.MOD");
+  EXPECT_EQ(cache.walk(root, {"README.TXT"}, 1, rel, again), ENOENT);
+  EXPECT_EQ(cache.walk(root, {"OUT"}, 1, rel, again), ENOENT);
+
+  put(r + "/new.mod", "n");
+  ASSERT_EQ(cache.get(root, "", again), 0);
+  EXPECT_NE(again, l);
+  EXPECT_NE(ListingCache::lookup(*again, "NEW.MOD"), nullptr);
+  EXPECT_EQ(ListingCache::lookup(*l, "NEW.MOD"), nullptr);  // a kept snapshot stays as it was
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+}
+
+}  // namespace
