@@ -10,87 +10,17 @@
 #include <time.h>
 
 #include "host/png.h"
+#include "host/sdl_audio.h"
+#include "host/sdl_keys.h"
 #include "host/script.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kLatencyFrames = pc::Mixer::kRate / 20;  // 50 ms behind
-
 SDL_Window* Win(void* p) { return static_cast<SDL_Window*>(p); }
 SDL_Renderer* Ren(void* p) { return static_cast<SDL_Renderer*>(p); }
 SDL_Texture* Tex(void* p) { return static_cast<SDL_Texture*>(p); }
-
-// The BIOS keystroke of a key that text input does not deliver.
-bool SpecialKey(const SDL_Keysym& ks, uint8_t& ascii, uint8_t& scan) {
-  bool ctrl = (ks.mod & KMOD_CTRL) != 0;
-  switch (ks.sym) {
-    case SDLK_ESCAPE: return KeyByName("esc", ascii, scan);
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyByName("enter", ascii, scan);
-    case SDLK_BACKSPACE: return KeyByName("backspace", ascii, scan);
-    case SDLK_TAB: return KeyByName("tab", ascii, scan);
-    case SDLK_UP: return KeyByName("up", ascii, scan);
-    case SDLK_DOWN: return KeyByName("down", ascii, scan);
-    case SDLK_LEFT: return KeyByName("left", ascii, scan);
-    case SDLK_RIGHT: return KeyByName("right", ascii, scan);
-    case SDLK_HOME: return KeyByName("home", ascii, scan);
-    case SDLK_END: return KeyByName("end", ascii, scan);
-    case SDLK_PAGEUP: return KeyByName("pgup", ascii, scan);
-    case SDLK_PAGEDOWN: return KeyByName("pgdn", ascii, scan);
-    case SDLK_INSERT: return KeyByName("ins", ascii, scan);
-    case SDLK_DELETE: return KeyByName("del", ascii, scan);
-    default: break;
-  }
-  if (ks.sym >= SDLK_F1 && ks.sym <= SDLK_F11) {
-    return KeyByName("f" + std::to_string(ks.sym - SDLK_F1 + 1), ascii, scan);
-  }
-  if (ctrl && ks.sym >= SDLK_a && ks.sym <= SDLK_z) {
-    // Ctrl+letter: the control code, with the letter's key.
-    uint8_t a, s;
-    if (!KeyForChar(static_cast<uint8_t>(ks.sym), a, s)) return false;
-    ascii = static_cast<uint8_t>(ks.sym - SDLK_a + 1);
-    scan = s;
-    return true;
-  }
-  return false;
-}
-
-// UTF-8 text from the window, as code page 437 characters.
-std::vector<uint8_t> ToCp437(const char* utf8) {
-  static const uint16_t high[128] = {
-      0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-      0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-      0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-      0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-      0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-      0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-      0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-      0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-      0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-      0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-  std::vector<uint8_t> out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    uint32_t cp;
-    int n;
-    if (*p < 0x80) { cp = *p; n = 1; }
-    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; n = 2; }
-    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; n = 3; }
-    else { cp = *p & 0x07; n = 4; }
-    for (int i = 1; i < n; ++i) {
-      if ((p[i] & 0xC0) != 0x80) { n = i; cp = '?'; break; }
-      cp = cp << 6 | (p[i] & 0x3F);
-    }
-    p += n;
-    if (cp < 0x80) { out.push_back(static_cast<uint8_t>(cp)); continue; }
-    for (int i = 0; i < 128; ++i) {
-      if (high[i] == cp) { out.push_back(static_cast<uint8_t>(128 + i)); break; }
-    }
-  }
-  return out;
-}
 
 void ReportNow(const char* what) {
   timespec t{};
@@ -99,40 +29,18 @@ void ReportNow(const char* what) {
   std::fflush(stderr);
 }
 
+// Palette states waiting to be shown, at most.
+constexpr size_t kPaletteQueue = 32;
+
 }  // namespace
 
-// A single-producer, single-consumer ring of stereo frames: the machine's
-// thread writes, SDL's audio thread reads.
-struct SdlHost::Audio {
-  SDL_AudioDeviceID device = 0;
-  std::vector<int16_t> ring;  // stereo frames
-  size_t capacity = 0;        // in frames
-  std::atomic<size_t> head{0}, tail{0};  // frame counters
-  bool primed = false;
-
-  static void Callback(void* user, Uint8* stream, int len) {
-    auto* a = static_cast<Audio*>(user);
-    auto* out = reinterpret_cast<int16_t*>(stream);
-    size_t want = static_cast<size_t>(len) / 4;
-    size_t h = a->head.load(std::memory_order_relaxed);
-    size_t t = a->tail.load(std::memory_order_acquire);
-    size_t have = t - h;
-    size_t n = std::min(want, have);
-    for (size_t i = 0; i < n; ++i) {
-      size_t at = (h + i) % a->capacity;
-      out[2 * i] = a->ring[2 * at];
-      out[2 * i + 1] = a->ring[2 * at + 1];
-    }
-    std::fill(out + 2 * n, out + 2 * want, 0);
-    a->head.store(h + n, std::memory_order_release);
-  }
-};
-
 SdlHost::SdlHost(const WindowOptions& options, ScriptPlayer player)
-    : options_(options), player_(std::move(player)) {}
+    : options_(options), player_(std::move(player)) {
+  paletteQueue_.reserve(kPaletteQueue + 16);
+}
 
 SdlHost::~SdlHost() {
-  if (audio_ && audio_->device) SDL_CloseAudioDevice(audio_->device);
+  audio_.reset();
   if (texture_) SDL_DestroyTexture(Tex(texture_));
   if (renderer_) SDL_DestroyRenderer(Ren(renderer_));
   if (window_) SDL_DestroyWindow(Win(window_));
@@ -180,50 +88,15 @@ bool SdlHost::open(std::string& error) {
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
 
-  if (options_.audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    audio_ = std::make_unique<Audio>();
-    audio_->capacity = static_cast<size_t>(pc::Mixer::kRate);  // one second
-    audio_->ring.assign(audio_->capacity * 2, 0);
-    SDL_AudioSpec want{}, have{};
-    want.freq = pc::Mixer::kRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = &Audio::Callback;
-    want.userdata = audio_.get();
-    audio_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_->device == 0) {
-      std::fprintf(stderr, "quib: no sound device (%s); running silently\n", SDL_GetError());
+  if (options_.audio) {
+    audio_ = std::make_unique<AudioOut>();
+    std::string why;
+    if (!audio_->open(why)) {
+      std::fprintf(stderr, "quib: no sound device (%s); running silently\n", why.c_str());
       audio_.reset();
-    } else {
-      SDL_PauseAudioDevice(audio_->device, 0);
     }
   }
   return true;
-}
-
-void SdlHost::queueAudio(const int16_t* frames, size_t count) {
-  if (!audio_) return;
-  Audio& a = *audio_;
-  size_t t = a.tail.load(std::memory_order_relaxed);
-  size_t h = a.head.load(std::memory_order_acquire);
-  if (t - h == 0) {
-    // Ran dry (or just started): play behind by the latency again.
-    size_t pad = kLatencyFrames;
-    for (size_t i = 0; i < pad; ++i) {
-      size_t at = (t + i) % a.capacity;
-      a.ring[2 * at] = a.ring[2 * at + 1] = 0;
-    }
-    t += pad;
-  }
-  size_t room = a.capacity - (t - h);
-  count = std::min(count, room);
-  for (size_t i = 0; i < count; ++i) {
-    size_t at = (t + i) % a.capacity;
-    a.ring[2 * at] = frames[2 * i];
-    a.ring[2 * at + 1] = frames[2 * i + 1];
-  }
-  a.tail.store(t + count, std::memory_order_release);
 }
 
 void SdlHost::sleep(uint64_t us) {
@@ -302,12 +175,20 @@ void SdlHost::saveScreenshot(pc::Machine& m) {
 
 void SdlHost::present(pc::Machine& m, bool force) {
   uint64_t now = m.clock.now();
-  for (auto& p : m.vga.takePaletteHistory()) {
-    if (paletteQueue_.size() < 32) paletteQueue_.push_back(p);
-  }
-  bool changed = force || m.vga.changeCount() != lastVgaChange_ || m.mouse.changeCount() != lastMouseChange_ ||
-                 !paletteQueue_.empty();
-  if (!changed || now - lastPresentUs_ < frameUs_) return;
+  m.vga.takePaletteStates(paletteQueue_);
+  // A palette state is shown only with the display memory of its own time:
+  // once the program has drawn after it, that picture is gone, and showing
+  // the state over the new one would show colours the screen never had.
+  // A short queue: when the program changes colours for ever, the newest.
+  const uint64_t drawn = m.vga.lastMemoryChange();
+  size_t stale = paletteQueue_.size() > kPaletteQueue ? paletteQueue_.size() - kPaletteQueue : 0;
+  while (stale < paletteQueue_.size() && paletteQueue_[stale].at < drawn) ++stale;
+  paletteQueue_.erase(paletteQueue_.begin(), paletteQueue_.begin() + ptrdiff_t(stale));
+  const bool queued = !paletteQueue_.empty();
+  bool changed = force || m.vga.changeCount() != lastVgaChange_ || m.mouse.changeCount() != lastMouseChange_ || queued;
+  // The first picture goes out at once; later ones at most at the display's rate.
+  if (!changed || (presented_ && now - lastPresentUs_ < frameUs_)) return;
+  presented_ = true;
   lastPresentUs_ = now;
   lastVgaChange_ = m.vga.changeCount();
   lastMouseChange_ = m.mouse.changeCount();
@@ -316,10 +197,10 @@ void SdlHost::present(pc::Machine& m, bool force) {
   // display memory changed, and those under the pointer where it was and
   // where it is. A different palette, mode or texture converts everything.
   pc::Palette use = m.vga.palette();
-  if (!paletteQueue_.empty()) {
+  if (queued) {
     // Show each palette state the program set for one frame, oldest first.
-    use = paletteQueue_.front();
-    paletteQueue_.pop_front();
+    use = paletteQueue_.front().palette;
+    paletteQueue_.erase(paletteQueue_.begin());
     if (!paletteQueue_.empty()) lastVgaChange_ = UINT64_MAX;
   }
   m.vga.takeDirtyRows(dirtyRows_);
@@ -378,6 +259,11 @@ void SdlHost::present(pc::Machine& m, bool force) {
   SDL_Rect dst{0, 0, 640, 480};  // text mode's 400 lines fill the screen, as on a monitor
   SDL_RenderCopy(Ren(renderer_), Tex(texture_), nullptr, &dst);
   SDL_RenderPresent(Ren(renderer_));
+  if (!options_.dumpFramesDir.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05d.png", framesDumped_++);
+    WritePng(options_.dumpFramesDir + name, shown_, w, h);
+  }
   if (options_.reportStartup && !firstFrameSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480 &&
       std::any_of(shown_.begin(), shown_.end(), [&](uint32_t p) { return p != shown_[0]; })) {
     firstFrameSeen_ = true;

@@ -9,12 +9,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/script_player.h"
+#include "host/sdl_audio.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -28,6 +28,9 @@ struct WindowOptions {
   // graphics mode is presented and when a program first polls for input in
   // graphics mode (for the start-up benchmark).
   bool reportStartup = false;
+  // Write every picture presented, as frame-NNNNN.png in this folder (for
+  // tests of what the window showed).
+  std::string dumpFramesDir;
 };
 
 class SdlHost : public pc::Host {
@@ -44,12 +47,13 @@ class SdlHost : public pc::Host {
   void idlePoll(pc::Machine& m) override;
 
   // The mixer's sink: queue mixed frames for the audio device.
-  void queueAudio(const int16_t* frames, size_t count);
+  void queueAudio(const int16_t* frames, size_t count) {
+    if (audio_) audio_->queue(frames, count);
+  }
 
   ScriptPlayer& script() { return player_; }
 
  private:
-  struct Audio;
   void handleEvents(pc::Machine& m);
   void present(pc::Machine& m, bool force);
   void toggleFullscreen();
@@ -65,8 +69,9 @@ class SdlHost : public pc::Host {
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
   uint64_t lastPresentUs_ = 0;
+  bool presented_ = false;
   uint64_t frameUs_ = 16667;
-  std::deque<pc::Palette> paletteQueue_;
+  std::vector<pc::PaletteState> paletteQueue_;  // still to be shown, oldest first
   // The picture as converted (frame_, in framePalette_), with the pointer
   // (pixels_), and as the texture holds it (shown_).
   std::vector<uint32_t> frame_, pixels_, shown_;
@@ -74,9 +79,9 @@ class SdlHost : public pc::Host {
   pc::Palette framePalette_{};
   int lastPointerTop_ = 1 << 20;  // where the pointer's rows began when last drawn (none: past the end)
   bool redraw_ = true;            // the window needs the whole picture again
-  int shotCounter_ = 0;
+  int shotCounter_ = 0, framesDumped_ = 0;
   bool firstFrameSeen_ = false, firstPollSeen_ = false;
-  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<AudioOut> audio_;
 };
 
 }  // namespace host

@@ -35,6 +35,7 @@ struct SessionOptions {
   bool fullscreen = false;
   std::string screenshotDir;        // F12 in the window writes here
   bool reportStartup = false;       // the window reports its first frame and input poll
+  std::string dumpFramesDir;        // the window writes every picture it presents here
   bool mouse = true;
   bool sound = true;
   std::string tail;                 // command tail of the first QUIB run

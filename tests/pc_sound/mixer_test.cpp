@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "pc/clock.h"
@@ -53,7 +55,7 @@ TEST(Mixer, RendersUpToTheFrameOfThePresent) {
 
 TEST(Mixer, SumsSourcesAndClips) {
   pc::Clock clock(false);
-  pc::Mixer mixer(clock);
+  pc::Mixer mixer(clock, 0);  // DC-coupled: the constants come out as they are
   Constant a(20000), b(20000);
   mixer.attach(&a);
   mixer.attach(&b);
@@ -75,7 +77,7 @@ TEST(Mixer, SumsSourcesAndClips) {
 
 TEST(Mixer, SourceAttachedLaterSoundsFromThenOn) {
   pc::Clock clock(false);
-  pc::Mixer mixer(clock);
+  pc::Mixer mixer(clock, 0);
   Recorder rec;
   rec.hook(mixer);
   clock.advanceTo(10000);  // frame 441
@@ -91,6 +93,83 @@ TEST(Mixer, SourceAttachedLaterSoundsFromThenOn) {
   EXPECT_EQ(rec.samples[2 * 881], 5);
   EXPECT_EQ(rec.samples[2 * 882], 0);
   EXPECT_EQ(a.frames, 441u);
+}
+
+// A sine of `hz` at `amplitude`, or a constant when hz is 0.
+struct Tone : pc::SoundSource {
+  double hz, amplitude;
+  uint64_t n = 0;
+  Tone(double f, double a) : hz(f), amplitude(a) {}
+  void render(int32_t* mix, size_t frames) override {
+    for (size_t i = 0; i < frames; ++i, ++n) {
+      const double v = hz == 0 ? amplitude : amplitude * std::sin(2 * std::numbers::pi * hz * n / pc::Mixer::kRate);
+      mix[2 * i] += static_cast<int32_t>(std::lround(v));
+      mix[2 * i + 1] -= static_cast<int32_t>(std::lround(v));
+    }
+  }
+};
+
+// The machine's output is AC-coupled: a steady offset dies away within a
+// second, on both sides, while the audible band passes at its level.
+TEST(Mixer, OutputIsAcCoupled) {
+  struct Case {
+    double hz, amplitude;
+    double minGain, maxGain;  // peak out / peak in over the last half second
+  } cases[] = {
+      {0, 8000, 0, 0},           // an offset: gone
+      {0, -20000, 0, 0},
+      {1, 8000, 0, 0.25},        // well below the corner
+      {20, 8000, 0.96, 1.0},     // the lowest audible tones keep their level
+      {100, 8000, 0.998, 1.001},
+      {1000, 8000, 0.999, 1.001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hz);
+    pc::Clock clock(false);
+    pc::Mixer mixer(clock);
+    Tone tone(c.hz, c.amplitude);
+    mixer.attach(&tone);
+    Recorder rec;
+    rec.hook(mixer);
+    clock.advanceTo(3000000);
+    mixer.catchUp();
+    ASSERT_EQ(rec.frames(), 3u * 44100);
+    int peakL = 0, peakR = 0;
+    for (size_t i = rec.frames() - 22050; i < rec.frames(); ++i) {
+      peakL = std::max(peakL, std::abs(int{rec.samples[2 * i]}));
+      peakR = std::max(peakR, std::abs(int{rec.samples[2 * i + 1]}));
+    }
+    const double in = std::fabs(c.amplitude);
+    EXPECT_LE(peakL, c.maxGain * in + 0.5);
+    EXPECT_GE(peakL, c.minGain * in - 0.5);
+    EXPECT_EQ(peakL, peakR);
+  }
+}
+
+// The coupling sits after the sum: an offset that one source starts while
+// another plays is taken out of the total, and the first keeps its shape.
+TEST(Mixer, CouplingActsOnTheSum) {
+  pc::Clock clock(false);
+  pc::Mixer mixer(clock);
+  Tone tone(441, 6000);
+  mixer.attach(&tone);
+  clock.advanceTo(1000000);
+  Tone offset(0, 9000);
+  mixer.attach(&offset);
+  Recorder rec;
+  rec.hook(mixer);
+  clock.advanceTo(3000000);
+  mixer.catchUp();
+  // The offset's step shows at first and has died away a second later.
+  double first = 0, last = 0;
+  for (size_t i = 0; i < 100; ++i) first += rec.samples[2 * i];
+  for (size_t i = rec.frames() - 44100; i < rec.frames(); ++i) last += rec.samples[2 * i];
+  EXPECT_GT(first / 100, 8000);
+  EXPECT_LT(std::fabs(last / 44100), 1.0);
+  // The tone is still there, whole: 100 samples a period, peaks of 6000.
+  int peak = 0;
+  for (size_t i = rec.frames() - 44100; i < rec.frames(); ++i) peak = std::max(peak, std::abs(int{rec.samples[2 * i]}));
+  EXPECT_NEAR(peak, 6000, 3);
 }
 
 }  // namespace
