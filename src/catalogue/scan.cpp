@@ -95,7 +95,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
     int x = 50, y = 437;
     DrawText8(s, "Enter Drive and Path to MOD files", x, y, 8, 0, 4);
   }
-  PlayEffect(s, 1);
+  PlayEffect(s, kEffectOpen);
 
   std::string entry;
   int x = 10;
@@ -139,7 +139,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
       FillBox(s, 100, 100, 540, 150, 0);
       DrawBox(s, 100, 100, 540, 150, 7);
       DrawBox(s, 105, 105, 535, 145, 15);
-      PlayEffect(s, 3);
+      PlayEffect(s, kEffectRefused);
       std::string message = "No MOD files found in " + entry;
       if (message.size() > kMessageWidth) message = "No MOD files found in ..." + entry.substr(entry.size() - 28);
       int mx = 110;
@@ -149,7 +149,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
       FillBox(s, 10, 450, 368, 465, 15);
       x = 10;
       entry.clear();
-      PlayEffect(s, 1);
+      PlayEffect(s, kEffectOpen);
       continue;
     }
     const std::string key(1, static_cast<char>(c));

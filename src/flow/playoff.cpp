@@ -145,7 +145,7 @@ void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount
     // fetched, below.
     WriteFileAtomic(s, playList, text);
     if (songCount == 0) return;  // nothing tagged
-    PlayEffect(s, 2);
+    PlayEffect(s, kEffectPlaySong);
     songIndex = 1;
   }
 

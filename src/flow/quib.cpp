@@ -72,7 +72,7 @@ void CheckModDirectory(State& s) {
 void Resume(State& s) {
   int tune = 0, cursor = 0, next = 0, count = 0;
   if (!ParseResumeTail(s.commandTail, tune, cursor, next, count) || next < 1) {
-    PlayEffect(s, 5);
+    PlayEffect(s, kEffectWelcome);
     return;
   }
   s.songCount = count;
@@ -130,8 +130,8 @@ void ShutDownSound(State& s) {
 }
 
 [[noreturn]] void QuitProgram(State& s) {
-  PlayEffect(s, 6);
-  DrawPressed(s, 105);
+  PlayEffect(s, kEffectQuit);
+  DrawPressed(s, kHitQuit);
   const std::string playList = s.programDir + "QuibPlay.lst";
   if (FileExists(s, playList)) {
     uint16_t err = 0;
@@ -192,7 +192,7 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   if (!s.commandTail.empty() && s.commandTail[0] == 'S')
     Resume(s);
   else
-    PlayEffect(s, 5);
+    PlayEffect(s, kEffectWelcome);
   // 15
   MainLoop(s);
   return 0;

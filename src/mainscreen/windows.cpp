@@ -30,11 +30,11 @@ struct WindowLayout {
 };
 
 constexpr WindowLayout kAbout{{100, 100, 540, 350}, {105, 105, 535, 345}, 475, 315, 500, 334,
-                              {480, 320, 500, 333}, 100, false};
+                              {480, 320, 500, 333}, kHitNameBox, false};
 constexpr WindowLayout kHelp{{100, 100, 540, 350}, {105, 105, 535, 345}, 475, 315, 500, 334,
-                             {480, 320, 500, 333}, 104, true};
+                             {480, 320, 500, 333}, kHitHelp, true};
 constexpr WindowLayout kFileInfo{{100, 75, 540, 350}, {105, 80, 535, 345}, 295, 318, 320, 325,
-                                 {300, 322, 320, 337}, 99, true};
+                                 {300, 322, 320, 337}, kHitTitle, true};
 
 void Text16(State& s, int x, int y, int colour, std::string_view text) {
   DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, colour);
@@ -46,7 +46,7 @@ void Text8(State& s, int x, int y, int colour, std::string_view text) { DrawText
 // opened it pressed, the empty window drawn.
 BlockImage OpenWindow(State& s, const WindowLayout& w) {
   if (w.serviceFirst) MusicService(s);
-  PlayEffect(s, 1);
+  PlayEffect(s, kEffectOpen);
   BlockImage saved = SaveBlock(s, w.area.x1, w.area.y1, w.area.x2, w.area.y2);
   DrawPressed(s, w.button);
   FillBox(s, w.area.x1, w.area.y1, w.area.x2, w.area.y2, 0);
@@ -64,7 +64,7 @@ void WaitAndClose(State& s, const WindowLayout& w, const BlockImage& saved, bool
   if (serviceBeforeWait) MusicService(s);
   WaitForAnyInput(s);
   MusicService(s);
-  PlayEffect(s, 4);
+  PlayEffect(s, kEffectClose);
   LimitPointer(s, 1, 1, 640, 480);
   DrawReleased(s, w.button);
   HidePointer(s);
@@ -89,7 +89,7 @@ void WaitForAnyInput(State& s) {
 void ShowAboutWindow(State& s) {
   const BlockImage saved = OpenWindow(s, kAbout);
   MusicService(s);
-  PlayEffect(s, 5);
+  PlayEffect(s, kEffectWelcome);
   struct Line {
     int x, y, colour;
     const char* text;

@@ -125,7 +125,7 @@ void ChangeSettings(State& s, std::string_view configFile) {
 
   HidePointer(s);
   BlockImage saved = SaveBlock(s, 100, 100, 540, 350);
-  DrawPressed(s, 103);
+  DrawPressed(s, kHitSetup);
   FillBox(s, 100, 100, 540, 350, 0);
   DrawBox(s, 100, 100, 540, 350, 7);
   DrawBox(s, 105, 105, 535, 345, 15);
@@ -186,7 +186,7 @@ void ChangeSettings(State& s, std::string_view configFile) {
   while (GetKeyString(s).empty()) MusicService(s);
 
   RestoreBlock(s, 100, 100, saved);
-  DrawReleased(s, 103);
+  DrawReleased(s, kHitSetup);
   MusicService(s);
   DrawSettingsPanel(s);
   ShowPointer(s);
