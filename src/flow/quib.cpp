@@ -32,8 +32,6 @@ namespace quib {
 
 namespace {
 
-constexpr int kColumnX[9] = {0, 12, 89, 168, 247, 326, 405, 484, 563};
-
 // The wildcard name of the MOD directory's files.
 std::string ModSpec(const State& s) { return RightTrimmed(s.settings.modPath) + "*.mod"; }
 
@@ -100,8 +98,7 @@ void MainLoop(State& s) {
     SetPointerShape(s, 1);
     MusicService(s);
     s.frameDrawn = 0;
-    RunMainScreen(s, s.modList, s.fileCount, 12, 8, 8, 34, s.columnX, s.mainScreenState, s.cursorIndex, 14, 12,
-                  RightTrimmed(s.settings.modPath), s.pageNumber);
+    RunMainScreen(s, s.fileCount, s.mainScreenState, s.cursorIndex, s.pageNumber);
     MusicService(s);
     if (s.rescanRequest == 1) {
       s.rescanRequest = 0;
@@ -184,7 +181,6 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   s.tagMarks.clear();
   s.modTitle = {};
   s.instrumentNames = {};
-  for (int i = 0; i < 9; ++i) s.columnX[i] = kColumnX[i];
   s.pageNumber = 0;
   // 12-14
   if (s.commandTail.empty()) ShowTitleScreen(s);

@@ -159,11 +159,7 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
   }
 }
 
-void RunMainScreen(State& s, std::vector<std::string>& list, int& count, int rows, int columns, int nameWidth,
-                   int firstRowY, std::array<int, 9>& columnX, int& state, int& cursorIndex, int spare1, int spare2,
-                   const std::string& path, int& page) {
-  // The grid, the hit table and the tag marks are made for 12 rows of 8
-  // names; the geometry arguments are taken as they always are.
+void RunMainScreen(State& s, int& count, int& state, int& cursorIndex, int& page) {
   state = 0;
   int cursor = cursorIndex < 0 ? -cursorIndex : 1;
   cursor = Clamp(cursor, count);
