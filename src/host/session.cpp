@@ -104,13 +104,13 @@ std::string ChooseModPath(pc::Dos& dos, const std::string& modPath) {
 }  // namespace
 
 std::string DefaultDataDir() {
-  // Beside the launcher first (an installed or moved build), else where
-  // this build wrote its data.
+  // Where `make install` puts it (PREFIX/bin/quib, PREFIX/share/quib), or
+  // beside the launcher (a moved build), else where this build wrote it.
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    fs::path beside = exe.parent_path() / "share" / "quib";
-    if (fs::is_directory(beside / "QUIB", ec)) return beside.string();
+    for (const fs::path& dir : {exe.parent_path().parent_path() / "share" / "quib", exe.parent_path() / "share" / "quib"})
+      if (fs::is_directory(dir / "QUIB", ec)) return dir.string();
   }
   return QUIB_DATA_DIR;
 }
