@@ -28,6 +28,7 @@ const char kUsage[] =
     "For scripting and benchmarks:\n"
     "  --run COMMAND       type COMMAND at the prompt instead of starting QUIB\n"
     "  --screenshot-dir DIR  the folder where F12 in the window saves its pictures\n"
+    "  --dump-frames DIR   every picture the window presents, as a PNG file in DIR\n"
     "  --report-first-frame  print when the window first shows a picture and when the program first waits\n"
     "                      for input\n";
 
@@ -158,6 +159,8 @@ bool ParseLaunchArgs(const std::vector<std::string>& args, const LaunchEnv& env,
       o.startQuib = false;
     } else if (name == "--report-first-frame") {
       if (!flag(o.reportStartup, true)) return false;
+    } else if (name == "--dump-frames") {
+      if (!value(o.dumpFramesDir) || o.dumpFramesDir.empty()) return error = "--dump-frames needs a folder", false;
     } else if (name == "--screenshot-dir") {
       if (!value(o.screenshotDir)) return error = "--screenshot-dir needs a folder", false;
     } else {

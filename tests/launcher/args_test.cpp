@@ -81,9 +81,11 @@ TEST(LaunchArgs, DefaultsFollowTheEnvironment) {
 TEST(LaunchArgs, HiddenOptionsForScriptingAndBenchmarks) {
   LaunchRequest r;
   std::string error;
-  ASSERT_TRUE(host::ParseLaunchArgs({"--run=DIR /W", "--screenshot-dir", "/tmp/x", "--report-first-frame"}, {}, r,
-                                    error))
+  ASSERT_TRUE(host::ParseLaunchArgs(
+                  {"--run=DIR /W", "--screenshot-dir", "/tmp/x", "--report-first-frame", "--dump-frames=/tmp/f"}, {},
+                  r, error))
       << error;
+  EXPECT_EQ(r.session.dumpFramesDir, "/tmp/f");
   EXPECT_FALSE(r.session.startQuib);
   EXPECT_EQ(r.session.firstCommand, "DIR /W");
   EXPECT_EQ(r.session.screenshotDir, "/tmp/x");
@@ -117,6 +119,7 @@ TEST(LaunchArgs, MistakesAreRefusedWithAMessage) {
       {{"--scale", "2x"}, "--scale needs a whole number from 1 to 16"},
       {{"--scale="}, "--scale needs a whole number from 1 to 16"},
       {{"--drive-c="}, "--drive-c needs a folder"},
+      {{"--dump-frames"}, "--dump-frames needs a folder"},
       {{"--mods"}, "--mods needs a folder"},
       {{"--mods", d + "/gone"}, "cannot use " + d + "/gone as drive M:"},
       {{"--mods", d, "--mount", "m=" + d}, "drive M: is given twice"},
@@ -147,7 +150,8 @@ TEST(Launcher, PrintsVersionAndHelpAndRefusesBadOptions) {
   EXPECT_NE(out.find("  --mods DIR "), std::string::npos) << out;
   const size_t heading = out.find("\nFor scripting and benchmarks:\n");
   ASSERT_NE(heading, std::string::npos) << out;
-  for (const char* hidden : {"  --run COMMAND ", "  --screenshot-dir DIR ", "  --report-first-frame "})
+  for (const char* hidden :
+       {"  --run COMMAND ", "  --screenshot-dir DIR ", "  --report-first-frame ", "  --dump-frames DIR "})
     EXPECT_GT(out.find(hidden), heading) << hidden;
   EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--scale=0", "--headless"}, &out), 2);
 }
