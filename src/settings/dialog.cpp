@@ -23,10 +23,6 @@ namespace {
 // this x: the cursor cell stays inside the dialog's inner border (535).
 constexpr int kFieldRightLimit = 526;
 
-void Text16(State& s, std::string_view text, int x, int y, int colour) {
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, colour);
-}
-
 // The renderer does not clip, and a glyph past the right edge of the screen
 // would land at the left of the next pixel row. Values read from a file can
 // be of any length, so a line shows only the characters whose cells end
