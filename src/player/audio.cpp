@@ -205,7 +205,10 @@ void AudioRender(Audio& a, int32_t* mix, size_t frames) {
 void AudioRecent(const Audio& a, float* out, size_t n) {
   n = std::min(n, kScopeSize);
   size_t start = (a.scopeAt + kScopeSize - n) % kScopeSize;
-  for (size_t k = 0; k < n; ++k) out[k] = static_cast<float>(a.scope[(start + k) % kScopeSize] / 2.0);
+  // The ring in two runs: from `start` to its end, then from its beginning.
+  const size_t first = std::min(n, kScopeSize - start);
+  for (size_t k = 0; k < first; ++k) out[k] = static_cast<float>(a.scope[start + k] / 2.0);
+  for (size_t k = first; k < n; ++k) out[k] = static_cast<float>(a.scope[k - first] / 2.0);
 }
 
 }  // namespace player

@@ -167,9 +167,10 @@ void DrawChannels(Wowii& w, int top, int rows) {
 
 void DrawSpectrum(Wowii& w, int top, int rows) {
   TextScreen& scr = w.screen;
-  std::vector<float> recent(kFftSize);
-  AudioRecent(w.audio, recent.data(), kFftSize);
-  std::vector<double> bands = SpectrumBands(recent.data(), pc::Mixer::kRate);
+  Spectrum& sp = w.spectrum;
+  AudioRecent(w.audio, sp.samples.data(), kFftSize);
+  SpectrumBands(sp, sp.samples.data(), pc::Mixer::kRate);
+  const std::vector<double>& bands = sp.bands;
   const int levels = rows * 2;
   for (int b = 0; b < kBands; ++b) {
     // 60 dB shown, the top 6 dB below full scale being rare in music.

@@ -11,6 +11,7 @@
 #include "pc/vga.h"
 #include "player/audio.h"
 #include "player/options.h"
+#include "player/spectrum.h"
 
 namespace pc {
 class Machine;
@@ -69,6 +70,7 @@ struct Wowii {
   // What the screen shows, with its falling meters and peaks.
   std::vector<int> channelSample;  // as mixed (the snapshots carry it to the screen)
   std::vector<double> meterLeft, meterRight;
+  Spectrum spectrum;
   std::vector<double> bars, peaks;
   std::vector<int> peakAge;
 };
