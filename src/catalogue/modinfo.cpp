@@ -5,6 +5,7 @@
 
 #include "catalogue/dosfiles.h"
 #include "catalogue/modinfo.h"
+#include "common/text.h"
 #include "flow/state.h"
 #include "music/music.h"
 #include "pc/machine.h"
@@ -29,14 +30,6 @@ std::string ReadAt(State& s, int handle, long offset, size_t n) {
     got += static_cast<size_t>(r);
   }
   return bytes;
-}
-
-// Blanks off both ends; NUL bytes are not blanks and stay.
-std::string TrimBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const size_t last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -74,7 +67,7 @@ void ReadModInfo(State& s, int index, int& beyond, int count) {
   // above and below the interior is put back after the title is drawn.
   const BlockImage above = SaveBlock(s, 66, 3, 235, 4), below = SaveBlock(s, 66, 18, 235, 18);
   int x = 69, y = 3;
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, TrimBlanks(s.modTitle[1]), x, y, 8, 0, 9);
+  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, common::Trim(s.modTitle[1]), x, y, 8, 0, 9);
   RestoreBlock(s, 66, 3, above);
   RestoreBlock(s, 66, 18, below);
   MusicService(s);
