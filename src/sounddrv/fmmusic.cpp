@@ -75,8 +75,10 @@ void ChannelField(State& s, int v, int n, int shift, int width) {
 
 void ChipBit(State& s, int reg, int bit, bool on) { FmBits(s, reg, bit, on ? bit : 0); }
 
-// How long the fastest release takes to run out, with room to spare.
-constexpr uint64_t kLetGoUs = 10000;
+// How long the fastest release takes to run out (the emulated chip needs
+// under a millisecond, a real one about two), kept short so that the
+// hand-off keeps its timing.
+constexpr uint64_t kLetGoUs = 3000;
 
 // Clearing a chip whose notes still sound freezes them where they are: the
 // F-numbers go to 0, so the oscillators stop mid-wave, and the rates go to
