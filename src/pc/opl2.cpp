@@ -151,7 +151,8 @@ void Opl2::out8(uint16_t port, uint8_t value) {
   t.core.write(r, value);
 }
 
-uint8_t Opl2::in8(uint16_t port) {
+// Every port of the chip reads as its status register.
+uint8_t Opl2::in8(uint16_t /*port*/) {
   if (!present_) return 0xFF;
   Impl& t = *impl_;
   t.collect(regs_, clock_.now());
