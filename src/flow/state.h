@@ -11,8 +11,7 @@
 #include "music/music.h"
 #include "settings/config.h"
 #include "sounddrv/kit.h"
-#include "toolkit/buttons.h"
-#include "toolkit/text.h"
+#include "toolkit/toolkit.h"
 
 namespace pc {
 class Machine;
@@ -25,10 +24,10 @@ struct FilePiece {
   double start = 0, length = 0;
 };
 
-struct State {
-  State(pc::Machine& machine, std::string tail) : m(machine), commandTail(std::move(tail)) {}
+struct State : SoundKit, Toolkit {
+  State(pc::Machine& machine, std::string tail)
+      : MachineRef(machine), SoundKit(machine), Toolkit(machine), commandTail(std::move(tail)) {}
 
-  pc::Machine& m;
   std::string commandTail;  // leading blanks removed
 
   // Settings and files
@@ -56,8 +55,6 @@ struct State {
   int mainScreenState = 0;
   // The event loop's own cursor: a 1-based file index on the page shown.
   int mainCursor = 1;
-  std::array<ButtonRect, 107> hitRects{};
-  FontRefs fontRefs;
 
   // The MOD file read last
   std::array<std::string, 2> modTitle;
@@ -76,7 +73,6 @@ struct State {
   std::array<FilePiece, 9> clipTable{};
   std::array<std::vector<uint8_t>, 7> clipBuffers;  // effects 1..6
   std::vector<uint8_t> musicBuffer;
-  KitState kit;
   PlayerState player;
   VoiceState voices;
 };
