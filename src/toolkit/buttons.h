@@ -25,7 +25,7 @@ struct ButtonRect {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// Fills State::hitRects with the table of the main screen.
+// Fills the toolkit's hit table with the main screen's entries.
 void FillHitRects(Toolkit& s);
 void PlaceButton(Toolkit& s, int x, int y, std::string_view label);
 void DrawTitleButton(Toolkit& s, int x, int y);
