@@ -38,6 +38,14 @@ std::string DefaultDriveC() {
   return std::string(home && *home ? home : ".") + "/.local/share/quib/C";
 }
 
+// Where the 8.3 aliases given to long host names are kept between runs.
+std::string DefaultStateDir() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/quib";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/state/quib";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +127,7 @@ int main(int argc, char** argv) {
   }
   o.tail = tail;
   if (o.driveC.empty()) o.driveC = DefaultDriveC();
+  o.stateDir = DefaultStateDir();
   if (!mountedH) {
     const char* home = std::getenv("HOME");
     if (home && *home && access(home, R_OK | X_OK) == 0) o.mounts.push_back({'H', home, true});

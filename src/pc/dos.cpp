@@ -401,7 +401,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return -1;
     }
-    if (!dosname::isValid83(w.last)) {
+    if (!dosname::canBeGiven(w.last)) {
       err = dos_error::kPathNotFound;
       return -1;
     }
@@ -630,7 +630,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    if (!dosname::isValid83(b.last)) {
+    if (!dosname::canBeGiven(b.last)) {
       err = dos_error::kPathNotFound;
       return false;
     }
@@ -843,6 +843,8 @@ void Dos::mount(char letter, const std::string& hostDir, bool readOnly) {
   d.readOnly = readOnly;
   d.cwd.clear();
 }
+
+void Dos::setStateDir(const std::string& dir) { impl_->listings.setStateDir(dir); }
 
 bool Dos::mounted(char letter) const { return impl_->drives.count(upperLetter(letter)) != 0; }
 

@@ -33,15 +33,21 @@ bool allValid(std::string_view s) {
   return true;
 }
 
-// Up to `limit` valid characters of `s` in upper case, the others dropped.
+// Up to `limit` valid, batch-safe characters of `s` in upper case, the
+// others dropped.
 std::string validPrefix(std::string_view s, size_t limit) {
   std::string r;
   for (char c : s) {
     if (r.size() >= limit) break;
     char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (validChar(static_cast<unsigned char>(u))) r.push_back(u);
+    if (validChar(static_cast<unsigned char>(u)) && u != '%') r.push_back(u);
   }
   return r;
+}
+
+// An alias read back from what was given before: the shape this file gives.
+bool aliasShaped(std::string_view a) {
+  return a.find('~') != std::string_view::npos && canBeGiven(a);
 }
 
 int digits(uint32_t n) {
@@ -62,6 +68,22 @@ bool isValid83(std::string_view name) {
   if (dot == std::string_view::npos) return true;
   std::string_view ext = name.substr(dot + 1);
   return !ext.empty() && ext.size() <= 3 && allValid(ext);
+}
+
+bool batchSafe(std::string_view name) { return name.find('%') == std::string_view::npos; }
+
+bool canBeGiven(std::string_view upperName) {
+  return isValid83(upperName) && batchSafe(upperName) && !isDeviceName(upperName);
+}
+
+bool isAlias(std::string_view host, std::string_view dos) {
+  if (host.size() != dos.size()) return true;
+  for (size_t i = 0; i < host.size(); ++i) {
+    char c = host[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != dos[i]) return true;
+  }
+  return false;
 }
 
 bool isDeviceName(std::string_view upperName) {
@@ -126,21 +148,31 @@ bool patternField(std::string_view pattern, Field& out) {
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-std::vector<std::string> assignNames(const std::vector<std::string>& hosts) {
+std::vector<std::string> assignNames(const std::vector<std::string>& hosts, const GivenAliases* given) {
   std::vector<std::string> out(hosts.size());
   std::unordered_set<std::string> taken;
   taken.reserve(hosts.size() * 2);
   std::vector<size_t> needAlias;
 
-  // First the names DOS can show as they are; sorted order decides which of
+  // First the aliases given before: each keeps naming its host name for as
+  // long as that exists, whatever has appeared beside it since.
+  if (given && !given->empty()) {
+    for (size_t i = 0; i < hosts.size(); ++i) {
+      auto it = given->find(hosts[i]);
+      if (it != given->end() && aliasShaped(it->second) && taken.insert(it->second).second) out[i] = it->second;
+    }
+  }
+
+  // Then the names DOS can show as they are; sorted order decides which of
   // several case variants keeps the plain name.
   for (size_t i = 0; i < hosts.size(); ++i) {
+    if (!out[i].empty()) continue;
     const std::string& h = hosts[i];
     bool plain = !h.empty() && h[0] != '.';
     std::string u;
     if (plain) {
       u = upper(h);
-      plain = isValid83(u) && !isDeviceName(u) && !taken.count(u);
+      plain = canBeGiven(u) && !taken.count(u);
     }
     if (plain) {
       taken.insert(u);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pc::dosname {
@@ -25,6 +26,15 @@ std::string upper(std::string_view s);
 // True when `name` (already upper case) is a DOS name "BASE" or "BASE.EXT":
 // base 1-8 valid characters, an optional extension of 1-3, one dot at most.
 bool isValid83(std::string_view name);
+
+// True when a host name DOS can show as it is may keep it: not '%' in it,
+// which a batch file's parameter substitution (%1) would eat, so that every
+// name listed can be put on a batch line as it is.
+bool batchSafe(std::string_view name);
+
+// A name DOS may give a new host file or take an existing one to: a valid
+// 8.3 name that is batch safe and not a device.
+bool canBeGiven(std::string_view upperName);
 
 // The device names DOS answers in every directory. Only NUL exists on this
 // machine; a host file of that base name is given an alias so it stays
@@ -56,11 +66,20 @@ inline bool matches(const Field& pattern, const Field& name) {
 
 bool hasWildcard(std::string_view s);
 
+// Aliases given before in a folder: host name -> alias.
+using GivenAliases = std::unordered_map<std::string, std::string>;
+
 // The 8.3 names of one folder's host names, which must be sorted in byte
-// order. Names that are valid 8.3 in upper case keep that form (the first of
+// order. A host name given an alias before (`given`) keeps it. Names that
+// are valid, batch-safe 8.3 in upper case keep that form (the first of
 // several that differ only in case); the others get BASE~N.EXT, numbered in
-// order per BASE/EXT stem, skipping numbers whose result is taken. An empty
+// order per BASE/EXT stem, skipping numbers whose result is taken. With
+// nothing given the result depends on the host names alone. An empty
 // result means the name cannot be given a DOS name (the numbers ran out).
-std::vector<std::string> assignNames(const std::vector<std::string>& sortedHostNames);
+std::vector<std::string> assignNames(const std::vector<std::string>& sortedHostNames,
+                                     const GivenAliases* given = nullptr);
+
+// True when `dos` is the alias of `host` rather than its own name.
+bool isAlias(std::string_view host, std::string_view dos);
 
 }  // namespace pc::dosname

@@ -333,7 +333,14 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
   std::vector<std::string> hostNames;
   hostNames.reserve(raw.size());
   for (const Raw& r : raw) hostNames.push_back(r.name);
-  std::vector<std::string> names = dosname::assignNames(hostNames);
+  // The aliases given before keep their host names; those given now are
+  // kept for the next time.
+  const std::string folder = rel.empty() ? root->real : root->real + '/' + rel;
+  std::vector<std::string> names = dosname::assignNames(hostNames, &aliases_.given(folder));
+  dosname::GivenAliases givenNow;
+  for (size_t i = 0; i < raw.size(); ++i)
+    if (!names[i].empty() && dosname::isAlias(hostNames[i], names[i])) givenNow.emplace(hostNames[i], names[i]);
+  aliases_.update(folder, std::move(givenNow));
 
   auto l = std::make_shared<Listing>();
   l->root = root;

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pc/dos_aliases.h"
 #include "pc/dos_names.h"
 
 namespace pc::dospath {
@@ -142,10 +143,17 @@ class ListingCache {
 
   const HostIds& ids() const { return ids_; }
 
+  // Where the aliases given are kept from run to run ("" for this run only).
+  void setStateDir(const std::string& dir) {
+    aliases_.setStateDir(dir);
+    cache_.clear();
+  }
+
  private:
   void evict();
 
   HostIds ids_;
+  dosname::AliasStore aliases_;
   std::unordered_map<std::string, std::shared_ptr<Listing>> cache_;
   uint64_t uses_ = 0;
 };
