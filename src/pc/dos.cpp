@@ -749,11 +749,11 @@ struct Dos::Impl {
           d.field = dosname::field(d.dos);
           d.attr = dos_attr::kDirectory;
           struct stat st;
-          if (i == 0 ? fstat(w.dir->fd, &st) == 0 : statBeneath(*w.root, parent, st)) dospath::fillStat(d, st, listings.ids());
+          if (i == 0 ? fstat(w.dir->fd, &st) == 0 : statBeneath(*w.root, parent, st)) listings.fill(d, st);
           if (dosname::matches(pf, d.field)) s->hits.push_back(&d);
         }
       }
-      for (Entry& e : w.dir->entries)
+      for (Entry& e : *w.dir->entries)
         if (!(e.attr & excluded) && dosname::matches(pf, e.field)) s->hits.push_back(&e);
     }
     if (s->hits.empty()) return dosname::hasWildcard(pattern) ? dos_error::kNoMoreFiles : dos_error::kFileNotFound;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -57,32 +58,33 @@ std::string AliasStore::fileOf(const std::string& folder) const {
 const GivenAliases& AliasStore::given(const std::string& folder) {
   auto it = folders_.find(folder);
   if (it == folders_.end()) it = folders_.emplace(folder, load(folder)).first;
-  return it->second;
+  return it->second.aliases;
 }
 
-void AliasStore::update(const std::string& folder, GivenAliases now) {
-  GivenAliases& kept = folders_[folder];
-  if (kept == now) return;
-  kept = std::move(now);
-  save(folder, kept);
+void AliasStore::update(const std::string& folder, GivenAliases now, std::shared_ptr<const void> owner) {
+  Folder& kept = folders_[folder];
+  // Only a state file needs to know whether anything changed.
+  if (!stateDir_.empty() && kept.aliases != now) save(folder, now);
+  kept.aliases = std::move(now);
+  kept.owner = std::move(owner);
 }
 
-GivenAliases AliasStore::load(const std::string& folder) const {
-  GivenAliases out;
+AliasStore::Folder AliasStore::load(const std::string& folder) const {
+  Folder out;
   std::string file = fileOf(folder);
   if (file.empty()) return out;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return out;
-  std::string data;
+  auto data = std::make_shared<std::string>();
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    data->append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  std::string_view v(data);
+  std::string_view v(*data);
   if (v.substr(0, kMagic.size()) != kMagic) return out;
   v.remove_prefix(kMagic.size());
   auto next = [&](std::string_view& field) {
@@ -94,7 +96,10 @@ GivenAliases AliasStore::load(const std::string& folder) const {
   };
   std::string_view owner, alias, host;
   if (!next(owner) || owner != folder) return out;  // another folder's, by a clash of hashes
-  while (next(alias) && next(host)) out.emplace(std::string(host), std::string(alias));
+  while (next(alias) && next(host)) out.aliases.push_back(GivenAlias{host, alias});
+  std::sort(out.aliases.begin(), out.aliases.end(),
+            [](const GivenAlias& a, const GivenAlias& b) { return a.host < b.host; });
+  out.owner = std::move(data);
   return out;
 }
 
@@ -111,10 +116,10 @@ void AliasStore::save(const std::string& folder, const GivenAliases& aliases) co
   std::string data(kMagic);
   data += folder;
   data += '\0';
-  for (const auto& [host, alias] : aliases) {
-    data += alias;
+  for (const GivenAlias& a : aliases) {
+    data += a.alias;
     data += '\0';
-    data += host;
+    data += a.host;
     data += '\0';
   }
   std::string tmp = file + ".new";

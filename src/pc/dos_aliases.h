@@ -8,6 +8,7 @@
 // path and then alias/host-name pairs, NUL separated. A file that cannot be
 // read, or that belongs to another folder, counts as no aliases given.
 #pragma once
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -23,22 +24,28 @@ class AliasStore {
     folders_.clear();
   }
 
-  // The aliases given in the host folder `folder` (an absolute host path).
+  // The aliases given in the host folder `folder` (an absolute host path),
+  // good until the folder's next update.
   const GivenAliases& given(const std::string& folder);
 
   // The aliases the folder's names are now (every host name that has one,
-  // and only those that still exist); kept, and saved when they changed.
-  void update(const std::string& folder, GivenAliases now);
+  // and only those that still exist), sorted by host name, viewing strings
+  // that `owner` keeps; kept, and saved when they changed.
+  void update(const std::string& folder, GivenAliases now, std::shared_ptr<const void> owner);
 
   // The file a folder's aliases are kept in ("" without a state folder).
   std::string fileOf(const std::string& folder) const;
 
  private:
-  GivenAliases load(const std::string& folder) const;
+  struct Folder {
+    std::shared_ptr<const void> owner;  // the strings `aliases` views
+    GivenAliases aliases;
+  };
+  Folder load(const std::string& folder) const;
   void save(const std::string& folder, const GivenAliases& aliases) const;
 
   std::string stateDir_;
-  std::unordered_map<std::string, GivenAliases> folders_;
+  std::unordered_map<std::string, Folder> folders_;
 };
 
 }  // namespace pc::dosname

@@ -1,7 +1,6 @@
 #include "pc/dos_names.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 namespace pc::dosname {
 
@@ -149,17 +148,33 @@ bool patternField(std::string_view pattern, Field& out) {
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 std::vector<std::string> assignNames(const std::vector<std::string>& hosts, const GivenAliases* given) {
+  std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  return assignNames(views, given);
+}
+
+std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts, const GivenAliases* given) {
   std::vector<std::string> out(hosts.size());
-  std::unordered_set<std::string> taken;
-  taken.reserve(hosts.size() * 2);
+  // Every name taken is one of `out`: the set of them is a table of positions.
+  NameIndex taken;
+  taken.reset(hosts.size());
+  auto name = [&out](uint32_t i) -> const std::string& { return out[i]; };
+  auto take = [&](size_t i, std::string n) {
+    out[i] = std::move(n);
+    if (taken.insert(static_cast<uint32_t>(i), name)) return true;
+    out[i].clear();
+    return false;
+  };
   std::vector<size_t> needAlias;
 
   // First the aliases given before: each keeps naming its host name for as
-  // long as that exists, whatever has appeared beside it since.
+  // long as that exists, whatever has appeared beside it since. Both lists
+  // are sorted by host name, so one pass over them pairs them up.
   if (given && !given->empty()) {
-    for (size_t i = 0; i < hosts.size(); ++i) {
-      auto it = given->find(hosts[i]);
-      if (it != given->end() && aliasShaped(it->second) && taken.insert(it->second).second) out[i] = it->second;
+    size_t j = 0;
+    for (size_t i = 0; i < hosts.size() && j < given->size(); ++i) {
+      while (j < given->size() && (*given)[j].host < hosts[i]) ++j;
+      if (j < given->size() && (*given)[j].host == hosts[i] && aliasShaped((*given)[j].alias))
+        take(i, std::string((*given)[j].alias));
     }
   }
 
@@ -167,19 +182,15 @@ std::vector<std::string> assignNames(const std::vector<std::string>& hosts, cons
   // several case variants keeps the plain name.
   for (size_t i = 0; i < hosts.size(); ++i) {
     if (!out[i].empty()) continue;
-    const std::string& h = hosts[i];
-    bool plain = !h.empty() && h[0] != '.';
+    std::string_view h = hosts[i];
+    // Longer than "12345678.123" cannot be 8.3: no upper-case copy made.
+    bool plain = !h.empty() && h[0] != '.' && h.size() <= 12;
     std::string u;
     if (plain) {
       u = upper(h);
-      plain = canBeGiven(u) && !taken.count(u);
+      plain = canBeGiven(u);
     }
-    if (plain) {
-      taken.insert(u);
-      out[i] = std::move(u);
-    } else {
-      needAlias.push_back(i);
-    }
+    if (!plain || !take(i, std::move(u))) needAlias.push_back(i);
   }
 
   // Then BASE~N.EXT for the rest, N counted per stem in sorted order.
@@ -199,8 +210,7 @@ std::vector<std::string> assignNames(const std::vector<std::string>& hosts, cons
       if (d > 6) break;  // "X~999999" is the last one there is
       std::string alias = base.substr(0, std::min<size_t>(base.size(), 7 - d)) + '~' + std::to_string(n);
       if (!ext.empty()) alias += '.' + ext;
-      if (taken.insert(alias).second) {
-        out[i] = std::move(alias);
+      if (take(i, std::move(alias))) {
         ++n;
         break;
       }
