@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc_sound/voc_chain.h"
+#include "support/voc_chain.h"
 
 namespace {
 
