@@ -191,6 +191,7 @@ SessionResult RunSession(const SessionOptions& options) {
   config.mouse = options.mouse;
   config.sound = options.sound;
   auto m = std::make_unique<pc::Machine>(config, host);
+  m->dos.setStateDir(options.stateDir);
   m->dos.mount('C', options.driveC, false);
   for (const auto& mt : options.mounts) m->dos.mount(mt.letter, mt.dir, mt.readOnly);
   m->dos.setDrive('C');

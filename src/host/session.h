@@ -48,6 +48,7 @@ struct SessionOptions {
   std::string firstCommand;         // typed at the prompt instead of "QUIB tail"
   bool echoTranscript = true;       // headless: text-screen lines to stdout
   std::string dataDir;              // generated data files (default: the build's)
+  std::string stateDir;             // the DOS aliases given are kept here ("": for this session only)
   // Tests: called at every `shot` line with its file name and the machine,
   // instead of writing the PNG file, so that pixels can be probed in place.
   std::function<void(const std::string& file, pc::Machine& m)> onShot;
