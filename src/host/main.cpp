@@ -106,6 +106,19 @@ int main(int argc, char** argv) {
       // For the start-up benchmark: the window prints when its first
       // picture is shown and when the program first waits for input.
       o.reportStartup = true;
+    } else if (a == "--report-latency") {
+      // For the latency benchmark: the window prints each click, when the
+      // sound it started reached the sound device, and at the end how the
+      // sound ring fared.
+      o.reportLatency = true;
+    } else if (a == "--audio-period") {
+      // For the latency benchmark: the sound device's period, in frames.
+      std::string n;
+      if (!value(n)) return Fail("--audio-period needs a number");
+      char* end = nullptr;
+      long p = std::strtol(n.c_str(), &end, 10);
+      if (*end || p < 64 || p > 16384) return Fail("--audio-period needs a whole number from 64 to 16384");
+      o.audioPeriod = static_cast<int>(p);
     } else if (a == "--screenshot-dir") {
       if (!value(o.screenshotDir)) return Fail("--screenshot-dir needs a folder");
     } else if (a == "--") {

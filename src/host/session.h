@@ -35,6 +35,8 @@ struct SessionOptions {
   bool fullscreen = false;
   std::string screenshotDir;        // F12 in the window writes here
   bool reportStartup = false;       // the window reports its first frame and input poll
+  bool reportLatency = false;       // the window reports clicks and their sound reaching the device
+  int audioPeriod = 0;              // the sound device's period in frames (0: the default)
   bool mouse = true;
   bool sound = true;
   std::string tail;                 // command tail of the first QUIB run
