@@ -1,5 +1,6 @@
 #include "host/sdl_audio.h"
 
+#include <alsa/asoundlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -22,6 +23,10 @@ uint64_t MonotonicNs() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
+
+// ALSA prints its own reasons to standard error as SDL tries it (a missing
+// card, an unknown default device), several lines where we say one.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void Report(const char* what, uint64_t ns) {
   std::fprintf(stderr, "quib: %s at %llu.%09llu\n", what, static_cast<unsigned long long>(ns / 1000000000u),
@@ -49,6 +54,7 @@ AudioOut::~AudioOut() {
 }
 
 bool AudioOut::open(std::string& error, int period) {
+  snd_lib_error_set_handler(&QuietAlsa);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
