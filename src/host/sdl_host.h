@@ -9,7 +9,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +32,9 @@ struct WindowOptions {
   // sound device, and how the sound ring fared (for the latency benchmark).
   bool reportLatency = false;
   int audioPeriod = 0;  // frames; 0: the sound device's own choice of ours
+  // Write every picture presented, as frame-NNNNN.png in this folder (for
+  // tests of what the window showed).
+  std::string dumpFramesDir;
 };
 
 class SdlHost : public pc::Host {
@@ -71,8 +73,9 @@ class SdlHost : public pc::Host {
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
   uint64_t lastPresentUs_ = 0;
+  bool presented_ = false;
   uint64_t frameUs_ = 16667;
-  std::deque<pc::Palette> paletteQueue_;
+  std::vector<pc::PaletteState> paletteQueue_;  // still to be shown, oldest first
   // The picture as converted (frame_, in framePalette_), with the pointer
   // (pixels_), and as the texture holds it (shown_).
   std::vector<uint32_t> frame_, pixels_, shown_;
@@ -80,7 +83,7 @@ class SdlHost : public pc::Host {
   pc::Palette framePalette_{};
   int lastPointerTop_ = 1 << 20;  // where the pointer's rows began when last drawn (none: past the end)
   bool redraw_ = true;            // the window needs the whole picture again
-  int shotCounter_ = 0;
+  int shotCounter_ = 0, framesDumped_ = 0;
   bool firstFrameSeen_ = false, firstPollSeen_ = false;
   std::unique_ptr<AudioOut> audio_;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/script.h"
@@ -37,9 +38,14 @@ struct SessionOptions {
   bool reportStartup = false;       // the window reports its first frame and input poll
   bool reportLatency = false;       // the window reports clicks and their sound reaching the device
   int audioPeriod = 0;              // the sound device's period in frames (0: the default)
+  std::string dumpFramesDir;        // the window writes every picture it presents here
   bool mouse = true;
   bool sound = true;
   std::string tail;                 // command tail of the first QUIB run
+  // --mods: the MOD directory for this start ("M:\\"), written into
+  // QUIB.CFG as the directory dialog would; the one it replaced is put back
+  // at the end unless the user chose another meanwhile.
+  std::string startModPath;
   bool startQuib = true;            // false: start at the prompt with `firstCommand`
   std::string firstCommand;         // typed at the prompt instead of "QUIB tail"
   bool echoTranscript = true;       // headless: text-screen lines to stdout
@@ -47,6 +53,9 @@ struct SessionOptions {
   // Tests: called at every `shot` line with its file name and the machine,
   // instead of writing the PNG file, so that pixels can be probed in place.
   std::function<void(const std::string& file, pc::Machine& m)> onShot;
+  // Programs the interpreter knows besides QUIB and WOWII (a later one of
+  // the same name wins), by name.
+  std::vector<std::pair<std::string, std::function<int(pc::Machine&, const std::string& tail)>>> programs;
 };
 
 struct SessionResult {

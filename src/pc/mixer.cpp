@@ -1,8 +1,11 @@
 #include "pc/mixer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "pc/clock.h"
+#include "pc/sample_pairs.h"
 
 namespace pc {
 
@@ -12,7 +15,30 @@ namespace {
 constexpr size_t kChunk = 1024;
 }  // namespace
 
-Mixer::Mixer(const Clock& clock) : clock_(clock), mix_(kChunk * 2), out_(kChunk * 2) {}
+DcBlocker::DcBlocker(double cutoffHz, int rate) : on_(cutoffHz > 0) {
+  if (on_) r_ = std::exp(-2.0 * std::numbers::pi * cutoffHz / rate);
+}
+
+void DcBlocker::process(int32_t* stereo, size_t frames) {
+  if (!on_) return;
+  // Both sides at once, in locals for the length of the stretch.
+  const SamplePair r{r_, r_};
+  SamplePair lastIn{lastIn_[0], lastIn_[1]}, lastOut{lastOut_[0], lastOut_[1]};
+  for (size_t i = 0; i < frames; ++i) {
+    const SamplePair x = LoadPair(stereo + 2 * i);
+    const SamplePair y = x - lastIn + r * lastOut;
+    lastIn = x;
+    lastOut = y;
+    StoreRounded(y, stereo + 2 * i);
+  }
+  for (int c = 0; c < 2; ++c) {
+    lastIn_[c] = lastIn[c];
+    lastOut_[c] = lastOut[c];
+  }
+}
+
+Mixer::Mixer(const Clock& clock, double highPassHz)
+    : clock_(clock), mix_(kChunk * 2), out_(kChunk * 2), dcBlock_(highPassHz, kRate) {}
 
 void Mixer::attach(SoundSource* s) {
   if (!s || std::find(sources_.begin(), sources_.end(), s) != sources_.end()) return;
@@ -46,7 +72,8 @@ void Mixer::catchUp() {
     size_t frames = static_cast<size_t>(std::min<uint64_t>(kChunk, target - rendered_));
     std::fill(mix_.begin(), mix_.begin() + frames * 2, 0);
     for (SoundSource* s : sources_) s->render(mix_.data(), frames);
-    for (size_t i = 0; i < frames * 2; ++i) out_[i] = static_cast<int16_t>(std::clamp<int32_t>(mix_[i], -32768, 32767));
+    dcBlock_.process(mix_.data(), frames);
+    Saturate16(mix_.data(), out_.data(), frames * 2);
     rendered_ += frames;
     if (sink) sink(out_.data(), frames);
   }

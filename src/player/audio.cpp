@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#include "pc/sample_pairs.h"
 
 namespace player {
 
@@ -20,27 +23,135 @@ void LowPass(Biquad& f, double cutoff, double sampleRate) {
   f.x1 = f.x2 = f.y1 = f.y2 = 0;
 }
 
-double Step(Biquad& f, double x) {
-  double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-  f.x2 = f.x1;
-  f.x1 = x;
-  f.y2 = f.y1;
-  f.y1 = y;
-  return y;
-}
+using Pair = pc::SamplePair;
 
-// Frame `i` of the stream, silence where it is not (or no longer) buffered.
-void Frame(const Audio& a, uint64_t i, double& l, double& r) {
-  if (i < a.base || i >= a.written) {
-    l = r = 0;
-    return;
+// A biquad's coefficients and state held in locals for the length of a
+// stretch, one side (`double`) or both (`Pair`).
+template <typename T>
+struct Section {
+  T b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+  T step(T x) {
+    T y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
   }
-  size_t at = (a.offset + static_cast<size_t>(i - a.base)) * 2;
-  l = a.buffer[at];
-  r = a.buffer[at + 1];
+};
+
+Section<double> Load(const Biquad& f) { return {f.b0, f.b1, f.b2, f.a1, f.a2, f.x1, f.x2, f.y1, f.y2}; }
+
+void Store(const Section<double>& s, Biquad& f) {
+  f.x1 = s.x1;
+  f.x2 = s.x2;
+  f.y1 = s.y1;
+  f.y2 = s.y2;
 }
 
-int32_t Clip16(double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -32768.0, 32767.0))); }
+Section<Pair> Load(const Biquad& l, const Biquad& r) {
+  return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2},
+          Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
+}
+
+void Store(const Section<Pair>& s, Biquad& l, Biquad& r) {
+  l.x1 = s.x1[0], l.x2 = s.x2[0], l.y1 = s.y1[0], l.y2 = s.y2[0];
+  r.x1 = s.x1[1], r.x2 = s.x2[1], r.y1 = s.y1[1], r.y2 = s.y2[1];
+}
+
+// One output stretch, with the options fixed for the whole of it so the
+// loop carries no tests of them. `kInterpolate` is false when the stream is
+// at the machine's rate: every output frame is then a stream frame.
+template <bool kInterpolate, bool kSmooth, bool kStereo, bool kFilter>
+void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
+  const double step = static_cast<double>(a.rate) / pc::Mixer::kRate;
+  const int16_t* buf = a.buffer.data();
+  const uint64_t base = a.base, written = a.written;
+  const size_t offset = a.offset;
+  // Frames `i` and `i + 1` of the stream, silence where they are not (or no
+  // longer) buffered.
+  auto frame = [&](uint64_t i) {
+    if (i < base || i >= written) return Pair{0, 0};
+    const int16_t* p = buf + (offset + static_cast<size_t>(i - base)) * 2;
+    return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])};
+  };
+  auto frames2 = [&](uint64_t i, Pair& x0, Pair& x1) {
+    if (i >= base && i + 1 < written) {
+      pc::LoadPairs(buf + (offset + static_cast<size_t>(i - base)) * 2, x0, x1);
+    } else {
+      x0 = frame(i);
+      x1 = frame(i + 1);
+    }
+  };
+  // A mono card runs its left-hand filters on the one signal it has.
+  using T = std::conditional_t<kStereo, Pair, double>;
+  auto load = [](const Biquad& l, const Biquad& r) {
+    if constexpr (kStereo) return Load(l, r);
+    else return Load(l);
+  };
+  Section<T> smooth0 = load(a.smoothLeft[0], a.smoothRight[0]);
+  Section<T> smooth1 = load(a.smoothLeft[1], a.smoothRight[1]);
+  Section<T> filter = load(a.left, a.right);
+  int32_t* scope = a.scope.data();
+  size_t scopeAt = a.scopeAt;
+  double pos = a.pos;
+  for (size_t n = 0; n < frames; ++n) {
+    // `pos` is never negative, and far below 2^63.
+    uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(pos));
+    Pair x;
+    if constexpr (kInterpolate) {
+      // Linear interpolation between the two stream frames around `pos`.
+      double f = pos - static_cast<double>(static_cast<int64_t>(i));
+      Pair x1;
+      frames2(i, x, x1);
+      x = x + (x1 - x) * f;
+    } else {
+      x = frame(i);
+    }
+    if constexpr (kStereo) {
+      if constexpr (kSmooth) x = smooth1.step(smooth0.step(x));
+      if constexpr (kFilter) x = filter.step(x);
+      scope[scopeAt] = pc::AddRounded16(x, mix + 2 * n);
+    } else {
+      double l = x[0], r = x[1];
+      // Smoothing leaves the right-hand input behind: a mono stream has the
+      // same on both sides anyway.
+      if constexpr (kSmooth) r = l = smooth1.step(smooth0.step(l));
+      // A mono card has one output: both speakers get the same signal.
+      double m = (l + r) / 2;
+      if constexpr (kFilter) m = filter.step(m);
+      int32_t v = pc::RoundHalfAway(std::clamp(m, -32768.0, 32767.0));
+      mix[2 * n] += v;
+      mix[2 * n + 1] += v;
+      scope[scopeAt] = 2 * v;
+    }
+    scopeAt = (scopeAt + 1) & (kScopeSize - 1);
+    pos += step;
+  }
+  if constexpr (kStereo) {
+    Store(smooth0, a.smoothLeft[0], a.smoothRight[0]);
+    Store(smooth1, a.smoothLeft[1], a.smoothRight[1]);
+    Store(filter, a.left, a.right);
+  } else {
+    Store(smooth0, a.smoothLeft[0]);
+    Store(smooth1, a.smoothLeft[1]);
+    Store(filter, a.left);
+  }
+  a.scopeAt = scopeAt;
+  a.pos = pos;
+}
+
+static_assert((kScopeSize & (kScopeSize - 1)) == 0, "the scope's ring wraps by a mask");
+
+using Stretch = void (*)(Audio&, int32_t*, size_t);
+
+template <bool kInterpolate, bool kSmooth>
+Stretch PickStretch(bool stereo, bool filter) {
+  if (stereo)
+    return filter ? RenderStretch<kInterpolate, kSmooth, true, true> : RenderStretch<kInterpolate, kSmooth, true, false>;
+  return filter ? RenderStretch<kInterpolate, kSmooth, false, true> : RenderStretch<kInterpolate, kSmooth, false, false>;
+}
 
 }  // namespace
 
@@ -72,37 +183,12 @@ void AudioFlush(Audio& a) {
 }
 
 void AudioRender(Audio& a, int32_t* mix, size_t frames) {
-  const double step = static_cast<double>(a.rate) / pc::Mixer::kRate;
-  for (size_t n = 0; n < frames; ++n) {
-    // Linear interpolation between the two stream frames around `pos`.
-    uint64_t i = static_cast<uint64_t>(a.pos);
-    double f = a.pos - static_cast<double>(i);
-    double l0, r0, l1, r1;
-    Frame(a, i, l0, r0);
-    Frame(a, i + 1, l1, r1);
-    double l = l0 + (l1 - l0) * f, r = r0 + (r1 - r0) * f;
-    if (a.smooth) {
-      for (int k = 0; k < 2; ++k) {
-        l = Step(a.smoothLeft[k], l);
-        r = a.stereo ? Step(a.smoothRight[k], r) : l;
-      }
-    }
-    if (!a.stereo) {
-      // A mono card has one output: both speakers get the same signal.
-      double m = (l + r) / 2;
-      if (a.filter) m = Step(a.left, m);
-      l = r = m;
-    } else if (a.filter) {
-      l = Step(a.left, l);
-      r = Step(a.right, r);
-    }
-    int32_t li = Clip16(l), ri = Clip16(r);
-    mix[2 * n] += li;
-    mix[2 * n + 1] += ri;
-    a.scope[a.scopeAt] = static_cast<float>((li + ri) / 2.0);
-    a.scopeAt = (a.scopeAt + 1) % kScopeSize;
-    a.pos += step;
-  }
+  Stretch render;
+  if (a.rate == pc::Mixer::kRate)
+    render = a.smooth ? PickStretch<false, true>(a.stereo, a.filter) : PickStretch<false, false>(a.stereo, a.filter);
+  else
+    render = a.smooth ? PickStretch<true, true>(a.stereo, a.filter) : PickStretch<true, false>(a.stereo, a.filter);
+  render(a, mix, frames);
   // Let go of the frames that have been played; compact now and then so the
   // buffer never moves on every call.
   uint64_t keep = std::min<uint64_t>(static_cast<uint64_t>(a.pos), a.written);
@@ -119,7 +205,10 @@ void AudioRender(Audio& a, int32_t* mix, size_t frames) {
 void AudioRecent(const Audio& a, float* out, size_t n) {
   n = std::min(n, kScopeSize);
   size_t start = (a.scopeAt + kScopeSize - n) % kScopeSize;
-  for (size_t k = 0; k < n; ++k) out[k] = a.scope[(start + k) % kScopeSize];
+  // The ring in two runs: from `start` to its end, then from its beginning.
+  const size_t first = std::min(n, kScopeSize - start);
+  for (size_t k = 0; k < first; ++k) out[k] = static_cast<float>(a.scope[start + k] / 2.0);
+  for (size_t k = first; k < n; ++k) out[k] = static_cast<float>(a.scope[k - first] / 2.0);
 }
 
 }  // namespace player

@@ -3,27 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
 
 #include "flow/quib.h"
 #include "host/script.h"
+#include "support/mod_file.h"
 #include "support/process.h"
 
 namespace quibrig {
 
 namespace fs = std::filesystem;
-
-bool TimelineHost::pump(pc::Machine& m) {
-  const uint64_t now = m.clock.now();
-  while (next < actions.size() && actions[next].at <= now) actions[next++].act(m);
-  return now < end;
-}
-
-uint64_t TimelineHost::nextDue() const {
-  if (next < actions.size()) return actions[next].at;
-  return end;
-}
 
 Rig::Rig(pc::MachineConfig config) : root_(testsupport::MakeTempDir("quibrig")), m_(config, &host_) {
   fs::create_directories(fs::path(root_) / "QUIB");
@@ -33,7 +24,15 @@ Rig::Rig(pc::MachineConfig config) : root_(testsupport::MakeTempDir("quibrig")),
   m_.vga.onLine = [this](const std::string& line) { lines_.push_back(line); };
 }
 
-Rig::~Rig() { testsupport::RemoveTree(root_); }
+Rig::~Rig() {
+  failUnrunChecks("no run reached it");
+  testsupport::RemoveTree(root_);
+}
+
+void Rig::failUnrunChecks(const char* when) {
+  for (uint64_t at : host_.takeUnrunChecks())
+    ADD_FAILURE() << "the check at " << static_cast<double>(at) / 1e6 << " s never ran: " << when;
+}
 
 namespace {
 
@@ -83,13 +82,8 @@ bool Rig::exists(const std::string& rel) const { return fs::exists(host(rel)); }
 void Rig::mods(const std::string& rel, const std::vector<std::string>& names) {
   fs::create_directories(fs::path(root_) / rel);
   for (const std::string& n : names) {
-    std::string data(1084 + 1024, '\0');
-    std::string title = "Song " + n;
-    data.replace(0, std::min<size_t>(title.size(), 20), title.substr(0, 20));
-    data[950] = 3;
-    data.replace(1080, 4, "M.K.");
     std::ofstream f(fs::path(root_) / rel / n, std::ios::binary);
-    f << data;
+    f << testsupport::ModFile("Song " + n).songLength(3).str();
   }
 }
 
@@ -121,11 +115,7 @@ void Rig::quietMusic() {
   write("QUIB/Music.000", file);
 }
 
-void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f) {
-  auto it = std::upper_bound(host_.actions.begin() + static_cast<long>(host_.next), host_.actions.end(), at,
-                             [](uint64_t t, const TimelineHost::Action& a) { return t < a.at; });
-  host_.actions.insert(it, TimelineHost::Action{at, std::move(f)});
-}
+void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f, bool isCheck) { host_.at(at, std::move(f), isCheck); }
 
 Rig& Rig::at(double seconds) {
   t_ = static_cast<uint64_t>(seconds * 1e6);
@@ -169,34 +159,36 @@ Rig& Rig::type(const std::string& text) {
 }
 
 Rig& Rig::check(std::function<void(pc::Machine&)> f) {
-  add(t_, std::move(f));
+  add(t_, std::move(f), true);
   return *this;
 }
 
 Ended Rig::run(const std::string& tail, double grace) {
-  host_.end = t_ + static_cast<uint64_t>(grace * 1e6);
+  host_.endAt(t_ + static_cast<uint64_t>(grace * 1e6));
+  Ended ended = Ended::Exit;
   try {
     quib::QuibMain(m_, tail);
   } catch (const pc::ProgramExit&) {
     m_.dos.closeAll();
-    return Ended::Exit;
   } catch (const pc::SessionEnd&) {
     m_.dos.closeAll();
-    return Ended::SessionEnd;
+    ended = Ended::SessionEnd;
   }
-  return Ended::Exit;
+  failUnrunChecks(ended == Ended::Exit ? "the program ended before it" : "the session ended before it");
+  return ended;
 }
 
 Ended Rig::call(const std::function<void()>& f, double grace) {
-  host_.end = t_ + static_cast<uint64_t>(grace * 1e6);
+  host_.endAt(t_ + static_cast<uint64_t>(grace * 1e6));
+  Ended ended = Ended::Exit;
   try {
     f();
   } catch (const pc::ProgramExit&) {
-    return Ended::Exit;
   } catch (const pc::SessionEnd&) {
-    return Ended::SessionEnd;
+    ended = Ended::SessionEnd;
   }
-  return Ended::Exit;
+  failUnrunChecks(ended == Ended::Exit ? "the part ended before it" : "the session ended before it");
+  return ended;
 }
 
 std::vector<pc::Key> Rig::keyboardBuffer() {

@@ -8,23 +8,9 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/timed_host.h"
 
 namespace quibrig {
-
-// Delivers the timeline's actions at their emulated times and ends the
-// session (SessionEnd from the next poll) at `end`.
-struct TimelineHost : pc::Host {
-  struct Action {
-    uint64_t at = 0;
-    std::function<void(pc::Machine&)> act;
-  };
-  std::vector<Action> actions;  // kept in time order by Rig
-  size_t next = 0;
-  uint64_t end = UINT64_MAX;
-
-  bool pump(pc::Machine& m) override;
-  uint64_t nextDue() const override;
-};
 
 enum class Ended { Exit, SessionEnd };
 
@@ -64,7 +50,9 @@ class Rig {
   Rig& check(std::function<void(pc::Machine&)> f);  // runs at the current time
 
   // Runs QUIB with `tail` until it ends the program or the timeline (plus
-  // `grace` seconds) is over.
+  // `grace` seconds) is over. A check of the timeline that the run ended
+  // before is a test failure, as is one that no run ever reached (reported
+  // when the rig goes).
   Ended run(const std::string& tail, double grace = 1.0);
   // Runs `f` (a part of the program) the same way.
   Ended call(const std::function<void()>& f, double grace = 1.0);
@@ -72,17 +60,19 @@ class Rig {
   pc::Machine& machine() { return m_; }
   // Whether every action of the timeline has been delivered (a run that
   // ended early leaves some).
-  bool finished() const { return host_.next == host_.actions.size(); }
+  bool finished() const { return host_.finished(); }
   // The keystrokes left in the BIOS keyboard buffer, as (ascii, scan) words.
   std::vector<pc::Key> keyboardBuffer();
   // Every completed line of the text console so far.
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
-  void add(uint64_t at, std::function<void(pc::Machine&)> f);
+  void add(uint64_t at, std::function<void(pc::Machine&)> f, bool isCheck = false);
+  // Fails the test for each check still waiting on the timeline.
+  void failUnrunChecks(const char* when);
 
   std::string root_;
-  TimelineHost host_;
+  testsupport::TimedHost host_;
   pc::Machine m_;
   uint64_t t_ = 0;
   std::vector<std::string> lines_;
