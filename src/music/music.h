@@ -11,6 +11,7 @@
 namespace quib {
 
 struct State;
+struct BlockImage;
 
 // PLAYMUS state.
 struct PlayerState {
@@ -43,6 +44,10 @@ struct VoiceState {
 // Music.000 (1..38) and the tune loaded.
 struct TuneLibrary {
   int tuneNumber = 0;
+  // The number the tune box shows (the tune started last), 0 before the
+  // first; while a dialog lies over the box a new tune is not drawn there.
+  int tuneShown = 0;
+  bool tuneBoxCovered = false;
   std::array<FilePiece, 39> tuneTable{};
   std::vector<uint8_t> musicBuffer;
 };
@@ -53,6 +58,10 @@ void FillTuneTable(State& s);
 void NextTune(State& s);
 void MusicService(State& s);
 void DrawTuneBox(State& s);
+// Puts a saved screen block back (RestoreBlock); when it lies over the tune
+// box, the box then shows the tune playing, which may have started while
+// the block's owner covered it.
+void RestoreBlockShowingTune(State& s, int x, int y, const BlockImage& image);
 
 // ---- PLAYMUS ----
 int MusicInit(State& s, int eventMode);
