@@ -36,15 +36,15 @@ build: configure
 
 # Only what running needs: the launcher and its data, none of the tests.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data
+	@cmake --build $(BUILD) -j $(JOBS) --target app
 	$(BUILD)/quib $(ARGS)
 
 install: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data icons
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 package: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data icons
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	cd $(BUILD) && cpack -G DEB
 
 test: test-plain test-sanitized
