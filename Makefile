@@ -13,6 +13,8 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 # AUTO builds the tests when GoogleTest is installed; the test targets say ON.
 TESTS ?= AUTO
+# Compiler warnings are errors in the test targets' builds (CI runs make test).
+WERROR ?= OFF
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
@@ -29,7 +31,7 @@ setup-test:
 	@scripts/setup --test
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=$(TESTS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=$(TESTS) -DQUIB_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -50,11 +52,12 @@ package: configure
 test: test-plain test-sanitized
 
 test-plain: TESTS = ON
+test-plain: WERROR = ON
 test-plain: setup-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitized: setup-test
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 

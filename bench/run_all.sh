@@ -17,4 +17,6 @@ run bench/idle_window.sh 30 "$build"
 run bench/startup.sh 5 "$build"
 run "$build/bench/bench_dir_scan" 1000 10000 50000
 run bench/fm_render.sh 120 "$build" 3
+run bench/player_render.sh 60 "$build" 5
 run bench/player_window.sh 30 "$build"
+run bench/latency.sh 20 "$build" 5

@@ -72,6 +72,10 @@ struct State {
 
   // Sound
   int tuneNumber = 0;
+  // The number the tune box shows (the tune started last), 0 before the
+  // first; while a dialog lies over the box a new tune is not drawn there.
+  int tuneShown = 0;
+  bool tuneBoxCovered = false;
   std::array<FilePiece, 39> tuneTable{};
   std::array<FilePiece, 9> clipTable{};
   std::array<std::vector<uint8_t>, 7> clipBuffers;  // effects 1..6

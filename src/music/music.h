@@ -9,6 +9,7 @@
 namespace quib {
 
 struct State;
+struct BlockImage;
 
 // PLAYMUS state.
 struct PlayerState {
@@ -43,6 +44,10 @@ void FillTuneTable(State& s);
 void NextTune(State& s);
 void MusicService(State& s);
 void DrawTuneBox(State& s);
+// Puts a saved screen block back (RestoreBlock); when it lies over the tune
+// box, the box then shows the tune playing, which may have started while
+// the block's owner covered it.
+void RestoreBlockShowingTune(State& s, int x, int y, const BlockImage& image);
 
 // ---- PLAYMUS ----
 int MusicInit(State& s, int eventMode);

@@ -32,6 +32,7 @@ constexpr double kOplClockHz = 49716.0;  // the chip's sample rate (3.58 MHz / 7
 
 void FmWrite(State& s, int reg, int value) {
   s.kit.fmShadow[reg & 0xFF] = static_cast<uint8_t>(value);
+  if ((reg >= 0xB0 && reg <= 0xB8 && (value & 0x20)) || (reg == 0xBD && (value & 0x1F))) s.kit.fmKeyed = true;
   s.m.out8(kIndexPort, static_cast<uint8_t>(reg));
   s.m.out8(kDataPort, static_cast<uint8_t>(value));
 }
@@ -73,10 +74,35 @@ void ChannelField(State& s, int v, int n, int shift, int width) {
 }
 
 void ChipBit(State& s, int reg, int bit, bool on) { FmBits(s, reg, bit, on ? bit : 0); }
+
+// How long the fastest release takes to run out (the emulated chip needs
+// under a millisecond, a real one about two), kept short so that the
+// hand-off keeps its timing.
+constexpr uint64_t kLetGoUs = 3000;
+
+// Clearing a chip whose notes still sound freezes them where they are: the
+// F-numbers go to 0, so the oscillators stop mid-wave, and the rates go to
+// 0, so the envelopes hold, while the total levels go to 0, full strength.
+// What comes out is a step of direct current that fades over a second, a
+// thump. So every key is let go first, with each operator's fastest
+// release, and the envelopes are given the time to run out.
+void LetEveryNoteGo(State& s) {
+  for (int ch = 0; ch <= 8; ++ch) FmBits(s, 0xB0 + ch, 0x20, 0);
+  FmBits(s, kRhythmReg, 0x1F, 0);
+  for (int ch = 0; ch <= 8; ++ch) {
+    FmBits(s, 0x80 + kModOp[ch], 0x0F, 0x0F);
+    FmBits(s, 0x80 + kModOp[ch] + kCarrierDelta, 0x0F, 0x0F);
+  }
+  s.m.delayMicroseconds(kLetGoUs);
+}
 }  // namespace
 
 int FmReset(State& s) {
+  // Only notes of ours can be sounding (each run of the program starts
+  // with the chip as the last one left it, silent).
+  if (s.kit.fmPresent && s.kit.fmKeyed) LetEveryNoteGo(s);
   for (int r = 0x01; r <= 0xF5; ++r) FmWrite(s, r, 0);
+  s.kit.fmKeyed = false;
   s.kit.percussive = false;
   // The chip's timers tell whether it is there: with the timers reset the
   // status shows no flag; timer 1 started at FFh overflows after 80 us and

@@ -15,6 +15,7 @@ struct KitState {
   bool fmPresent = false;
   bool percussive = false;
   uint8_t fmShadow[256] = {};  // last value written to each OPL register
+  bool fmKeyed = false;        // a key went on since the last FmReset
   // SBVOC
   bool sbReady = false;
   uint16_t sbPort = 0x220;
