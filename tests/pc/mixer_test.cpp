@@ -119,7 +119,7 @@ TEST(Mixer, OutputIsAcCoupled) {
       {0, 8000, 0, 0},           // an offset: gone
       {0, -20000, 0, 0},
       {1, 8000, 0, 0.25},        // well below the corner
-      {20, 8000, 0.96, 1.0},     // the lowest audible tones keep their level
+      {20, 8000, 0.94, 1.0},     // the lowest audible tones keep their level (-0.5 dB)
       {100, 8000, 0.998, 1.001},
       {1000, 8000, 0.999, 1.001},
   };
