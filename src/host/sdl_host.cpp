@@ -19,8 +19,17 @@ namespace host {
 namespace {
 
 SDL_Window* Win(void* p) { return static_cast<SDL_Window*>(p); }
-SDL_Renderer* Ren(void* p) { return static_cast<SDL_Renderer*>(p); }
-SDL_Texture* Tex(void* p) { return static_cast<SDL_Texture*>(p); }
+SDL_Surface* Surf(void* p) { return static_cast<SDL_Surface*>(p); }
+
+// A window surface the scaler can write to directly: 32-bit 0x00RRGGBB
+// with perhaps an alpha byte on top.
+bool DirectFormat(const SDL_Surface* s) {
+  const SDL_PixelFormat* f = s->format;
+  return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+}
+
+// Window rows closer than this are sent as one rectangle.
+constexpr int kRowGap = 8;
 
 void ReportNow(const char* what) {
   timespec t{};
@@ -41,18 +50,15 @@ SdlHost::SdlHost(const WindowOptions& options, ScriptPlayer player)
 
 SdlHost::~SdlHost() {
   audio_.reset();
-  if (texture_) SDL_DestroyTexture(Tex(texture_));
-  if (renderer_) SDL_DestroyRenderer(Ren(renderer_));
+  if (staging_) SDL_FreeSurface(Surf(staging_));
   if (window_) SDL_DestroyWindow(Win(window_));
   SDL_Quit();
 }
 
 bool SdlHost::open(std::string& error) {
-  // A 640 x 480 picture needs no graphics card: the software renderer
-  // scales it as fast, starts sooner and keeps the process small (a GL
-  // driver alone can take tens of megabytes). SDL_RENDER_DRIVER in the
-  // environment still picks another.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The window's own surface, no renderer: the host scales the picture
+  // itself and sends only the rows that changed, which costs a fraction of
+  // what a renderer's stretch, clear and whole present of every frame did.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -63,28 +69,34 @@ bool SdlHost::open(std::string& error) {
   if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0) frameUs_ = 1000000 / dm.refresh_rate;
   if (scale <= 0) {
     scale = 1;
-    if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
-      // Leave room for the window's frame and a panel.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      // Leave room for the window's frame.
+      scale = std::max(1, std::min(usable.w / 640, (usable.h - 40) / 480));
+    } else if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
       scale = std::max(1, std::min(dm.w / 640, (dm.h - 80) / 480));
     }
   }
-  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Quib-Ma-Dunk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                             480 * scale, flags);
+  windowedW_ = 640 * scale;
+  windowedH_ = 480 * scale;
+  window_ = SDL_CreateWindow("Quib-Ma-Dunk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedW_, windowedH_,
+                             flags);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  SDL_SetWindowMinimumSize(Win(window_), 320, 240);
   fullscreen_ = options_.fullscreen;
-  renderer_ = SDL_CreateRenderer(Win(window_), -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(Win(window_), -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  if (!SDL_GetWindowSurface(Win(window_))) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
   }
-  SDL_RenderSetLogicalSize(Ren(renderer_), 640, 480);
-  SDL_RenderSetIntegerScale(Ren(renderer_), SDL_TRUE);
+  // Where leaving fullscreen puts the window: centred when it opened in fullscreen.
+  windowedX_ = windowedY_ = SDL_WINDOWPOS_CENTERED;
+  if (!fullscreen_) SDL_GetWindowPosition(Win(window_), &windowedX_, &windowedY_);
+  rects_.reserve(pc::Vga::kHeight);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
 
@@ -136,22 +148,29 @@ void SdlHost::handleEvents(pc::Machine& m) {
         }
         break;
       }
-      case SDL_MOUSEMOTION:
-        // With a logical size set, SDL reports positions in screen pixels.
-        m.mouse.moveTo(e.motion.x, e.motion.y);
+      case SDL_MOUSEMOTION: {
+        int x, y;
+        toScreen(e.motion.x, e.motion.y, x, y);
+        m.mouse.moveTo(x, y);
         break;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
         if (b >= 0) {
-          m.mouse.moveTo(e.button.x, e.button.y);
+          int x, y;
+          toScreen(e.button.x, e.button.y, x, y);
+          m.mouse.moveTo(x, y);
           m.mouse.button(b, e.type == SDL_MOUSEBUTTONDOWN);
         }
         break;
       }
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          lastVgaChange_ = UINT64_MAX, redraw_ = true;  // draw again
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          // Draw it all again; a new size needs the window's new surface.
+          lastVgaChange_ = UINT64_MAX;
+          redraw_ = true;
+        }
         break;
       default:
         break;
@@ -159,9 +178,29 @@ void SdlHost::handleEvents(pc::Machine& m) {
   }
 }
 
+void SdlHost::toScreen(int wx, int wy, int& x, int& y) const {
+  // Screen pixels of the 640 x 480 mode; the text screen covers the same
+  // 4:3 area.
+  x = std::clamp((wx - fit_.x) / fit_.scale, 0, pc::Vga::kWidth - 1);
+  y = std::clamp((wy - fit_.y) / fit_.scale, 0, pc::Vga::kHeight - 1);
+}
+
 void SdlHost::toggleFullscreen() {
+  if (!fullscreen_) {
+    SDL_GetWindowSize(Win(window_), &windowedW_, &windowedH_);
+    SDL_GetWindowPosition(Win(window_), &windowedX_, &windowedY_);
+  }
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(Win(window_), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!fullscreen_) {
+    // Without a window manager nobody else gives the window its size and
+    // place back.
+    // (SDL's idea of the place may be old; move only what fullscreen moved.)
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(Win(window_), &x, &y);
+    SDL_SetWindowSize(Win(window_), windowedW_, windowedH_);
+    if (x != windowedX_ || y != windowedY_) SDL_SetWindowPosition(Win(window_), windowedX_, windowedY_);
+  }
   lastVgaChange_ = UINT64_MAX;
   redraw_ = true;
 }
@@ -193,9 +232,9 @@ void SdlHost::present(pc::Machine& m, bool force) {
   lastVgaChange_ = m.vga.changeCount();
   lastMouseChange_ = m.mouse.changeCount();
 
-  // Only what changed is converted and sent to the texture: the rows whose
+  // Only what changed is converted and sent to the window: the rows whose
   // display memory changed, and those under the pointer where it was and
-  // where it is. A different palette, mode or texture converts everything.
+  // where it is. A different palette, mode or window size converts everything.
   pc::Palette use = m.vga.palette();
   if (queued) {
     // Show each palette state the program set for one frame, oldest first.
@@ -205,7 +244,9 @@ void SdlHost::present(pc::Machine& m, bool force) {
   }
   m.vga.takeDirtyRows(dirtyRows_);
   const int h = m.vga.pictureHeight(), w = pc::Vga::kWidth;
-  bool whole = redraw_ || !texture_ || textureH_ != h || use != framePalette_ || frame_.size() != size_t(w) * h;
+  if (h != shownH_) redraw_ = true;
+  shownH_ = h;
+  bool whole = redraw_ || use != framePalette_ || frame_.size() != size_t(w) * h;
   if (whole) std::fill(dirtyRows_.begin(), dirtyRows_.end(), 1);
   int pw = 0, ph = 0;
   for (int y = 0; y < h;) {
@@ -240,25 +281,16 @@ void SdlHost::present(pc::Machine& m, bool force) {
   for (int y = 0; y < h; ++y) {
     if (!dirtyRows_[y]) continue;
     if (!whole && std::equal(pixels_.begin() + ptrdiff_t(y) * w, pixels_.begin() + ptrdiff_t(y + 1) * w,
-                             shown_.begin() + ptrdiff_t(y) * w))
+                             shown_.begin() + ptrdiff_t(y) * w)) {
+      dirtyRows_[y] = 0;
       continue;
+    }
     std::copy(pixels_.begin() + ptrdiff_t(y) * w, pixels_.begin() + ptrdiff_t(y + 1) * w, shown_.begin() + ptrdiff_t(y) * w);
     refreshTop = std::min(refreshTop, y);
     refreshBottom = y + 1;
   }
   if (refreshTop >= refreshBottom) return;  // the picture is as shown
-  redraw_ = false;
-  if (!texture_ || textureH_ != h) {
-    if (texture_) SDL_DestroyTexture(Tex(texture_));
-    texture_ = SDL_CreateTexture(Ren(renderer_), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    textureH_ = h;
-  }
-  SDL_Rect rows{0, refreshTop, w, refreshBottom - refreshTop};
-  SDL_UpdateTexture(Tex(texture_), &rows, shown_.data() + ptrdiff_t(refreshTop) * w, w * 4);
-  SDL_RenderClear(Ren(renderer_));
-  SDL_Rect dst{0, 0, 640, 480};  // text mode's 400 lines fill the screen, as on a monitor
-  SDL_RenderCopy(Ren(renderer_), Tex(texture_), nullptr, &dst);
-  SDL_RenderPresent(Ren(renderer_));
+  if (!send(h)) return;
   if (!options_.dumpFramesDir.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%05d.png", framesDumped_++);
@@ -269,6 +301,62 @@ void SdlHost::present(pc::Machine& m, bool force) {
     firstFrameSeen_ = true;
     ReportNow("first frame");
   }
+}
+
+bool SdlHost::send(int h) {
+  // The rows of shown_ flagged in dirtyRows_ go to the window, scaled; all
+  // of it, on black, when the window needs it.
+  SDL_Surface* out = SDL_GetWindowSurface(Win(window_));
+  if (!out) return false;
+  if (out->w != surfaceW_ || out->h != surfaceH_) {
+    surfaceW_ = out->w;
+    surfaceH_ = out->h;
+    redraw_ = true;
+    if (staging_) SDL_FreeSurface(Surf(staging_));
+    staging_ = nullptr;
+    if (!DirectFormat(out)) staging_ = SDL_CreateRGBSurfaceWithFormat(0, out->w, out->h, 32, SDL_PIXELFORMAT_RGB888);
+    if (!DirectFormat(out) && !staging_) return false;
+  }
+  fit_ = FitPicture(surfaceW_, surfaceH_);
+  SDL_Surface* target = staging_ ? Surf(staging_) : out;
+  const uint32_t alpha = target->format->Amask;
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  auto* pixels = static_cast<uint32_t*>(target->pixels);
+  const bool whole = redraw_;
+  if (whole) {
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    std::fill(dirtyRows_.begin(), dirtyRows_.end(), 1);
+  }
+  rects_.clear();
+  for (int y = 0; y < h;) {
+    if (!dirtyRows_[y]) {
+      ++y;
+      continue;
+    }
+    // A run of rows to send, taking in short gaps.
+    int end = y + 1, last = y + 1;
+    while (end < h && end - last < kRowGap) {
+      if (dirtyRows_[end]) last = end + 1;
+      ++end;
+    }
+    int first = 0, stop = 0;
+    DrawRows(shown_.data(), h, y, last, fit_, pixels, target->pitch, surfaceW_, surfaceH_, alpha, first, stop);
+    if (first < stop) {
+      SDL_Rect r{std::max(fit_.x, 0), first, std::min(fit_.width(), surfaceW_ - std::max(fit_.x, 0)), stop - first};
+      rects_.push_back(r);
+    }
+    y = last;
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (staging_) {
+    for (SDL_Rect r : rects_) SDL_BlitSurface(target, &r, out, &r);
+    if (whole) SDL_BlitSurface(target, nullptr, out, nullptr);
+  }
+  redraw_ = false;
+  if (whole)
+    SDL_UpdateWindowSurface(Win(window_));
+  else if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(Win(window_), rects_.data(), int(rects_.size()));
+  return true;
 }
 
 void SdlHost::idlePoll(pc::Machine& m) {

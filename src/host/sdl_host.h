@@ -3,7 +3,9 @@
 // The machine's clock follows the host's. The picture is presented at most
 // at the display's rate and only when display memory, the palette or the
 // pointer changed; each palette state the program set is shown for at least
-// one frame, so even a flash shorter than a frame is seen. Audio plays the
+// one frame, so even a flash shorter than a frame is seen. The host scales
+// the picture itself into the window's surface (4:3, the largest integer
+// scale that fits, centred on black) and sends only the rows that changed. Audio plays the
 // mixer's output from a ring buffer a fixed latency behind; the audio
 // callback only copies samples out of the ring.
 #pragma once
@@ -13,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "host/scaler.h"
 #include "host/script_player.h"
 #include "host/sdl_audio.h"
 #include "pc/machine.h"
@@ -56,15 +61,22 @@ class SdlHost : public pc::Host {
  private:
   void handleEvents(pc::Machine& m);
   void present(pc::Machine& m, bool force);
+  // Sends the rows flagged in dirtyRows_ of shown_ (h rows) to the window.
+  bool send(int h);
+  // Window coordinates to the screen's pixels.
+  void toScreen(int wx, int wy, int& x, int& y) const;
   void toggleFullscreen();
   void saveScreenshot(pc::Machine& m);
 
   WindowOptions options_;
   ScriptPlayer player_;
   void* window_ = nullptr;
-  void* renderer_ = nullptr;
-  void* texture_ = nullptr;
-  int textureH_ = 0;
+  void* staging_ = nullptr;  // an RGB888 copy of the window when its surface has another format
+  int surfaceW_ = 0, surfaceH_ = 0;
+  int shownH_ = 0;  // rows of the picture last sent
+  Fit fit_;
+  std::vector<SDL_Rect> rects_;
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 640, windowedH_ = 480;  // the window's place before fullscreen
   bool closed_ = false;
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "host/png.h"
 #include "support/process.h"
 
@@ -77,6 +80,51 @@ bool SamePixels(const std::string& a, const std::string& b, std::string& why) {
   if (!pa.read(a)) return why = "cannot read " + a, false;
   if (!pb.read(b)) return why = "cannot read " + b, false;
   return SamePixels(pa, pb, {}, why);
+}
+
+bool SameBesidesPointer(const Picture& frame, const Picture& want) {
+  if (frame.width != want.width || frame.height != want.height) return false;
+  int x0 = frame.width, y0 = frame.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (frame.rgb[size_t(y) * frame.width + x] != want.rgb[size_t(y) * frame.width + x]) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  return x1 < 0 || (x1 - x0 < 16 && y1 - y0 < 16);
+}
+
+namespace {
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool CaptureWindow(const std::string& display, const std::string& wid, Picture& out) {
+  // Read from the root window where the window stands: an X error (a window
+  // not mapped yet) is then only a failed capture.
+  XErrorHandler before = XSetErrorHandler(IgnoreXError);
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) {
+    XSetErrorHandler(before);
+    return false;
+  }
+  const ::Window w = std::stoul(wid), root = DefaultRootWindow(d);
+  XWindowAttributes a{};
+  int rx = 0, ry = 0;
+  ::Window child;
+  XImage* img = nullptr;
+  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+      XTranslateCoordinates(d, w, root, 0, 0, &rx, &ry, &child))
+    img = XGetImage(d, root, rx, ry, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (img) {
+    out.width = a.width;
+    out.height = a.height;
+    out.rgb.resize(size_t(a.width) * a.height);
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) out.rgb[size_t(y) * a.width + x] = uint32_t(XGetPixel(img, x, y)) & 0xFFFFFF;
+    XDestroyImage(img);
+  }
+  XCloseDisplay(d);
+  XSetErrorHandler(before);
+  return img != nullptr;
 }
 
 Window::~Window() { Kill(pid_); }

@@ -42,6 +42,13 @@ struct Rows {
 // given bands (all of them when `bands` is empty); else false with `why`.
 bool SamePixels(const Picture& a, const Picture& b, const std::vector<Rows>& bands, std::string& why);
 bool SamePixels(const std::string& a, const std::string& b, std::string& why);
+// True when `frame` shows `want` but for the pointer: the pixels that differ
+// lie within one 16 x 16 box.
+bool SameBesidesPointer(const Picture& frame, const Picture& want);
+
+// What an X display shows of a window (by its decimal id), as the X server
+// holds it. False when it cannot be read.
+bool CaptureWindow(const std::string& display, const std::string& wid, Picture& out);
 
 // The launcher's window on an Xvfb display, driven with xdotool.
 class Window {

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "e2e_util.h"
+#include "host/png.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +95,92 @@ TEST(Window, MachineTestProgramLooksTheSameAsHeadless) {
       {"click right", {"click 3"}},
   };
   CompareWindowWithHeadless("MACHTEST", steps, 1.5, "MACHTEST");
+}
+
+// The main screen in the window, as the headless host shows it without the
+// pointer drawn, after a return from a song (no title screen).
+class MainScreenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.start()) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    dir = MakeTempDir("quibe2ewin");
+    WriteFile(dir + "/script.txt", "wait 3\nshot " + dir + "/main.png\nquit\n");
+    std::string out;
+    ASSERT_EQ(testsupport::Run({QUIB_BINARY, "--headless", "--drive-c", dir + "/c1", "--script", dir + "/script.txt",
+                                "S.0.1.2.1"},
+                               &out),
+              0)
+        << out;
+    ASSERT_TRUE(main.read(dir + "/main.png"));
+    fs::create_directories(dir + "/shots");
+    w = std::make_unique<e2e::Window>(x, dir + "/shots");
+    std::string why;
+    ASSERT_TRUE(w->start({"--scale", "1", "--screenshot-dir", dir + "/shots", "--drive-c", dir + "/c2", "S.0.1.2.1"},
+                         dir + "/window.log", why))
+        << why;
+    ASSERT_TRUE(w->waitFor(main, {{0, 200}}, 10000, why)) << why;
+  }
+  void TearDown() override {
+    w.reset();
+    if (!dir.empty() && !::testing::Test::HasFailure()) RemoveTree(dir);
+  }
+  // What the X server shows of the window, once it has `width` x `height`.
+  bool Capture(int width, int height, e2e::Picture& got) {
+    for (int i = 0; i < 40; ++i) {
+      if (e2e::CaptureWindow(x.display(), w->id(), got) && got.width == width && got.height == height) return true;
+      e2e::SleepMs(100);
+    }
+    return false;
+  }
+  // The window shows the main screen at scale 1 with its top left at (x0, y0), black around it.
+  void ExpectCentred(const e2e::Picture& got, int x0, int y0) {
+    e2e::Picture inside;
+    inside.width = 640;
+    inside.height = 480;
+    size_t blackOutside = 0, outside = 0;
+    for (int y = 0; y < got.height; ++y)
+      for (int xx = 0; xx < got.width; ++xx) {
+        const uint32_t p = got.rgb[size_t(y) * got.width + xx];
+        if (xx >= x0 && xx < x0 + 640 && y >= y0 && y < y0 + 480) {
+          inside.rgb.push_back(p);
+        } else {
+          ++outside;
+          blackOutside += p == 0;
+        }
+      }
+    EXPECT_EQ(blackOutside, outside) << "the border is black";
+    EXPECT_TRUE(e2e::SameBesidesPointer(inside, main)) << "the picture at (" << x0 << ", " << y0 << "): see " << dir;
+    if (::testing::Test::HasFailure()) WritePng(dir + "/window.png", got.rgb, got.width, got.height);
+  }
+
+  e2e::Xvfb x;
+  std::string dir;
+  e2e::Picture main;
+  std::unique_ptr<e2e::Window> w;
+};
+
+TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits) {
+  // At the screen's top left, so that all of it can be read back.
+  ASSERT_TRUE(w->xdotool("windowmove WID 0 0"));
+  ASSERT_TRUE(w->xdotool("windowsize WID 1000 700"));
+  e2e::Picture got;
+  ASSERT_TRUE(Capture(1000, 700, got)) << "the window is " << got.width << "x" << got.height;
+  e2e::SleepMs(300);
+  ASSERT_TRUE(Capture(1000, 700, got));
+  ExpectCentred(got, 180, 110);
+
+  // Fullscreen and back: the window has its size, place and picture again,
+  // with no window manager to restore them.
+  ASSERT_TRUE(w->xdotool("key --window WID alt+Return"));
+  e2e::SleepMs(500);
+  ASSERT_TRUE(w->xdotool("key --window WID alt+Return"));
+  ASSERT_TRUE(Capture(1000, 700, got)) << "after fullscreen: " << got.width << "x" << got.height;
+  e2e::SleepMs(300);
+  ASSERT_TRUE(Capture(1000, 700, got));
+  ExpectCentred(got, 180, 110);
+  std::string where;
+  testsupport::Run({"xdotool", "getwindowgeometry", w->id()}, &where, w->env());
+  EXPECT_NE(where.find("Position: 0,0"), std::string::npos) << where;
 }
 
 }  // namespace
