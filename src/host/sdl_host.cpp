@@ -28,6 +28,10 @@ bool DirectFormat(const SDL_Surface* s) {
   return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
+// The longest the mixer's output may wait to be written to the sound
+// device's ring: well within the margin the ring keeps beyond a period.
+constexpr uint64_t kAudioRefillUs = 8000;
+
 // Window rows closer than this are sent as one rectangle.
 constexpr int kRowGap = 8;
 
@@ -112,12 +116,18 @@ bool SdlHost::open(std::string& error) {
 }
 
 void SdlHost::sleep(uint64_t us) {
-  // A plain sleep: the machine's sleeps are short (8 ms at most when idle,
-  // to the next timer interrupt while music plays), and the window's events
-  // are taken at every poll in between, so input waits no longer than one
-  // of them. Waiting on SDL's event queue instead woke the process for its
-  // own traffic with the X server, and cost about a fifth of the idle CPU.
-  std::this_thread::sleep_for(std::chrono::microseconds(us));
+  // A plain sleep until the first thing due: what the machine waits for, a
+  // frame held back by the display's rate, the sound device's next refill,
+  // a script's next line. Waiting on SDL's event queue instead woke the
+  // process for its own traffic with the X server. Input waits for the next
+  // wake, which with sound is never more than a refill away.
+  if (!clock_) return std::this_thread::sleep_for(std::chrono::microseconds(us));
+  const uint64_t now = clock_->now();
+  uint64_t until = now + us;
+  if (framePending_) until = std::min(until, lastPresentUs_ + frameUs_);
+  if (audio_) until = std::min(until, lastPumpUs_ + kAudioRefillUs);
+  until = std::min(until, player_.nextDue());
+  if (until > now) std::this_thread::sleep_for(std::chrono::microseconds(until - now));
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {
@@ -226,7 +236,8 @@ void SdlHost::present(pc::Machine& m, bool force) {
   const bool queued = !paletteQueue_.empty();
   bool changed = force || m.vga.changeCount() != lastVgaChange_ || m.mouse.changeCount() != lastMouseChange_ || queued;
   // The first picture goes out at once; later ones at most at the display's rate.
-  if (!changed || (presented_ && now - lastPresentUs_ < frameUs_)) return;
+  framePending_ = changed && presented_ && now - lastPresentUs_ < frameUs_;
+  if (!changed || framePending_) return;
   presented_ = true;
   lastPresentUs_ = now;
   lastVgaChange_ = m.vga.changeCount();
@@ -367,6 +378,8 @@ void SdlHost::idlePoll(pc::Machine& m) {
 }
 
 bool SdlHost::pump(pc::Machine& m) {
+  clock_ = &m.clock;
+  lastPumpUs_ = m.clock.now();
   handleEvents(m);
   if (closed_) return false;
   bool more = player_.apply(m);

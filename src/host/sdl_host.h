@@ -80,7 +80,9 @@ class SdlHost : public pc::Host {
   bool closed_ = false;
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
-  uint64_t lastPresentUs_ = 0;
+  const pc::Clock* clock_ = nullptr;  // the machine's, from its first pump
+  uint64_t lastPresentUs_ = 0, lastPumpUs_ = 0;
+  bool framePending_ = false;  // a changed picture waits for the display's rate
   bool presented_ = false;
   uint64_t frameUs_ = 16667;
   std::vector<pc::PaletteState> paletteQueue_;  // still to be shown, oldest first

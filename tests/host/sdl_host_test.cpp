@@ -2,7 +2,9 @@
 // machine's emulated time: which pictures it presents and when.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +19,19 @@
 #include "support/process.h"
 
 namespace fs = std::filesystem;
+
+// Every allocation of this test program is counted, so that a test can
+// tell that a stretch of work allocated nothing.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+void* operator new(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -190,6 +205,37 @@ TEST_F(Presenter, TheTextScreenFillsTheSame43Area) {
   int rows = 0;
   for (int y = 110; y < 110 + 40; ++y) rows += WindowPixel(184, y) == 0xFF5555u;
   EXPECT_EQ(rows, 19);
+}
+
+TEST(PresenterWork, APumpAllocatesNothing) {
+  // Pictures that change every frame: drawing, a palette flash, the pointer
+  // moving; after the first frames have sized everything, no allocation.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  host::WindowOptions o;
+  o.scale = 1;
+  o.audio = false;
+  host::SdlHost h(o, host::ScriptPlayer());
+  std::string why;
+  ASSERT_TRUE(h.open(why)) << why;
+  pc::Machine m(pc::MachineConfig{}, &h);
+  m.vga.setMode(pc::VideoMode::Graphics640x480);
+  m.mouse.reset();
+  m.mouse.show();
+  uint64_t t = 0;
+  auto frame = [&](int i) {
+    m.vga.fillRect(i % 600, 100, i % 600 + 20, 120, uint8_t(i % 16));
+    if (i % 10 == 0) {
+      m.vga.setPaletteEntry(0, {63, 63, 63});
+      m.vga.setPaletteEntry(0, {0, 0, 0});
+    }
+    m.mouse.moveTo(100 + i % 300, 200);
+    m.clock.advanceTo(t += 20000);
+    h.pump(m);
+  };
+  for (int i = 0; i < 20; ++i) frame(i);
+  const long before = allocations.load();
+  for (int i = 20; i < 220; ++i) frame(i);
+  EXPECT_EQ(allocations.load() - before, 0);
 }
 
 }  // namespace
