@@ -158,19 +158,16 @@ void SdlHost::handleEvents(pc::Machine& m) {
         }
         break;
       }
-      case SDL_MOUSEMOTION: {
-        int x, y;
-        toScreen(e.motion.x, e.motion.y, x, y);
-        m.mouse.moveTo(x, y);
+      case SDL_MOUSEMOTION:
+        toScreen(e.motion.x, e.motion.y, handX_, handY_);
+        m.mouse.moveTo(handX_, handY_);
         break;
-      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
         if (b >= 0) {
-          int x, y;
-          toScreen(e.button.x, e.button.y, x, y);
-          m.mouse.moveTo(x, y);
+          toScreen(e.button.x, e.button.y, handX_, handY_);
+          m.mouse.moveTo(handX_, handY_);
           m.mouse.button(b, e.type == SDL_MOUSEBUTTONDOWN);
         }
         break;
@@ -193,6 +190,19 @@ void SdlHost::toScreen(int wx, int wy, int& x, int& y) const {
   // 4:3 area.
   x = std::clamp((wx - fit_.x) / fit_.scale, 0, pc::Vga::kWidth - 1);
   y = std::clamp((wy - fit_.y) / fit_.scale, 0, pc::Vga::kHeight - 1);
+}
+
+void SdlHost::keepHandOnPointer(pc::Machine& m) {
+  // The program moved the pointer, or its limits held it back from where
+  // the hand went: the host's cursor goes where the machine's pointer is,
+  // so that the next move of the hand continues from there, as a mouse
+  // counting its own motion would. Only while the cursor is in the window.
+  if (m.mouse.x() == handX_ && m.mouse.y() == handY_) return;
+  handX_ = m.mouse.x();
+  handY_ = m.mouse.y();
+  if (SDL_GetMouseFocus() != Win(window_)) return;
+  SDL_WarpMouseInWindow(Win(window_), fit_.x + handX_ * fit_.scale + fit_.scale / 2,
+                        fit_.y + handY_ * fit_.scale + fit_.scale / 2);
 }
 
 void SdlHost::toggleFullscreen() {
@@ -383,6 +393,7 @@ bool SdlHost::pump(pc::Machine& m) {
   handleEvents(m);
   if (closed_) return false;
   bool more = player_.apply(m);
+  keepHandOnPointer(m);
   present(m, false);
   return more;
 }

@@ -65,6 +65,7 @@ class SdlHost : public pc::Host {
   bool send(int h);
   // Window coordinates to the screen's pixels.
   void toScreen(int wx, int wy, int& x, int& y) const;
+  void keepHandOnPointer(pc::Machine& m);
   void toggleFullscreen();
   void saveScreenshot(pc::Machine& m);
 
@@ -78,6 +79,7 @@ class SdlHost : public pc::Host {
   std::vector<SDL_Rect> rects_;
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 640, windowedH_ = 480;  // the window's place before fullscreen
   bool closed_ = false;
+  int handX_ = -1, handY_ = -1;  // where the host's cursor puts the machine's pointer
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
   const pc::Clock* clock_ = nullptr;  // the machine's, from its first pump

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -113,9 +114,11 @@ class MainScreenWindow : public ::testing::Test {
         << out;
     ASSERT_TRUE(main.read(dir + "/main.png"));
     fs::create_directories(dir + "/shots");
+    fs::create_directories(dir + "/frames");
     w = std::make_unique<e2e::Window>(x, dir + "/shots");
     std::string why;
-    ASSERT_TRUE(w->start({"--scale", "1", "--screenshot-dir", dir + "/shots", "--drive-c", dir + "/c2", "S.0.1.2.1"},
+    ASSERT_TRUE(w->start({"--scale", "1", "--screenshot-dir", dir + "/shots", "--dump-frames", dir + "/frames",
+                          "--drive-c", dir + "/c2", "S.0.1.2.1"},
                          dir + "/window.log", why))
         << why;
     ASSERT_TRUE(w->waitFor(main, {{0, 200}}, 10000, why)) << why;
@@ -153,11 +156,69 @@ class MainScreenWindow : public ::testing::Test {
     if (::testing::Test::HasFailure()) WritePng(dir + "/window.png", got.rgb, got.width, got.height);
   }
 
+  // Where the machine's pointer stands in the last picture the window
+  // presented: the arrow's outline (entry 0) and fill (entry 15) in the
+  // start-up palette, found whole.
+  bool PointerInLastFrame(int& px, int& py) {
+    e2e::SleepMs(400);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir + "/frames")) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    e2e::Picture f;
+    if (files.empty() || !f.read(files.back())) return false;
+    const uint16_t screen[16] = {0x9FFF, 0x8FFF, 0x87FF, 0x83FF, 0x81FF, 0x80FF, 0x807F, 0x803F,
+                                 0x801F, 0x800F, 0x8007, 0x807F, 0x887F, 0xBC3F, 0xFC3F, 0xFE3F};
+    const uint16_t cursor[16] = {0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00, 0x3F80,
+                                 0x3FC0, 0x3FE0, 0x3F00, 0x2300, 0x0300, 0x0180, 0x0180, 0x0000};
+    auto up = [](uint32_t v) { return (v << 2) | (v >> 4); };
+    const uint32_t outline = up(0) << 16 | up(0) << 8 | up(33), fill = up(45) << 16 | up(50) << 8 | up(55);
+    for (int y = 0; y + 16 <= f.height; ++y)
+      for (int x = 0; x + 16 <= f.width; ++x) {
+        bool match = true;
+        for (int r = 0; r < 16 && match; ++r)
+          for (int c = 0; c < 16 && match; ++c) {
+            const bool sm = (screen[r] >> (15 - c)) & 1, cm = (cursor[r] >> (15 - c)) & 1;
+            if (sm) continue;
+            match = f.rgb[size_t(y + r) * f.width + x + c] == (cm ? fill : outline);
+          }
+        if (match) {
+          px = x + 1;  // the arrow's hot spot is (1, -1)
+          py = y - 1;
+          return true;
+        }
+      }
+    return false;
+  }
+
   e2e::Xvfb x;
   std::string dir;
   e2e::Picture main;
   std::unique_ptr<e2e::Window> w;
 };
+
+TEST_F(MainScreenWindow, AfterAWindowHeldThePointerTheHandMovesItFromWhereItIs) {
+  // Help holds the pointer on its "Ok" (x 480-500, y 320-333) whatever the
+  // hand does: the hand going up and left leaves it at the corner. A key
+  // closes the window. The hand then moves one pixel: so does the pointer,
+  // from where it stands, not from where the hand had gone.
+  ASSERT_TRUE(w->xdotool("mousemove --window WID 330 412"));
+  e2e::SleepMs(300);
+  ASSERT_TRUE(w->xdotool("click 1"));
+  e2e::SleepMs(800);
+  ASSERT_TRUE(w->xdotool("mousemove --window WID 200 100"));
+  e2e::SleepMs(300);
+  int x0 = 0, y0 = 0;
+  ASSERT_TRUE(PointerInLastFrame(x0, y0));
+  EXPECT_EQ(x0, 480);
+  EXPECT_EQ(y0, 320);
+  ASSERT_TRUE(w->xdotool("key --window WID space"));
+  e2e::SleepMs(500);
+  ASSERT_TRUE(w->xdotool("mousemove_relative 1 0"));
+  int x1 = 0, y1 = 0;
+  ASSERT_TRUE(PointerInLastFrame(x1, y1));
+  EXPECT_EQ(x1, x0 + 1);
+  EXPECT_EQ(y1, y0);
+}
 
 TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits) {
   // At the screen's top left, so that all of it can be read back.
