@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include <time.h>
 
 #include "host/png.h"
+#include "host/screenshot_file.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/script.h"
@@ -226,10 +229,19 @@ void SdlHost::toggleFullscreen() {
 }
 
 void SdlHost::saveScreenshot(pc::Machine& m) {
-  std::string dir = options_.screenshotDir.empty() ? "." : options_.screenshotDir;
-  char name[64];
-  std::snprintf(name, sizeof name, "/quib%04d.png", shotCounter_++);
-  SaveScreenshot(m, dir + name, false);
+  const std::string dir = options_.screenshotDir.empty() ? PicturesDir(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"))
+                                                         : options_.screenshotDir;
+  std::string path, why;
+  if (!ReserveShotFile(dir, std::time(nullptr), path, why)) {
+    std::fprintf(stderr, "quib: cannot save the screen in %s: %s\n", dir.c_str(), why.c_str());
+    return;
+  }
+  if (!SaveScreenshot(m, path, false)) {
+    std::remove(path.c_str());
+    std::fprintf(stderr, "quib: cannot save the screen to %s\n", path.c_str());
+    return;
+  }
+  std::fprintf(stderr, "quib: the screen saved to %s\n", path.c_str());
 }
 
 void SdlHost::present(pc::Machine& m, bool force) {

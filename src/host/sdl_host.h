@@ -28,7 +28,7 @@ struct WindowOptions {
   int scale = 0;  // 0: the largest integer scale that fits the screen
   bool fullscreen = false;
   bool audio = true;
-  std::string screenshotDir;  // F12 writes here (default: the current folder)
+  std::string screenshotDir;  // F12 writes here (default: the user's pictures folder)
   // Print to standard error, on CLOCK_MONOTONIC, when the first picture in
   // graphics mode is presented and when a program first polls for input in
   // graphics mode (for the start-up benchmark).
@@ -95,7 +95,7 @@ class SdlHost : public pc::Host {
   pc::Palette framePalette_{};
   int lastPointerTop_ = 1 << 20;  // where the pointer's rows began when last drawn (none: past the end)
   bool redraw_ = true;            // the window needs the whole picture again
-  int shotCounter_ = 0, framesDumped_ = 0;
+  int framesDumped_ = 0;
   bool firstFrameSeen_ = false, firstPollSeen_ = false;
   std::unique_ptr<AudioOut> audio_;
 };

@@ -1,10 +1,12 @@
 #include "e2e_util.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -129,7 +131,11 @@ bool CaptureWindow(const std::string& display, const std::string& wid, Picture& 
 
 Window::~Window() { Kill(pid_); }
 
-std::vector<std::string> Window::env() const { return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}; }
+std::vector<std::string> Window::env() const {
+  std::vector<std::string> e = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
+  e.insert(e.end(), extraEnv_.begin(), extraEnv_.end());
+  return e;
+}
 
 bool Window::start(const std::vector<std::string>& args, const std::string& logFile, std::string& why) {
   std::vector<std::string> argv = {QUIB_BINARY};
@@ -155,28 +161,41 @@ bool Window::xdotool(const std::string& words) {
   return Run(a, nullptr, env(), 10000) == 0;
 }
 
-int Window::lastShotNumber() const {
-  int last = -1;
+std::vector<std::string> Window::shots() const {
+  // quib-YYYYMMDD-HHMMSS-N.png, in the order they were taken.
+  struct Shot {
+    long date, time, n;
+    std::string path;
+  };
+  std::vector<Shot> found;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(shotDir_, ec)) {
-    int n = -1;
-    if (std::sscanf(e.path().filename().c_str(), "quib%d.png", &n) == 1 && n > last) last = n;
+    Shot s{};
+    char end[8] = {};
+    if (std::sscanf(e.path().filename().c_str(), "quib-%8ld-%6ld-%ld%4s", &s.date, &s.time, &s.n, end) == 4 &&
+        std::string(end) == ".png") {
+      s.path = e.path().string();
+      found.push_back(s);
+    }
   }
-  return last;
+  std::sort(found.begin(), found.end(), [](const Shot& a, const Shot& b) {
+    return std::tie(a.date, a.time, a.n) < std::tie(b.date, b.time, b.n);
+  });
+  std::vector<std::string> out;
+  for (const Shot& s : found) out.push_back(s.path);
+  return out;
 }
 
 bool Window::shoot(Picture& out, std::string* file) {
-  // Each F12 writes the next number; take whichever file is newer than the
-  // last one, so that a lost or late key press never shifts the pairing.
-  const int before = lastShotNumber();
+  // Each F12 writes a new file; take whichever is newest once there is one
+  // more, so that a lost or late key press never shifts the pairing.
+  const size_t before = shots().size();
   if (!xdotool("key --window WID F12")) return false;
   for (int i = 0; i < 60; ++i) {
     SleepMs(50);
-    int now = lastShotNumber();
-    if (now <= before) continue;
-    char name[32];
-    std::snprintf(name, sizeof name, "/quib%04d.png", now);
-    const std::string path = shotDir_ + name;
+    const std::vector<std::string> now = shots();
+    if (now.size() <= before) continue;
+    const std::string path = now.back();
     // The file may still be being written: read it until it decodes.
     for (int r = 0; r < 10; ++r) {
       if (out.read(path)) {

@@ -73,12 +73,15 @@ class Window {
   std::vector<std::string> env() const;
   const std::string& id() const { return wid_; }
   // Screenshots taken so far.
-  int shotCount() const { return lastShotNumber() + 1; }
+  int shotCount() const { return int(shots().size()); }
+  // Their files, oldest first.
+  std::vector<std::string> shots() const;
+  // More environment for the launcher ("NAME=value"), before start().
+  void addEnv(const std::string& entry) { extraEnv_.push_back(entry); }
 
  private:
-  int lastShotNumber() const;
-
   std::string display_, shotDir_, wid_;
+  std::vector<std::string> extraEnv_;
   pid_t pid_ = -1;
 };
 

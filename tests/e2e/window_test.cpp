@@ -76,11 +76,17 @@ void CompareWindowWithHeadless(const std::string& firstCommand, const std::vecto
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   Run({"xdotool", "key", "--window", wid, "F12"}, nullptr, env);
-  std::string windowShot = shots + "/quib0000.png";
-  for (int i = 0; i < 100 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto firstShot = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(shots, ec)) return e.path().string();
+    return std::string();
+  };
+  std::string windowShot;
+  for (int i = 0; i < 100 && (windowShot = firstShot()).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Kill(pid);
-  ASSERT_TRUE(fs::exists(windowShot)) << ReadFile(dir + "/window.log");
+  ASSERT_FALSE(windowShot.empty()) << ReadFile(dir + "/window.log");
   std::string why;
   EXPECT_TRUE(SamePixels(headlessShot, windowShot, why)) << name << ": " << why;
   if (!::testing::Test::HasFailure()) RemoveTree(dir);
@@ -242,6 +248,34 @@ TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits)
   std::string where;
   testsupport::Run({"xdotool", "getwindowgeometry", w->id()}, &where, w->env());
   EXPECT_NE(where.find("Position: 0,0"), std::string::npos) << where;
+}
+
+TEST(Window, F12InTwoSessionsKeepsBothPictures) {
+  // Each F12 adds a file to the pictures folder, named by the time and the
+  // next free number, and says where on standard error.
+  e2e::Xvfb x;
+  if (!x.start()) GTEST_SKIP() << "Xvfb or xdotool not installed";
+  const std::string dir = MakeTempDir("quibe2ef12");
+  const std::string pictures = dir + "/Pictures";
+  fs::create_directories(pictures);
+  for (int session = 1; session <= 2; ++session) {
+    SCOPED_TRACE("session " + std::to_string(session));
+    e2e::Window w(x, pictures);
+    w.addEnv("XDG_PICTURES_DIR=" + pictures);
+    const std::string log = dir + "/window" + std::to_string(session) + ".log";
+    std::string why;
+    ASSERT_TRUE(w.start({"--scale", "1", "--drive-c", dir + "/c", "S.0.1.2.1"}, log, why)) << why;
+    e2e::SleepMs(1000);
+    e2e::Picture shot;
+    std::string file;
+    ASSERT_TRUE(w.shoot(shot, &file));
+    EXPECT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.height, 480);
+    EXPECT_EQ(w.shotCount(), session);
+    e2e::SleepMs(200);
+    EXPECT_NE(ReadFile(log).find("quib: the screen saved to " + file + "\n"), std::string::npos) << ReadFile(log);
+  }
+  if (!::testing::Test::HasFailure()) RemoveTree(dir);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// F12's pictures: the folder they go to and names that never replace a
+// picture already there.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "host/screenshot_file.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using testsupport::MakeTempDir;
+using testsupport::ReadFile;
+using testsupport::RemoveTree;
+using testsupport::WriteFile;
+
+namespace {
+
+TEST(ScreenshotFile, GoesToThePicturesFolderElseHomesPicturesElseHere) {
+  const std::string dir = MakeTempDir("quibshotdir");
+  const std::string pictures = dir + "/Pics", home = dir + "/home", bare = dir + "/bare";
+  fs::create_directories(pictures);
+  fs::create_directories(home + "/Pictures");
+  fs::create_directories(bare);
+  struct Case {
+    const char* what;
+    const char* xdg;
+    std::string home, want;
+  } cases[] = {
+      {"XDG_PICTURES_DIR", pictures.c_str(), home, pictures},
+      {"no XDG_PICTURES_DIR", nullptr, home, home + "/Pictures"},
+      {"XDG_PICTURES_DIR not a folder", "/no/such/folder", home, home + "/Pictures"},
+      {"empty XDG_PICTURES_DIR", "", home, home + "/Pictures"},
+      {"no ~/Pictures", nullptr, bare, "."},
+      {"no HOME", nullptr, "", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::PicturesDir(c.xdg, c.home.c_str()), c.want) << c.what;
+  RemoveTree(dir);
+}
+
+TEST(ScreenshotFile, TakesTheNextFreeNumberAndNeverOverwrites) {
+  const std::string dir = MakeTempDir("quibshotname");
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 21;
+  t.tm_hour = 1;
+  t.tm_min = 2;
+  t.tm_sec = 3;
+  t.tm_isdst = -1;
+  const std::time_t when = std::mktime(&t);
+  const std::string stem = dir + "/quib-20261221-010203-";
+  WriteFile(stem + "2.png", "someone's picture");
+  std::string path, why;
+  const char* want[] = {"1", "3", "4"};
+  for (const char* n : want) {
+    ASSERT_TRUE(host::ReserveShotFile(dir, when, path, why)) << why;
+    EXPECT_EQ(path, stem + n + ".png");
+    WriteFile(path, n);
+  }
+  EXPECT_EQ(ReadFile(stem + "2.png"), "someone's picture");
+  EXPECT_EQ(ReadFile(stem + "1.png"), "1");
+  // A folder that cannot be written says why.
+  chmod(dir.c_str(), 0500);
+  if (access(dir.c_str(), W_OK) != 0) {
+    EXPECT_FALSE(host::ReserveShotFile(dir, when, path, why));
+    EXPECT_FALSE(why.empty());
+  }
+  chmod(dir.c_str(), 0700);
+  EXPECT_FALSE(host::ReserveShotFile(dir + "/missing", when, path, why));
+  RemoveTree(dir);
+}
+
+}  // namespace
