@@ -43,7 +43,7 @@ class SdlHost : public pc::Host {
   SdlHost(const WindowOptions& options, ScriptPlayer player);
   ~SdlHost() override;
 
-  // False with a message when the window or renderer cannot be made.
+  // False with a message when the window or its surface cannot be made.
   bool open(std::string& error);
 
   bool pump(pc::Machine& m) override;
@@ -89,7 +89,7 @@ class SdlHost : public pc::Host {
   uint64_t frameUs_ = 16667;
   std::vector<pc::PaletteState> paletteQueue_;  // still to be shown, oldest first
   // The picture as converted (frame_, in framePalette_), with the pointer
-  // (pixels_), and as the texture holds it (shown_).
+  // (pixels_), and as the window shows it (shown_).
   std::vector<uint32_t> frame_, pixels_, shown_;
   std::vector<uint8_t> dirtyRows_;
   pc::Palette framePalette_{};
