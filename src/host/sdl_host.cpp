@@ -9,6 +9,7 @@
 #include <ctime>
 #include <thread>
 
+#include <poll.h>
 #include <time.h>
 
 #include "host/icon_art.h"
@@ -17,6 +18,9 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/script.h"
+
+// Last: it brings in Xlib's macros.
+#include <SDL_syswm.h>
 #include "pc/font.h"
 
 namespace host {
@@ -104,6 +108,10 @@ bool SdlHost::open(std::string& error) {
     SDL_SetWindowIcon(Win(window_), s);
     SDL_FreeSurface(s);
   }
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(Win(window_), &wm) && wm.subsystem == SDL_SYSWM_X11)
+    xConnection_ = ConnectionNumber(wm.info.x11.display);
   if (!SDL_GetWindowSurface(Win(window_))) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
@@ -138,10 +146,23 @@ void SdlHost::sleep(uint64_t us) {
   if (framePending_) until = std::min(until, lastPresentUs_ + frameUs_);
   if (audio_) until = std::min(until, lastPumpUs_ + kAudioRefillUs);
   until = std::min(until, player_.nextDue());
-  if (until > now) std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+  if (until <= now) return;
+  if (xConnection_ < 0) return std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+  // With X, input ends the sleep: the connection has something to read.
+  pollfd x{xConnection_, POLLIN, 0};
+  const timespec t{time_t((until - now) / 1000000), long((until - now) % 1000000) * 1000};
+  ppoll(&x, 1, &t, nullptr);
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {
+  // With X, SDL's queue is looked at only when the connection has something
+  // to read or a call of ours may have left events in Xlib's queue: asking
+  // SDL every time costs a few failing reads of the connection each.
+  if (xConnection_ >= 0 && !xMayHoldEvents_) {
+    pollfd x{xConnection_, POLLIN, 0};
+    if (poll(&x, 1, 0) <= 0) return;
+  }
+  xMayHoldEvents_ = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -214,6 +235,7 @@ void SdlHost::keepHandOnPointer(pc::Machine& m) {
   if (SDL_GetMouseFocus() != Win(window_)) return;
   SDL_WarpMouseInWindow(Win(window_), fit_.x + handX_ * fit_.scale + fit_.scale / 2,
                         fit_.y + handY_ * fit_.scale + fit_.scale / 2);
+  xMayHoldEvents_ = true;
 }
 
 void SdlHost::toggleFullscreen() {
@@ -234,6 +256,7 @@ void SdlHost::toggleFullscreen() {
   }
   lastVgaChange_ = UINT64_MAX;
   redraw_ = true;
+  xMayHoldEvents_ = true;
 }
 
 void SdlHost::saveScreenshot(pc::Machine& m) {
@@ -394,6 +417,7 @@ bool SdlHost::send(int h) {
     if (whole) SDL_BlitSurface(target, nullptr, out, nullptr);
   }
   redraw_ = false;
+  xMayHoldEvents_ = true;  // the update waits for the server's reply, queueing what came before it
   if (whole)
     SDL_UpdateWindowSurface(Win(window_));
   else if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(Win(window_), rects_.data(), int(rects_.size()));

@@ -79,6 +79,8 @@ class SdlHost : public pc::Host {
   std::vector<SDL_Rect> rects_;
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 640, windowedH_ = 480;  // the window's place before fullscreen
   bool closed_ = false;
+  int xConnection_ = -1;         // the X server's socket, when the window is on X
+  bool xMayHoldEvents_ = true;   // a call since the last look may have queued events
   int handX_ = -1, handY_ = -1;  // where the host's cursor puts the machine's pointer
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
