@@ -30,10 +30,6 @@ namespace {
 constexpr char kPlayList[] = "QuibPlay.Lst";
 constexpr char kBatchFile[] = "0.bat";
 
-void Text(State& s, std::string_view text, int x, int y, int step, int colour) {
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, step, 0, colour);
-}
-
 // The pause panel's frame, at the bottom left where the menu buttons of the
 // main screen would be.
 void DrawPanel(State& s) {
@@ -49,7 +45,7 @@ void EndRunWithMessage(State& s, std::string_view message) {
   HidePointer(s);
   BlockImage saved = SaveBlock(s, 0, 400, 350, 479);
   DrawPanel(s);
-  Text(s, message, 7, 435, 8, 11);
+  Text16(s, message, 7, 435, 11);
   WaitSeconds(s, 2);
   RestoreBlock(s, 0, 400, saved);
   ShowPointer(s);
@@ -59,9 +55,9 @@ enum class PauseOutcome { Abort, Jump, Go };
 
 PauseOutcome Pause(State& s, const std::string& song, const std::string& current, const std::string& count) {
   DrawPanel(s);
-  Text(s, "Pausing.... 4 Seconds", 7, 410, 8, 0);
-  Text(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 7, 11);
-  Text(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 8, 0);
+  Text16(s, "Pausing.... 4 Seconds", 7, 410, 0);
+  Text16(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 11, 7);
+  Text16(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 0);
   for (int k = 1; k <= 4; ++k) {
     int ascii = 0, scan = 0;
     PollKey(s, ascii, scan);
@@ -71,7 +67,7 @@ PauseOutcome Pause(State& s, const std::string& song, const std::string& current
     }
     if (scan == 0x24 && (ascii == 'j' || ascii == 'J')) return PauseOutcome::Jump;
     FillBox(s, 100, 410, 110, 422, 15);
-    Text(s, std::to_string(4 - k), 102, 410, 8, 0);
+    Text16(s, std::to_string(4 - k), 102, 410, 0);
     WaitSeconds(s, 1);
   }
   return PauseOutcome::Go;
@@ -145,7 +141,7 @@ void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount
     // fetched, below.
     WriteFileAtomic(s, playList, text);
     if (songCount == 0) return;  // nothing tagged
-    PlayEffect(s, 2);
+    PlayEffect(s, kEffectPlaySong);
     songIndex = 1;
   }
 
