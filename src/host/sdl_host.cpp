@@ -41,6 +41,9 @@ bool DirectFormat(const SDL_Surface* s) {
 // device's ring: well within the margin the ring keeps beyond a period.
 constexpr uint64_t kAudioRefillUs = 8000;
 
+// The longest SDL's event queue goes without being looked at.
+constexpr uint64_t kSdlEventsUs = 100000;
+
 // Window rows closer than this are sent as one rectangle.
 constexpr int kRowGap = 8;
 
@@ -158,11 +161,15 @@ void SdlHost::handleEvents(pc::Machine& m) {
   // With X, SDL's queue is looked at only when the connection has something
   // to read or a call of ours may have left events in Xlib's queue: asking
   // SDL every time costs a few failing reads of the connection each.
-  if (xConnection_ >= 0 && !xMayHoldEvents_) {
+  // SDL's own events (a quit from a signal) come only when it is asked, so it
+  // is asked at least a few times a second.
+  const uint64_t now = m.clock.now();
+  if (xConnection_ >= 0 && !xMayHoldEvents_ && now - lastEventsUs_ < kSdlEventsUs) {
     pollfd x{xConnection_, POLLIN, 0};
     if (poll(&x, 1, 0) <= 0) return;
   }
   xMayHoldEvents_ = false;
+  lastEventsUs_ = now;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

@@ -81,6 +81,7 @@ class SdlHost : public pc::Host {
   bool closed_ = false;
   int xConnection_ = -1;         // the X server's socket, when the window is on X
   bool xMayHoldEvents_ = true;   // a call since the last look may have queued events
+  uint64_t lastEventsUs_ = 0;    // when SDL's queue was last looked at
   int handX_ = -1, handY_ = -1;  // where the host's cursor puts the machine's pointer
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;

@@ -1,6 +1,8 @@
 #include "e2e_util.h"
 
 #include <algorithm>
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -222,6 +224,10 @@ bool Window::waitFor(const Picture& want, const std::vector<Rows>& bands, int ti
     SleepMs(150);
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+void Window::signal(int sig) const {
+  if (pid_ > 0) ::kill(pid_, sig);
 }
 
 int Window::wait(int timeoutMs) {

@@ -68,6 +68,8 @@ class Window {
   // Takes screenshots until one matches `want` in `bands` or `timeoutMs`
   // has passed; `why` tells the last difference.
   bool waitFor(const Picture& want, const std::vector<Rows>& bands, int timeoutMs, std::string& why);
+  // Sends the launcher a signal.
+  void signal(int sig) const;
   // Waits for the launcher to end; its exit status, or -1.
   int wait(int timeoutMs);
   std::vector<std::string> env() const;

@@ -1,6 +1,7 @@
 // The real window under Xvfb, driven with xdotool, must show the same
 // pixels as the headless host given the same input as a script.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -224,6 +225,14 @@ TEST_F(MainScreenWindow, AfterAWindowHeldThePointerTheHandMovesItFromWhereItIs) 
   ASSERT_TRUE(PointerInLastFrame(x1, y1));
   EXPECT_EQ(x1, x0 + 1);
   EXPECT_EQ(y1, y0);
+}
+
+TEST_F(MainScreenWindow, AnInterruptEndsTheSessionWhileNothingMoves) {
+  // Ctrl-C in the terminal (or a desktop's logout): the window closes soon
+  // even though nothing on the screen or at the X server has changed.
+  e2e::SleepMs(500);
+  w->signal(SIGINT);
+  EXPECT_EQ(w->wait(3000), 0) << ReadFile(dir + "/window.log");
 }
 
 TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits) {
