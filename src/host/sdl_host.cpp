@@ -267,7 +267,7 @@ void SdlHost::toggleFullscreen() {
 }
 
 void SdlHost::saveScreenshot(pc::Machine& m) {
-  const std::string dir = options_.screenshotDir.empty() ? PicturesDir(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"))
+  const std::string dir = options_.screenshotDir.empty() ? PicturesDir(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"))
                                                          : options_.screenshotDir;
   std::string path, why;
   if (!ReserveShotFile(dir, std::time(nullptr), path, why)) {

@@ -23,22 +23,36 @@ namespace {
 TEST(ScreenshotFile, GoesToThePicturesFolderElseHomesPicturesElseHere) {
   const std::string dir = MakeTempDir("quibshotdir");
   const std::string pictures = dir + "/Pics", home = dir + "/home", bare = dir + "/bare";
+  const std::string desktop = dir + "/desk", config = desktop + "/.config", other = dir + "/otherconfig";
   fs::create_directories(pictures);
   fs::create_directories(home + "/Pictures");
   fs::create_directories(bare);
+  fs::create_directories(desktop + "/Bilder");
+  fs::create_directories(desktop + "/Pictures");
+  fs::create_directories(config);
+  fs::create_directories(other);
+  // A desktop names its folders in user-dirs.dirs.
+  WriteFile(config + "/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  WriteFile(other + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + pictures + "\"\n");
   struct Case {
     const char* what;
     const char* xdg;
-    std::string home, want;
+    std::string home;
+    const char* configHome;
+    std::string want;
   } cases[] = {
-      {"XDG_PICTURES_DIR", pictures.c_str(), home, pictures},
-      {"no XDG_PICTURES_DIR", nullptr, home, home + "/Pictures"},
-      {"XDG_PICTURES_DIR not a folder", "/no/such/folder", home, home + "/Pictures"},
-      {"empty XDG_PICTURES_DIR", "", home, home + "/Pictures"},
-      {"no ~/Pictures", nullptr, bare, "."},
-      {"no HOME", nullptr, "", "."},
+      {"XDG_PICTURES_DIR", pictures.c_str(), home, nullptr, pictures},
+      {"no XDG_PICTURES_DIR", nullptr, home, nullptr, home + "/Pictures"},
+      {"XDG_PICTURES_DIR not a folder", "/no/such/folder", home, nullptr, home + "/Pictures"},
+      {"empty XDG_PICTURES_DIR", "", home, nullptr, home + "/Pictures"},
+      {"no ~/Pictures", nullptr, bare, nullptr, "."},
+      {"no HOME", nullptr, "", nullptr, "."},
+      {"user-dirs.dirs in ~/.config", nullptr, desktop, nullptr, desktop + "/Bilder"},
+      {"user-dirs.dirs in XDG_CONFIG_HOME", nullptr, desktop, other.c_str(), pictures},
+      {"XDG_PICTURES_DIR before user-dirs.dirs", pictures.c_str(), desktop, nullptr, pictures},
   };
-  for (const Case& c : cases) EXPECT_EQ(host::PicturesDir(c.xdg, c.home.c_str()), c.want) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(host::PicturesDir(c.xdg, c.home.c_str(), c.configHome), c.want) << c.what;
   RemoveTree(dir);
 }
 
