@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "catalogue/dosfiles.h"
-#include "catalogue/strings.h"
+#include "dosio/dosfiles.h"
+#include "dosio/strings.h"
 #include "common/text.h"
 #include "flow/state.h"
 #include "music/music.h"

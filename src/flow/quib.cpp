@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <string>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "catalogue/scan.h"
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 #include "flow/playoff.h"
 #include "flow/state.h"
 #include "mainscreen/events.h"

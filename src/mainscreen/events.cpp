@@ -9,7 +9,7 @@
 
 #include "catalogue/modinfo.h"
 #include "catalogue/scan.h"
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 #include "flow/playoff.h"
 #include "flow/quib.h"
 #include "flow/state.h"
