@@ -16,6 +16,7 @@
 #include "dosio/strings.h"
 #include "flow/playoff.h"
 #include "flow/state.h"
+#include "mainscreen/directory.h"
 #include "mainscreen/events.h"
 #include "mainscreen/layout.h"
 #include "mainscreen/title.h"
