@@ -38,15 +38,15 @@ build: configure
 
 # Only what running needs: the launcher and its data, none of the tests.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data
+	@cmake --build $(BUILD) -j $(JOBS) --target app
 	$(BUILD)/quib $(ARGS)
 
 install: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data icons
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 package: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data icons
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	cd $(BUILD) && cpack -G DEB
 
 test: test-plain test-sanitized
@@ -64,7 +64,8 @@ test-sanitized: setup-test
 screenshots: build
 	@scripts/screenshots/make-screens $(BUILD)/quib docs/screens
 
-bench: build
+bench: TESTS = ON
+bench: setup-test build
 	bench/run_all.sh $(BUILD)
 
 clean:
@@ -80,7 +81,7 @@ FUZZ_TARGETS ?= $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.
 
 fuzz: setup-test
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_C_COMPILER=clang -DQUIB_FUZZ=ON -DQUIB_SANITIZE=ON >/dev/null
+	  -DCMAKE_C_COMPILER=clang -DQUIB_FUZZ=ON -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@mkdir -p $(FUZZ_BUILD)/fuzz-out
 	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(JOBS) -I{} sh -c '\
