@@ -3,7 +3,7 @@
 // tune shown in a small sunken box at the bottom left of the screen.
 #include <string>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "flow/state.h"
 #include "music/music.h"
 #include "toolkit/display.h"
