@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/file_piece.h"
+
 namespace quib {
 
 struct State;
@@ -36,6 +38,18 @@ struct VoiceState {
   std::array<int, 11> voiceNote{}, voiceLevel{}, voiceBend{}, voiceAdditive{};
   std::array<std::array<uint8_t, 28>, 11> instruments{};
   bool percussive = false;
+};
+
+// The tune library: the number of the next tune, the tunes' places in
+// Music.000 (1..38) and the tune loaded.
+struct TuneLibrary {
+  int tuneNumber = 0;
+  // The number the tune box shows (the tune started last), 0 before the
+  // first; while a dialog lies over the box a new tune is not drawn there.
+  int tuneShown = 0;
+  bool tuneBoxCovered = false;
+  std::array<FilePiece, 39> tuneTable{};
+  std::vector<uint8_t> musicBuffer;
 };
 
 // ---- Tune library ----

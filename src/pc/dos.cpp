@@ -755,6 +755,7 @@ struct Dos::Impl {
       }
       for (Entry& e : *w.dir->entries)
         if (!(e.attr & excluded) && dosname::matches(pf, e.field)) s->hits.push_back(&e);
+      listings.statAll(*w.dir, s->hits);
     }
     if (s->hits.empty()) return dosname::hasWildcard(pattern) ? dos_error::kNoMoreFiles : dos_error::kFileNotFound;
 

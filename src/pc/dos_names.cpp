@@ -203,14 +203,24 @@ std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts,
     std::string base = validPrefix(before, 6);
     if (base.empty()) base = "_";
     std::string ext = validPrefix(after, 3);
-    std::string stem = base + '.' + ext;
-    uint32_t& n = nextNumber.try_emplace(stem, 1).first->second;
+    std::string stem = base;
+    stem += '.';
+    stem += ext;
+    uint32_t& n = nextNumber.try_emplace(std::move(stem), 1).first->second;
     for (;; ++n) {
       int d = digits(n);
       if (d > 6) break;  // "X~999999" is the last one there is
-      std::string alias = base.substr(0, std::min<size_t>(base.size(), 7 - d)) + '~' + std::to_string(n);
-      if (!ext.empty()) alias += '.' + ext;
-      if (take(i, std::move(alias))) {
+      char alias[13];
+      size_t len = std::min<size_t>(base.size(), 7 - d);
+      base.copy(alias, len);
+      alias[len++] = '~';
+      for (int k = d - 1, v = static_cast<int>(n); k >= 0; --k, v /= 10) alias[len + k] = static_cast<char>('0' + v % 10);
+      len += d;
+      if (!ext.empty()) {
+        alias[len++] = '.';
+        len += ext.copy(alias + len, 3);
+      }
+      if (take(i, std::string(alias, len))) {
         ++n;
         break;
       }

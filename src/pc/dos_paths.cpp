@@ -379,6 +379,7 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
     e.dos = std::move(names[i]);
     e.attr = r.attr;
     e.link = r.link;
+    e.dirPos = order[i].second;
   }
   auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
   for (uint32_t i = 0; i < entries.size(); ++i) l->byName.insert(i, dosOf);
@@ -427,6 +428,14 @@ Entry* ListingCache::lookup(Listing& l, const std::string& name) {
 // A plain entry is looked at in the folder that was listed, without
 // following anything; a link (or a plain name that has become one) is
 // followed beneath the root.
+void ListingCache::statAll(const Listing& l, const std::vector<Entry*>& some) const {
+  std::vector<Entry*> pending;
+  for (Entry* e : some)
+    if (!e->statted) pending.push_back(e);
+  std::sort(pending.begin(), pending.end(), [](const Entry* a, const Entry* b) { return a->dirPos < b->dirPos; });
+  for (Entry* e : pending) ensureStat(l, *e);
+}
+
 void ListingCache::ensureStat(const Listing& l, Entry& e) const {
   if (e.statted) return;
   struct stat st;

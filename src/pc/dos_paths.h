@@ -81,6 +81,7 @@ struct Entry {
   dosname::Field field;
   uint8_t attr = 0;   // directory and hidden bits, known from the listing
   bool link = false;  // a symbolic link that stayed inside the drive when listed
+  uint32_t dirPos = 0;  // its place in the host folder's own order
   // Filled on first use, so that a search stats only the entries it
   // returns, and each of them once while the folder stays unchanged.
   bool statted = false;
@@ -148,6 +149,10 @@ class ListingCache {
   void ensureStat(const Listing& l, Entry& e) const;
   // The same from a host stat made elsewhere.
   void fill(Entry& e, const struct stat& st) const;
+  // The stats of all these entries of `l` (those not read yet), read in the
+  // order the host folder holds them, which the host answers a good deal
+  // faster than name order in a big folder. The list itself is left as it is.
+  void statAll(const Listing& l, const std::vector<Entry*>& some) const;
 
   // Forgets a folder's listing (we changed the folder ourselves).
   void invalidate(const std::string& key) { cache_.erase(key); }

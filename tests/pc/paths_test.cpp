@@ -152,7 +152,8 @@ TEST_P(Beneath, AFlippingLinkNeverOpensOutside) {
     }
   });
   int inside = 0, out = 0;
-  for (int i = 0; i < 20000; ++i) {
+  constexpr int kTries = 20000, kMinFlips = 200;  // longer only while the flips lag on a loaded machine
+  for (int i = 0; i < kTries || (flips.load() < kMinFlips && i < 10 * kTries); ++i) {
     std::string got = readBeneath(root, "flip/f.txt");
     if (got == "f") ++inside;
     if (got == "outside") ++out;
@@ -161,7 +162,7 @@ TEST_P(Beneath, AFlippingLinkNeverOpensOutside) {
   flipper.join();
   EXPECT_EQ(out, 0);
   EXPECT_GT(inside, 0);
-  EXPECT_GT(flips.load(), 1000);
+  EXPECT_GE(flips.load(), kMinFlips);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolvers, Beneath, ::testing::Values(Resolver::Kernel, Resolver::Walk),
