@@ -287,4 +287,27 @@ TEST(Window, F12InTwoSessionsKeepsBothPictures) {
   if (!::testing::Test::HasFailure()) RemoveTree(dir);
 }
 
+TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {
+  struct Case {
+    const char* screen;
+    const char* size;  // what xdotool reports
+  } cases[] = {{"1024x768x24", "640x480"}, {"1400x1100x24", "1280x960"}, {"2000x1600x24", "1920x1440"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    e2e::Xvfb x;
+    if (!x.start(c.screen)) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    const std::string dir = MakeTempDir("quibe2escale");
+    e2e::Window w(x, dir);
+    std::string why;
+    ASSERT_TRUE(w.start({"--drive-c", dir + "/c", "S.0.1.2.1"}, dir + "/window.log", why)) << why;
+    std::string geometry;
+    for (int i = 0; i < 20 && geometry.find(c.size) == std::string::npos; ++i) {
+      e2e::SleepMs(100);
+      testsupport::Run({"xdotool", "getwindowgeometry", w.id()}, &geometry, w.env());
+    }
+    EXPECT_NE(geometry.find(std::string("Geometry: ") + c.size), std::string::npos) << geometry;
+    if (!::testing::Test::HasFailure()) RemoveTree(dir);
+  }
+}
+
 }  // namespace
