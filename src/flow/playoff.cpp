@@ -44,10 +44,12 @@ void DrawPanel(State& s) {
 void EndRunWithMessage(State& s, std::string_view message) {
   HidePointer(s);
   BlockImage saved = SaveBlock(s, 0, 400, 350, 479);
+  s.tuneBoxCovered = true;
   DrawPanel(s);
   Text16(s, message, 7, 435, 11);
   WaitSeconds(s, 2);
-  RestoreBlock(s, 0, 400, saved);
+  s.tuneBoxCovered = false;
+  RestoreBlockShowingTune(s, 0, 400, saved);
   ShowPointer(s);
 }
 

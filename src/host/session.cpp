@@ -175,6 +175,8 @@ SessionResult RunSession(const SessionOptions& options) {
     wo.audio = options.sound;
     wo.screenshotDir = options.screenshotDir;
     wo.reportStartup = options.reportStartup;
+    wo.reportLatency = options.reportLatency;
+    wo.audioPeriod = options.audioPeriod;
     wo.dumpFramesDir = options.dumpFramesDir;
     window = std::make_unique<SdlHost>(wo, std::move(player));
     if (!window->open(error)) {

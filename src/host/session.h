@@ -36,6 +36,8 @@ struct SessionOptions {
   bool fullscreen = false;
   std::string screenshotDir;        // F12 in the window writes here
   bool reportStartup = false;       // the window reports its first frame and input poll
+  bool reportLatency = false;       // the window reports clicks and their sound reaching the device
+  int audioPeriod = 0;              // the sound device's period in frames (0: the default)
   std::string dumpFramesDir;        // the window writes every picture it presents here
   bool mouse = true;
   bool sound = true;

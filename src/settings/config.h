@@ -18,6 +18,15 @@ struct Settings {
   std::string spectrumAnalyzer = "Off";
 };
 
+// The settings of a run and where they are kept.
+struct SettingsState {
+  Settings settings;
+  std::string playerOptions;
+  std::string programDir;
+  std::string configFile;
+  bool settingsDirty = false;
+};
+
 void LoadSettings(State& s, std::string_view name);
 // True when the file was written; on failure the old file is left intact.
 bool SaveSettings(State& s, std::string_view name);
