@@ -13,7 +13,8 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 # AUTO builds the tests when GoogleTest is installed; the test targets say ON.
 TESTS ?= AUTO
-# Compiler warnings are errors in the test targets' builds (CI runs make test).
+# Compiler warnings are errors in the plain test build (CI runs make test); the
+# sanitizers' instrumentation makes GCC warn where nothing is wrong.
 WERROR ?= OFF
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -57,7 +58,7 @@ test-plain: setup-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitized: setup-test
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON -DQUIB_WERROR=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -81,7 +82,7 @@ FUZZ_TARGETS ?= $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.
 
 fuzz: setup-test
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_C_COMPILER=clang -DQUIB_FUZZ=ON -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON >/dev/null
+	  -DCMAKE_C_COMPILER=clang -DQUIB_FUZZ=ON -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON -DQUIB_WERROR=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@mkdir -p $(FUZZ_BUILD)/fuzz-out
 	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(JOBS) -I{} sh -c '\
