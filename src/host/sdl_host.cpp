@@ -140,11 +140,11 @@ bool SdlHost::open(std::string& error) {
 }
 
 void SdlHost::sleep(uint64_t us) {
-  // A plain sleep until the first thing due: what the machine waits for, a
-  // frame held back by the display's rate, the sound device's next refill,
-  // a script's next line. Waiting on SDL's event queue instead woke the
-  // process for its own traffic with the X server. Input waits for the next
-  // wake, which with sound is never more than a refill away.
+  // Until the first thing due: what the machine waits for, a frame held
+  // back by the display's rate, the sound device's next refill, a script's
+  // next line. With X, on the server's socket, so that input ends it too;
+  // otherwise a plain sleep. (Waiting on SDL's event queue woke the process
+  // for its own traffic with the X server.)
   if (!clock_) return std::this_thread::sleep_for(std::chrono::microseconds(us));
   const uint64_t now = clock_->now();
   uint64_t until = now + us;

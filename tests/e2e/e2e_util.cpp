@@ -28,13 +28,13 @@ Xvfb::~Xvfb() {
   if (!logDir_.empty()) RemoveTree(logDir_);
 }
 
-bool Xvfb::start() {
+bool Xvfb::start(const std::string& screen) {
   if (FindProgram("Xvfb").empty() || FindProgram("xdotool").empty()) return false;
   // The server picks a free display itself and writes its number to
   // standard output, so tests running side by side never share one.
   logDir_ = MakeTempDir("quibxvfb");
   const std::string log = logDir_ + "/xvfb.log";
-  pid_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, log);
+  pid_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {}, log);
   if (pid_ <= 0) return false;
   for (int i = 0; i < 200; ++i) {
     std::istringstream in(ReadFile(log));

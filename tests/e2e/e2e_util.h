@@ -18,7 +18,8 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
   ~Xvfb();
   // False when Xvfb or xdotool is not installed or the server did not start.
-  bool start();
+  // `screen`: the screen's width x height x depth.
+  bool start(const std::string& screen = "1024x768x24");
   const std::string& display() const { return display_; }
 
  private:

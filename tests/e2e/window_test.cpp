@@ -267,6 +267,7 @@ TEST(Window, F12InTwoSessionsKeepsBothPictures) {
   const std::string dir = MakeTempDir("quibe2ef12");
   const std::string pictures = dir + "/Pictures";
   fs::create_directories(pictures);
+  std::vector<std::string> before;
   for (int session = 1; session <= 2; ++session) {
     SCOPED_TRACE("session " + std::to_string(session));
     e2e::Window w(x, pictures);
@@ -277,14 +278,53 @@ TEST(Window, F12InTwoSessionsKeepsBothPictures) {
     e2e::SleepMs(1000);
     e2e::Picture shot;
     std::string file;
-    ASSERT_TRUE(w.shoot(shot, &file));
+    // A key pressed while the launcher is still starting may be lost: press again.
+    bool shotTaken = false;
+    for (int attempt = 0; attempt < 3 && !shotTaken; ++attempt) shotTaken = w.shoot(shot, &file);
+    ASSERT_TRUE(shotTaken) << ReadFile(log);
     EXPECT_EQ(shot.width, 640);
     EXPECT_EQ(shot.height, 480);
-    EXPECT_EQ(w.shotCount(), session);
-    e2e::SleepMs(200);
-    EXPECT_NE(ReadFile(log).find("quib: the screen saved to " + file + "\n"), std::string::npos) << ReadFile(log);
+    // Every picture of the sessions before is still there, and this one beside them.
+    const std::vector<std::string> now = w.shots();
+    for (const std::string& f : before) EXPECT_NE(std::find(now.begin(), now.end(), f), now.end()) << f;
+    EXPECT_GT(now.size(), before.size());
+    EXPECT_EQ(std::count(now.begin(), now.end(), file), 1);
+    before = now;
+    std::string said;
+    for (int i = 0; i < 20 && said.find(file) == std::string::npos; ++i) {
+      e2e::SleepMs(100);
+      said = ReadFile(log);
+    }
+    EXPECT_NE(said.find("quib: the screen saved to " + file + "\n"), std::string::npos) << said;
   }
+  e2e::Picture first, second;
+  ASSERT_GE(before.size(), 2u);
+  EXPECT_TRUE(first.read(before.front()));
+  EXPECT_TRUE(second.read(before.back()));
   if (!::testing::Test::HasFailure()) RemoveTree(dir);
+}
+
+TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {
+  struct Case {
+    const char* screen;
+    const char* size;  // what xdotool reports
+  } cases[] = {{"1024x768x24", "640x480"}, {"1400x1100x24", "1280x960"}, {"2000x1600x24", "1920x1440"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    e2e::Xvfb x;
+    if (!x.start(c.screen)) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    const std::string dir = MakeTempDir("quibe2escale");
+    e2e::Window w(x, dir);
+    std::string why;
+    ASSERT_TRUE(w.start({"--drive-c", dir + "/c", "S.0.1.2.1"}, dir + "/window.log", why)) << why;
+    std::string geometry;
+    for (int i = 0; i < 20 && geometry.find(c.size) == std::string::npos; ++i) {
+      e2e::SleepMs(100);
+      testsupport::Run({"xdotool", "getwindowgeometry", w.id()}, &geometry, w.env());
+    }
+    EXPECT_NE(geometry.find(std::string("Geometry: ") + c.size), std::string::npos) << geometry;
+    if (!::testing::Test::HasFailure()) RemoveTree(dir);
+  }
 }
 
 }  // namespace
