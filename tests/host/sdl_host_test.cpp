@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
+// The replaced operators pair malloc with free, which GCC (with the
+// sanitizers inlining them) takes for a mismatch of new and free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
