@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/dosfiles.h"
-#include "catalogue/strings.h"
+#include "dosio/dosfiles.h"
+#include "dosio/strings.h"
 #include "flow/quib.h"
 #include "flow/state.h"
 #include "music/music.h"

@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <string>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "catalogue/scan.h"
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 #include "flow/playoff.h"
 #include "flow/state.h"
+#include "mainscreen/directory.h"
 #include "mainscreen/events.h"
 #include "mainscreen/layout.h"
 #include "mainscreen/title.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 #include "flow/state.h"
 #include "music/music.h"
 #include "settings/config.h"

@@ -187,8 +187,12 @@ TEST_F(Presenter, TheWindowShowsThePictureAt43CentredOnBlackAfterAResize) {
     EXPECT_EQ(WindowPixel(right, bottom), green);
     EXPECT_EQ(WindowPixel(right - 10 * c.scale + 1, bottom), green);
     EXPECT_EQ(WindowPixel(right - 10 * c.scale, bottom), 0u);
-    if (c.x > 0) EXPECT_EQ(WindowPixel(c.x - 1, c.y), 0u);
-    if (c.y > 0) EXPECT_EQ(WindowPixel(c.x, c.y - 1), 0u);
+    if (c.x > 0) {
+      EXPECT_EQ(WindowPixel(c.x - 1, c.y), 0u);
+    }
+    if (c.y > 0) {
+      EXPECT_EQ(WindowPixel(c.x, c.y - 1), 0u);
+    }
   }
 }
 
