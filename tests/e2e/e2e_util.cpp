@@ -144,8 +144,9 @@ bool Window::start(const std::vector<std::string>& args, const std::string& logF
   argv.insert(argv.end(), args.begin(), args.end());
   pid_ = Spawn(argv, env(), logFile);
   if (pid_ <= 0) return why = "cannot start the launcher", false;
-  // The window may take a moment to be mapped; ask again until it is.
-  for (int attempt = 0; attempt < 20 && wid_.empty(); ++attempt) {
+  // The window may take a moment to be mapped (seconds on a loaded machine);
+  // ask again until it is.
+  for (int attempt = 0; attempt < 60 && wid_.empty(); ++attempt) {
     std::string out;
     Run({"xdotool", "search", "--name", "Quib-Ma-Dunk"}, &out, env(), 5000);
     wid_ = out.substr(0, out.find('\n'));
