@@ -15,6 +15,7 @@
 #include "catalogue/scan.h"
 #include "catalogue/strings.h"
 #include "flow/playoff.h"
+#include "flow/recover.h"
 #include "flow/state.h"
 #include "mainscreen/events.h"
 #include "mainscreen/layout.h"
@@ -174,6 +175,7 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   RINSTR(path, "\\", p);
   s.programDir = path.substr(0, static_cast<size_t>(std::max(p, 0)));
   s.configFile = s.programDir + "QUIB.CFG";
+  RecoverInterruptedSaves(s);
   LoadSettings(s, s.configFile);
   // 8-10
   CheckModDirectory(s);

@@ -14,6 +14,7 @@
 #include "host/headless.h"
 #include "host/machtest.h"
 #include "host/sdl_host.h"
+#include "host/test_faults.h"
 #include "host/wav.h"
 #include "pc/machine.h"
 #include "player/wowii.h"
@@ -149,6 +150,7 @@ SessionResult RunSession(const SessionOptions& options) {
   config.mouse = options.mouse;
   config.sound = options.sound;
   auto m = std::make_unique<pc::Machine>(config, host);
+  AttachTestFaults(m->dos);
   m->dos.mount('C', options.driveC, false);
   for (const auto& mt : options.mounts) m->dos.mount(mt.letter, mt.dir, mt.readOnly);
   m->dos.setDrive('C');
