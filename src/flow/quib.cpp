@@ -27,6 +27,7 @@
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
+#include "toolkit/note.h"
 #include "toolkit/text.h"
 
 namespace quib {
@@ -81,6 +82,7 @@ void Resume(State& s) {
   s.cursorIndex = -cursor;  // the main screen puts its cursor back there
   s.tuneNumber = tune;
   if (s.songCount >= s.songIndex) {
+    KeepRunSettings(s, s.songIndex);
     int unused1 = 0, unused2 = 0;
     PlayTagged(s, s.cursorIndex, s.tuneNumber, s.songIndex, s.songCount, unused1, unused2);
   }
@@ -180,7 +182,7 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   // 8-10
   CheckModDirectory(s);
   ClearScreen(s);
-  if (s.settingsDirty) SaveSettings(s, s.configFile);
+  if (s.settingsDirty && !SaveSettings(s, s.configFile)) ShowNote(s, kNotSavedNote);
   BuildPlayerOptions(s);
   // 11
   s.tagMarks.clear();

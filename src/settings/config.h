@@ -19,6 +19,8 @@ struct Settings {
 };
 
 void LoadSettings(State& s, std::string_view name);
+// What the user is told when a save fails (the values stay in use).
+constexpr char kNotSavedNote[] = "Settings could not be saved";
 // True when the file was written; on failure the old file is left intact.
 bool SaveSettings(State& s, std::string_view name);
 void BuildPlayerOptions(State& s);

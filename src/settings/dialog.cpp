@@ -13,6 +13,7 @@
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
+#include "toolkit/note.h"
 #include "toolkit/text.h"
 
 namespace quib {
@@ -180,7 +181,8 @@ void ChangeSettings(State& s, std::string_view configFile) {
   }
 
   BuildPlayerOptions(s);
-  SaveSettings(s, configFile);
+  // The values stay in use for this run whether or not they reach the file.
+  if (!SaveSettings(s, configFile)) ShowNote(s, kNotSavedNote);
 
   Text16(s, "Hit any key to continue", 220, 325, 7);
   while (GetKeyString(s).empty()) MusicService(s);

@@ -135,6 +135,7 @@ struct SaveCase {
   const char* what;
   const char* script;  // from the main screen to the end of the save
   quib::Settings (*saved)();
+  bool playFiles = false;  // writes the play list and the batch file
 };
 
 constexpr const char* kSetupSave =
@@ -177,6 +178,7 @@ TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
   for (size_t i = 0; i < steps.size(); ++i)
     if (steps[i].find(" replace") != std::string::npos) replaced = std::min(replaced, i + 1);
 
+  int playFilesSeen = 0;
   for (size_t n = 1; n <= steps.size(); ++n) {
     SCOPED_TRACE("killed after step " + steps[n - 1]);
     freshDrive();
@@ -192,8 +194,9 @@ TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
     EXPECT_TRUE(text == quib::SettingsFileText(before) || text == quib::SettingsFileText(after)) << text;
     EXPECT_EQ(TempFiles(c_), std::vector<std::string>{});
     // The play list and the batch file are there whole, or not at all.
-    for (const char* f : {"/QUIB/QuibPlay.Lst", "/QUIB/0.bat"}) {
+    for (const char* f : {"/QUIB/QUIBPLAY.LST", "/QUIB/0.BAT"}) {
       if (!fs::exists(c_ + f)) continue;
+      ++playFilesSeen;
       const std::string data = testsupport::ReadFile(c_ + f);
       EXPECT_TRUE(data == "SONGA\r\n" || (data.rfind("Echo off\r\n", 0) == 0 && Lines(data).size() == 3)) << f << ": " << data;
     }
@@ -202,12 +205,15 @@ TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
       EXPECT_EQ(which, 1);
     }
   }
+  if (sc.playFiles) {
+    EXPECT_GT(playFilesSeen, 0) << "the play list and batch file were never there to check";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, EveryPoint,
                          ::testing::Values(SaveCase{"Setup", kSetupSave, SetupSettings},
                                            SaveCase{"ChangeDirectory", kDirectorySave, DirectorySettings},
-                                           SaveCase{"PlayHandOff", kPlayHandOff, OldSettings}),
+                                           SaveCase{"PlayHandOff", kPlayHandOff, OldSettings, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A headless machine with the program's state on drive C, for the child
