@@ -1,4 +1,4 @@
-// The long soak: the seeded random user of host::RunSoak for hours of
+// The long soak: the seeded random user of testsupport::RunSoak for hours of
 // emulated time, headless, session after session on the same drives.
 //
 //   bench_soak [HOURS [SEED]]     (default 4 hours, seed 1)
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/soak_user.h"
+#include "support/soak_user.h"
 
 int main(int argc, char** argv) {
   const double hours = argc > 1 ? std::atof(argv[1]) : 4.0;
@@ -27,16 +27,16 @@ int main(int argc, char** argv) {
                                                      std::to_string(static_cast<long>(std::time(nullptr))));
   fs::create_directories(root);
 
-  host::SoakOptions o;
+  testsupport::SoakOptions o;
   o.seed = seed;
   o.seconds = hours * 3600;
   o.root = root.string();
   o.probeEvery = 60;
   o.log = [](const std::string& line) { std::printf("  %s\n", line.c_str()); std::fflush(stdout); };
-  const long startRss = host::ResidentBytes();
+  const long startRss = testsupport::ResidentBytes();
   std::printf("soak: %.2f h emulated, seed %llu, drives in %s\n", hours, static_cast<unsigned long long>(seed),
               root.string().c_str());
-  const host::SoakReport r = host::RunSoak(o);
+  const testsupport::SoakReport r = testsupport::RunSoak(o);
 
   auto mb = [](long bytes) { return static_cast<double>(bytes) / 1048576.0; };
   std::printf("\nemulated: %.0f s (%.2f h) in %.1f s wall: %.0fx real time\n", r.emulatedSeconds,

@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
       // For the start-up benchmark: the window prints when its first
       // picture is shown and when the program first waits for input.
       o.reportStartup = true;
+    } else if (a == "--dump-frames") {
+      // For tests of the window: every picture it presents, as a PNG file.
+      if (!value(o.dumpFramesDir) || o.dumpFramesDir.empty()) return Fail("--dump-frames needs a folder");
     } else if (a == "--screenshot-dir") {
       if (!value(o.screenshotDir)) return Fail("--screenshot-dir needs a folder");
     } else if (a == "--") {

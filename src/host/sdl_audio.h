@@ -1,14 +1,15 @@
-// The window's sound device: the mixer's output played from a ring buffer a
-// fixed latency behind. The machine's thread writes the ring; SDL's audio
-// thread only copies samples out of it.
+// The window's sound device: the mixer's output played from a ring (see
+// audio_ring.h) a little more than one device period behind. The machine's
+// thread writes the ring; SDL's audio thread only copies samples out of it.
 #pragma once
 #include <SDL.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "host/audio_ring.h"
 
 namespace host {
 
@@ -24,15 +25,15 @@ class AudioOut {
   bool open(std::string& error);
 
   // Queue mixed stereo frames for the device.
-  void queue(const int16_t* frames, size_t count);
+  void queue(const int16_t* frames, size_t count) { ring_->write(frames, count); }
+
+  const AudioRing& ring() const { return *ring_; }
 
  private:
   static void Callback(void* user, Uint8* stream, int len);
 
   SDL_AudioDeviceID device_ = 0;
-  std::vector<int16_t> ring_;  // stereo frames
-  size_t capacity_ = 0;        // in frames
-  std::atomic<size_t> head_{0}, tail_{0};  // frame counters
+  std::unique_ptr<AudioRing> ring_;
 };
 
 }  // namespace host

@@ -29,10 +29,15 @@ void ReportNow(const char* what) {
   std::fflush(stderr);
 }
 
+// Palette states waiting to be shown, at most.
+constexpr size_t kPaletteQueue = 32;
+
 }  // namespace
 
 SdlHost::SdlHost(const WindowOptions& options, ScriptPlayer player)
-    : options_(options), player_(std::move(player)) {}
+    : options_(options), player_(std::move(player)) {
+  paletteQueue_.reserve(kPaletteQueue + 16);
+}
 
 SdlHost::~SdlHost() {
   audio_.reset();
@@ -170,12 +175,20 @@ void SdlHost::saveScreenshot(pc::Machine& m) {
 
 void SdlHost::present(pc::Machine& m, bool force) {
   uint64_t now = m.clock.now();
-  for (auto& p : m.vga.takePaletteHistory()) {
-    if (paletteQueue_.size() < 32) paletteQueue_.push_back(p);
-  }
-  bool changed = force || m.vga.changeCount() != lastVgaChange_ || m.mouse.changeCount() != lastMouseChange_ ||
-                 !paletteQueue_.empty();
-  if (!changed || now - lastPresentUs_ < frameUs_) return;
+  m.vga.takePaletteStates(paletteQueue_);
+  // A palette state is shown only with the display memory of its own time:
+  // once the program has drawn after it, that picture is gone, and showing
+  // the state over the new one would show colours the screen never had.
+  // A short queue: when the program changes colours for ever, the newest.
+  const uint64_t drawn = m.vga.lastMemoryChange();
+  size_t stale = paletteQueue_.size() > kPaletteQueue ? paletteQueue_.size() - kPaletteQueue : 0;
+  while (stale < paletteQueue_.size() && paletteQueue_[stale].at < drawn) ++stale;
+  paletteQueue_.erase(paletteQueue_.begin(), paletteQueue_.begin() + ptrdiff_t(stale));
+  const bool queued = !paletteQueue_.empty();
+  bool changed = force || m.vga.changeCount() != lastVgaChange_ || m.mouse.changeCount() != lastMouseChange_ || queued;
+  // The first picture goes out at once; later ones at most at the display's rate.
+  if (!changed || (presented_ && now - lastPresentUs_ < frameUs_)) return;
+  presented_ = true;
   lastPresentUs_ = now;
   lastVgaChange_ = m.vga.changeCount();
   lastMouseChange_ = m.mouse.changeCount();
@@ -184,10 +197,10 @@ void SdlHost::present(pc::Machine& m, bool force) {
   // display memory changed, and those under the pointer where it was and
   // where it is. A different palette, mode or texture converts everything.
   pc::Palette use = m.vga.palette();
-  if (!paletteQueue_.empty()) {
+  if (queued) {
     // Show each palette state the program set for one frame, oldest first.
-    use = paletteQueue_.front();
-    paletteQueue_.pop_front();
+    use = paletteQueue_.front().palette;
+    paletteQueue_.erase(paletteQueue_.begin());
     if (!paletteQueue_.empty()) lastVgaChange_ = UINT64_MAX;
   }
   m.vga.takeDirtyRows(dirtyRows_);
@@ -246,6 +259,11 @@ void SdlHost::present(pc::Machine& m, bool force) {
   SDL_Rect dst{0, 0, 640, 480};  // text mode's 400 lines fill the screen, as on a monitor
   SDL_RenderCopy(Ren(renderer_), Tex(texture_), nullptr, &dst);
   SDL_RenderPresent(Ren(renderer_));
+  if (!options_.dumpFramesDir.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05d.png", framesDumped_++);
+    WritePng(options_.dumpFramesDir + name, shown_, w, h);
+  }
   if (options_.reportStartup && !firstFrameSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480 &&
       std::any_of(shown_.begin(), shown_.end(), [&](uint32_t p) { return p != shown_[0]; })) {
     firstFrameSeen_ = true;

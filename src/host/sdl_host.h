@@ -9,7 +9,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +28,9 @@ struct WindowOptions {
   // graphics mode is presented and when a program first polls for input in
   // graphics mode (for the start-up benchmark).
   bool reportStartup = false;
+  // Write every picture presented, as frame-NNNNN.png in this folder (for
+  // tests of what the window showed).
+  std::string dumpFramesDir;
 };
 
 class SdlHost : public pc::Host {
@@ -67,8 +69,9 @@ class SdlHost : public pc::Host {
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
   uint64_t lastPresentUs_ = 0;
+  bool presented_ = false;
   uint64_t frameUs_ = 16667;
-  std::deque<pc::Palette> paletteQueue_;
+  std::vector<pc::PaletteState> paletteQueue_;  // still to be shown, oldest first
   // The picture as converted (frame_, in framePalette_), with the pointer
   // (pixels_), and as the texture holds it (shown_).
   std::vector<uint32_t> frame_, pixels_, shown_;
@@ -76,7 +79,7 @@ class SdlHost : public pc::Host {
   pc::Palette framePalette_{};
   int lastPointerTop_ = 1 << 20;  // where the pointer's rows began when last drawn (none: past the end)
   bool redraw_ = true;            // the window needs the whole picture again
-  int shotCounter_ = 0;
+  int shotCounter_ = 0, framesDumped_ = 0;
   bool firstFrameSeen_ = false, firstPollSeen_ = false;
   std::unique_ptr<AudioOut> audio_;
 };

@@ -12,7 +12,6 @@
 
 #include "flow/quib.h"
 #include "host/headless.h"
-#include "host/machtest.h"
 #include "host/sdl_host.h"
 #include "host/test_faults.h"
 #include "host/wav.h"
@@ -135,6 +134,7 @@ SessionResult RunSession(const SessionOptions& options) {
     wo.audio = options.sound;
     wo.screenshotDir = options.screenshotDir;
     wo.reportStartup = options.reportStartup;
+    wo.dumpFramesDir = options.dumpFramesDir;
     window = std::make_unique<SdlHost>(wo, std::move(player));
     if (!window->open(error)) {
       std::fprintf(stderr, "quib: %s\n", error.c_str());
@@ -188,7 +188,7 @@ SessionResult RunSession(const SessionOptions& options) {
   interp.registerProgram("QUIB", [](pc::Machine& mm, const std::string& tail) { return quib::QuibMain(mm, tail); });
   interp.registerProgram("WOWII",
                          [](pc::Machine& mm, const std::string& tail) { return player::WowiiMain(mm, tail); });
-  interp.registerProgram("MACHTEST", [](pc::Machine& mm, const std::string& tail) { return MachTestMain(mm, tail); });
+  for (const auto& [name, main] : options.programs) interp.registerProgram(name, main);
   try {
     if (options.startQuib) {
       interp.runTyped(options.tail.empty() ? "QUIB" : "QUIB " + options.tail);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/script.h"
@@ -35,6 +36,7 @@ struct SessionOptions {
   bool fullscreen = false;
   std::string screenshotDir;        // F12 in the window writes here
   bool reportStartup = false;       // the window reports its first frame and input poll
+  std::string dumpFramesDir;        // the window writes every picture it presents here
   bool mouse = true;
   bool sound = true;
   std::string tail;                 // command tail of the first QUIB run
@@ -45,6 +47,9 @@ struct SessionOptions {
   // Tests: called at every `shot` line with its file name and the machine,
   // instead of writing the PNG file, so that pixels can be probed in place.
   std::function<void(const std::string& file, pc::Machine& m)> onShot;
+  // Programs the interpreter knows besides QUIB and WOWII (a later one of
+  // the same name wins), by name.
+  std::vector<std::pair<std::string, std::function<int(pc::Machine&, const std::string& tail)>>> programs;
 };
 
 struct SessionResult {

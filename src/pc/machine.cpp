@@ -11,7 +11,7 @@ constexpr uint64_t kRealIdleMaxUs = 8000;  // longest idle sleep with a window
 
 Machine::Machine(const MachineConfig& config, Host* host)
     : clock(config.realTime),
-      mixer(clock),
+      mixer(clock, config.acCoupled ? Mixer::kOutputHighPassHz : 0),
       vga(),
       bios(clock),
       mouse(config.mouse),

@@ -60,6 +60,9 @@ struct MachineConfig {
   bool realTime = false;
   bool mouse = true;
   bool sound = true;
+  // The line output's coupling capacitor (Mixer::kOutputHighPassHz). Off,
+  // the output is the devices' sum as they make it, offsets and all.
+  bool acCoupled = true;
 };
 
 class Machine {

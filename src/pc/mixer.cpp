@@ -1,6 +1,8 @@
 #include "pc/mixer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "pc/clock.h"
 
@@ -12,7 +14,25 @@ namespace {
 constexpr size_t kChunk = 1024;
 }  // namespace
 
-Mixer::Mixer(const Clock& clock) : clock_(clock), mix_(kChunk * 2), out_(kChunk * 2) {}
+DcBlocker::DcBlocker(double cutoffHz, int rate) : on_(cutoffHz > 0) {
+  if (on_) r_ = std::exp(-2.0 * std::numbers::pi * cutoffHz / rate);
+}
+
+void DcBlocker::process(int32_t* stereo, size_t frames) {
+  if (!on_) return;
+  for (size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      const double x = stereo[2 * i + c];
+      const double y = x - lastIn_[c] + r_ * lastOut_[c];
+      lastIn_[c] = x;
+      lastOut_[c] = y;
+      stereo[2 * i + c] = static_cast<int32_t>(std::lround(y));
+    }
+  }
+}
+
+Mixer::Mixer(const Clock& clock, double highPassHz)
+    : clock_(clock), mix_(kChunk * 2), out_(kChunk * 2), dcBlock_(highPassHz, kRate) {}
 
 void Mixer::attach(SoundSource* s) {
   if (!s || std::find(sources_.begin(), sources_.end(), s) != sources_.end()) return;
@@ -46,6 +66,7 @@ void Mixer::catchUp() {
     size_t frames = static_cast<size_t>(std::min<uint64_t>(kChunk, target - rendered_));
     std::fill(mix_.begin(), mix_.begin() + frames * 2, 0);
     for (SoundSource* s : sources_) s->render(mix_.data(), frames);
+    dcBlock_.process(mix_.data(), frames);
     for (size_t i = 0; i < frames * 2; ++i) out_[i] = static_cast<int16_t>(std::clamp<int32_t>(mix_[i], -32768, 32767));
     rendered_ += frames;
     if (sink) sink(out_.data(), frames);

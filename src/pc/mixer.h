@@ -6,6 +6,10 @@
 // sample of emulated time at which it happened. The host polls catchUp() as
 // well; the mixed frames go to the sink (the window's ring buffer, or the
 // recording), nowhere else.
+//
+// Like a sound card's line output, the mixed signal is AC-coupled: a
+// first-order high-pass at a few hertz (the output capacitor) takes out
+// whatever steady offset the sources carry, before the clipping to 16 bits.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +28,28 @@ class SoundSource {
   virtual void render(int32_t* mix, size_t frames) = 0;
 };
 
+// The output capacitor: y[n] = x[n] - x[n-1] + r * y[n-1] on each side.
+class DcBlocker {
+ public:
+  // cutoffHz 0 passes the signal unchanged (a DC-coupled output).
+  DcBlocker(double cutoffHz, int rate);
+  void process(int32_t* stereo, size_t frames);
+
+ private:
+  double r_ = 0;
+  bool on_ = false;
+  double lastIn_[2] = {0, 0}, lastOut_[2] = {0, 0};
+};
+
 class Mixer {
  public:
   static constexpr int kRate = 44100;
+  // The corner of the output's high-pass, as an SB-class card's coupling
+  // capacitor into a line input gives it.
+  static constexpr double kOutputHighPassHz = 5.0;
 
-  explicit Mixer(const Clock& clock);
+  // `highPassHz` 0: no AC coupling, the sum goes out as it is.
+  explicit Mixer(const Clock& clock, double highPassHz = kOutputHighPassHz);
 
   void attach(SoundSource* s);
   void detach(SoundSource* s);  // renders up to now first
@@ -50,6 +71,7 @@ class Mixer {
   std::vector<SoundSource*> sources_;
   std::vector<int32_t> mix_;
   std::vector<int16_t> out_;
+  DcBlocker dcBlock_;
   uint64_t rendered_ = 0;
   bool rendering_ = false;  // catchUp() is not re-entered from a source
 };

@@ -105,17 +105,25 @@ void Vga::resetPalette() {
 }
 
 void Vga::notePalette() {
-  ++changes_;
-  paletteHistory_.push_back(palette_);
-  // The presenter takes the queue every frame; keep only the latest states
+  // The presenter takes the states every frame; keep only the latest ones
   // if nobody does.
-  constexpr size_t kHistory = 16;
-  while (paletteHistory_.size() > kHistory) paletteHistory_.pop_front();
+  paletteStates_[(paletteFirst_ + paletteCount_) % kPaletteStates] = PaletteState{palette_, ++changes_};
+  if (paletteCount_ < kPaletteStates)
+    ++paletteCount_;
+  else
+    paletteFirst_ = (paletteFirst_ + 1) % kPaletteStates;
+}
+
+void Vga::takePaletteStates(std::vector<PaletteState>& out) {
+  for (size_t i = 0; i < paletteCount_; ++i) out.push_back(paletteStates_[(paletteFirst_ + i) % kPaletteStates]);
+  paletteFirst_ = paletteCount_ = 0;
 }
 
 std::deque<Palette> Vga::takePaletteHistory() {
+  std::vector<PaletteState> states;
+  takePaletteStates(states);
   std::deque<Palette> out;
-  out.swap(paletteHistory_);
+  for (const PaletteState& s : states) out.push_back(s.palette);
   return out;
 }
 
@@ -175,7 +183,7 @@ void Vga::clearScreen() {
     std::fill(text_.begin(), text_.end(), Cell{});
   curCol_ = curRow_ = 0;
   pendingLine_.clear();
-  ++changes_;
+  noteMemory();
 }
 
 // The line the cursor is on is finished: hand it to the listener. In text
@@ -205,7 +213,7 @@ void Vga::scrollUp() {
       std::memset(p.data() + kVisibleBytes - kRowBytes, 0, kRowBytes);
     }
   }
-  ++changes_;
+  noteMemory();
 }
 
 void Vga::drawGraphicsGlyph(int col, int row, uint8_t ch, uint8_t colour) {
@@ -226,7 +234,7 @@ void Vga::drawGraphicsGlyph(int col, int row, uint8_t ch, uint8_t colour) {
         b = on ? uint8_t(b | bits) : uint8_t(b & ~bits);
     }
   }
-  ++changes_;
+  noteMemory();
 }
 
 void Vga::teletype(uint8_t ch, uint8_t colour) {
@@ -261,7 +269,7 @@ void Vga::teletype(uint8_t ch, uint8_t colour) {
   } else {
     Cell& c = text_[curRow_ * kTextCols + curCol_];
     c.ch = ch;  // teletype keeps the cell's attribute
-    ++changes_;
+    noteMemory();
   }
   if (++curCol_ >= kTextCols) {
     // A full line: it is complete even without a line end.
@@ -281,7 +289,7 @@ Vga::Cell Vga::cell(int col, int row) const {
 void Vga::setCell(int col, int row, Cell c) {
   if (col < 0 || col >= kTextCols || row < 0 || row >= kTextRows) return;
   text_[row * kTextCols + col] = c;
-  ++changes_;
+  noteMemory();
 }
 
 std::string Vga::rowText(int row) const {
@@ -420,7 +428,7 @@ void Vga::writeMem(uint32_t offset, uint8_t value) {
     }
     planes_[p][offset] = uint8_t((data & bitMask) | (latch_[p] & ~bitMask));
   }
-  ++changes_;
+  noteMemory();
 }
 
 // ---- Per-pixel path ----
@@ -435,7 +443,7 @@ void Vga::putPixel(int x, int y, uint8_t colour) {
     else
       planes_[p][at] &= uint8_t(~bit);
   }
-  ++changes_;
+  noteMemory();
 }
 
 uint8_t Vga::pixel(int x, int y) const {
@@ -478,7 +486,7 @@ void Vga::fillRect(int x1, int y1, int x2, int y2, uint8_t colour) {
   const int top = curRow_ * 16;
   if (mode_ == VideoMode::Graphics640x480 && y1 <= top && y2 >= top + 15)
     for (int c = (x1 + 7) / 8; c * 8 + 7 <= x2 && c < int(pendingLine_.size()); ++c) pendingLine_[c] = ' ';
-  ++changes_;
+  noteMemory();
 }
 
 // ---- Presentation ----

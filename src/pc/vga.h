@@ -13,8 +13,9 @@
 //
 // The palette is 16 entries of 6-bit red, green and blue. A change recolours
 // everything at once; nothing in display memory changes. Every palette state
-// is also queued for the presenter, so a flash shorter than a frame is still
-// shown for one frame.
+// is also queued for the presenter, stamped with the change count, so a flash
+// shorter than a frame is still shown for one frame, and only with the
+// display memory it was shown with.
 //
 // Fonts: the video BIOS fonts 8 x 8, 8 x 14 and 8 x 16 in code page 437,
 // read from the console-data package's PSF files at start-up.
@@ -35,6 +36,13 @@ struct Rgb6 {
   bool operator==(const Rgb6&) const = default;
 };
 using Palette = std::array<Rgb6, 16>;
+
+// A palette as the program set it, and the adapter's change count just
+// after (Vga::changeCount()).
+struct PaletteState {
+  Palette palette{};
+  uint64_t at = 0;
+};
 
 // The standard 16-colour VGA default palette.
 const Palette& DefaultPalette();
@@ -131,8 +139,15 @@ class Vga {
   // call). The palette is not part of it.
   void takeDirtyRows(std::vector<uint8_t>& dirty);
   int pictureHeight() const;  // 480 in graphics, 400 in text
-  // Palette states set since the last call, oldest first (bounded).
+  // Palette states set since the last call, oldest first (the latest 16),
+  // appended to `out`; no allocation once `out` has room for them.
+  void takePaletteStates(std::vector<PaletteState>& out);
+  // The same as a list of palettes.
   std::deque<Palette> takePaletteHistory();
+  // The change count of the last write to display memory or a text cell
+  // (or mode set). A palette state stamped later than this was shown with
+  // the display memory as it is now; an earlier one was not.
+  uint64_t lastMemoryChange() const { return lastMemoryChange_; }
 
   // Register values, for tests.
   uint8_t seqReg(int index) const { return seq_[index & 7]; }
@@ -143,6 +158,7 @@ class Vga {
   void scrollUp();
   void drawGraphicsGlyph(int col, int row, uint8_t ch, uint8_t colour);
   void notePalette();
+  void noteMemory() { lastMemoryChange_ = ++changes_; }
   void completeLine();
 
   VideoMode mode_ = VideoMode::Text80x25;
@@ -156,12 +172,14 @@ class Vga {
   uint8_t dacPending_[3] = {0, 0, 0};  // a colour being written, committed at its third component
   uint8_t statusReads_ = 0;            // 3DAh: the retrace bits alternate with every read
   Palette palette_{};
-  std::deque<Palette> paletteHistory_;
+  static constexpr size_t kPaletteStates = 16;
+  std::array<PaletteState, kPaletteStates> paletteStates_{};  // a ring: paletteCount_ from paletteFirst_
+  size_t paletteFirst_ = 0, paletteCount_ = 0;
   std::vector<Cell> text_;
   int curCol_ = 0, curRow_ = 0;
   std::string pendingLine_;
   std::vector<uint8_t> font8_, font14_, font16_;
-  uint64_t changes_ = 0;
+  uint64_t changes_ = 0, lastMemoryChange_ = 0;
   // What takeDirtyRows last saw.
   VideoMode shownMode_ = VideoMode::Text80x25;
   std::vector<uint8_t> shownPlanes_;

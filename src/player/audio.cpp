@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace player {
 
@@ -20,27 +25,185 @@ void LowPass(Biquad& f, double cutoff, double sampleRate) {
   f.x1 = f.x2 = f.y1 = f.y2 = 0;
 }
 
-double Step(Biquad& f, double x) {
-  double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-  f.x2 = f.x1;
-  f.x1 = x;
-  f.y2 = f.y1;
-  f.y1 = y;
-  return y;
+// Rounds to the nearest whole number, halves away from zero (as lround
+// does), within the 16-bit range; inline, since it runs for every sample.
+// The difference from the truncated value is exact for such magnitudes.
+inline int32_t Clip16(double v) {
+  v = std::clamp(v, -32768.0, 32767.0);
+  int32_t t = static_cast<int32_t>(v);
+  double d = v - t;
+  return t + (d >= 0.5) - (d <= -0.5);
 }
 
-// Frame `i` of the stream, silence where it is not (or no longer) buffered.
-void Frame(const Audio& a, uint64_t i, double& l, double& r) {
-  if (i < a.base || i >= a.written) {
-    l = r = 0;
-    return;
+// Both sides of a stereo frame at once. Each side is worked out with the
+// same operations in the same order as a side alone would be, so the
+// samples are the same; only the work is done in pairs.
+using Pair = double __attribute__((vector_size(16)));
+
+// Two stream frames from `p` (L R L R) as pairs.
+inline void LoadFrames(const int16_t* p, Pair& x0, Pair& x1) {
+#ifdef __SSE2__
+  __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);  // four sign-extended samples
+  x0 = _mm_cvtepi32_pd(v);
+  x1 = _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+#else
+  x0 = Pair{static_cast<double>(p[0]), static_cast<double>(p[1])};
+  x1 = Pair{static_cast<double>(p[2]), static_cast<double>(p[3])};
+#endif
+}
+
+// Clip16 of both sides, added into the frame at `mix`; the sum of the two
+// rounded sides is returned.
+inline int32_t MixPair(Pair x, int32_t* mix) {
+#ifdef __SSE2__
+  // min and max clamp as std::clamp does for every number a filter gives.
+  __m128d v = _mm_min_pd(_mm_max_pd(x, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
+  __m128i t = _mm_cvttpd_epi32(v);  // toward zero, in the two low lanes
+  __m128d d = _mm_sub_pd(v, _mm_cvtepi32_pd(t));
+  // The comparisons give all ones (-1) in each 64-bit lane where true;
+  // their low halves are moved to the two low 32-bit lanes.
+  __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(d, _mm_set1_pd(0.5))), _MM_SHUFFLE(3, 3, 2, 0));
+  __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(d, _mm_set1_pd(-0.5))), _MM_SHUFFLE(3, 3, 2, 0));
+  t = _mm_add_epi32(_mm_sub_epi32(t, up), down);
+  __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(mix), _mm_add_epi32(m, t));
+  return _mm_cvtsi128_si32(t) + _mm_cvtsi128_si32(_mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+  int32_t l = Clip16(x[0]), r = Clip16(x[1]);
+  mix[0] += l;
+  mix[1] += r;
+  return l + r;
+#endif
+}
+
+// A biquad's coefficients and state held in locals for the length of a
+// stretch, one side (`double`) or both (`Pair`).
+template <typename T>
+struct Section {
+  T b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+  T step(T x) {
+    T y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
   }
-  size_t at = (a.offset + static_cast<size_t>(i - a.base)) * 2;
-  l = a.buffer[at];
-  r = a.buffer[at + 1];
+};
+
+Section<double> Load(const Biquad& f) { return {f.b0, f.b1, f.b2, f.a1, f.a2, f.x1, f.x2, f.y1, f.y2}; }
+
+void Store(const Section<double>& s, Biquad& f) {
+  f.x1 = s.x1;
+  f.x2 = s.x2;
+  f.y1 = s.y1;
+  f.y2 = s.y2;
 }
 
-int32_t Clip16(double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -32768.0, 32767.0))); }
+Section<Pair> Load(const Biquad& l, const Biquad& r) {
+  return {Pair{l.b0, r.b0}, Pair{l.b1, r.b1}, Pair{l.b2, r.b2}, Pair{l.a1, r.a1}, Pair{l.a2, r.a2},
+          Pair{l.x1, r.x1}, Pair{l.x2, r.x2}, Pair{l.y1, r.y1}, Pair{l.y2, r.y2}};
+}
+
+void Store(const Section<Pair>& s, Biquad& l, Biquad& r) {
+  l.x1 = s.x1[0], l.x2 = s.x2[0], l.y1 = s.y1[0], l.y2 = s.y2[0];
+  r.x1 = s.x1[1], r.x2 = s.x2[1], r.y1 = s.y1[1], r.y2 = s.y2[1];
+}
+
+// One output stretch, with the options fixed for the whole of it so the
+// loop carries no tests of them. `kInterpolate` is false when the stream is
+// at the machine's rate: every output frame is then a stream frame.
+template <bool kInterpolate, bool kSmooth, bool kStereo, bool kFilter>
+void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
+  const double step = static_cast<double>(a.rate) / pc::Mixer::kRate;
+  const int16_t* buf = a.buffer.data();
+  const uint64_t base = a.base, written = a.written;
+  const size_t offset = a.offset;
+  // Frames `i` and `i + 1` of the stream, silence where they are not (or no
+  // longer) buffered.
+  auto frame = [&](uint64_t i) {
+    if (i < base || i >= written) return Pair{0, 0};
+    const int16_t* p = buf + (offset + static_cast<size_t>(i - base)) * 2;
+    return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])};
+  };
+  auto frames2 = [&](uint64_t i, Pair& x0, Pair& x1) {
+    if (i >= base && i + 1 < written) {
+      LoadFrames(buf + (offset + static_cast<size_t>(i - base)) * 2, x0, x1);
+    } else {
+      x0 = frame(i);
+      x1 = frame(i + 1);
+    }
+  };
+  // A mono card runs its left-hand filters on the one signal it has.
+  using T = std::conditional_t<kStereo, Pair, double>;
+  auto load = [](const Biquad& l, const Biquad& r) {
+    if constexpr (kStereo) return Load(l, r);
+    else return Load(l);
+  };
+  Section<T> smooth0 = load(a.smoothLeft[0], a.smoothRight[0]);
+  Section<T> smooth1 = load(a.smoothLeft[1], a.smoothRight[1]);
+  Section<T> filter = load(a.left, a.right);
+  int32_t* scope = a.scope.data();
+  size_t scopeAt = a.scopeAt;
+  double pos = a.pos;
+  for (size_t n = 0; n < frames; ++n) {
+    // `pos` is never negative, and far below 2^63.
+    uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(pos));
+    Pair x;
+    if constexpr (kInterpolate) {
+      // Linear interpolation between the two stream frames around `pos`.
+      double f = pos - static_cast<double>(static_cast<int64_t>(i));
+      Pair x1;
+      frames2(i, x, x1);
+      x = x + (x1 - x) * f;
+    } else {
+      x = frame(i);
+    }
+    if constexpr (kStereo) {
+      if constexpr (kSmooth) x = smooth1.step(smooth0.step(x));
+      if constexpr (kFilter) x = filter.step(x);
+      scope[scopeAt] = MixPair(x, mix + 2 * n);
+    } else {
+      double l = x[0], r = x[1];
+      // Smoothing leaves the right-hand input behind: a mono stream has the
+      // same on both sides anyway.
+      if constexpr (kSmooth) r = l = smooth1.step(smooth0.step(l));
+      // A mono card has one output: both speakers get the same signal.
+      double m = (l + r) / 2;
+      if constexpr (kFilter) m = filter.step(m);
+      int32_t v = Clip16(m);
+      mix[2 * n] += v;
+      mix[2 * n + 1] += v;
+      scope[scopeAt] = 2 * v;
+    }
+    scopeAt = (scopeAt + 1) & (kScopeSize - 1);
+    pos += step;
+  }
+  if constexpr (kStereo) {
+    Store(smooth0, a.smoothLeft[0], a.smoothRight[0]);
+    Store(smooth1, a.smoothLeft[1], a.smoothRight[1]);
+    Store(filter, a.left, a.right);
+  } else {
+    Store(smooth0, a.smoothLeft[0]);
+    Store(smooth1, a.smoothLeft[1]);
+    Store(filter, a.left);
+  }
+  a.scopeAt = scopeAt;
+  a.pos = pos;
+}
+
+static_assert((kScopeSize & (kScopeSize - 1)) == 0, "the scope's ring wraps by a mask");
+
+using Stretch = void (*)(Audio&, int32_t*, size_t);
+
+template <bool kInterpolate, bool kSmooth>
+Stretch PickStretch(bool stereo, bool filter) {
+  if (stereo)
+    return filter ? RenderStretch<kInterpolate, kSmooth, true, true> : RenderStretch<kInterpolate, kSmooth, true, false>;
+  return filter ? RenderStretch<kInterpolate, kSmooth, false, true> : RenderStretch<kInterpolate, kSmooth, false, false>;
+}
 
 }  // namespace
 
@@ -72,37 +235,12 @@ void AudioFlush(Audio& a) {
 }
 
 void AudioRender(Audio& a, int32_t* mix, size_t frames) {
-  const double step = static_cast<double>(a.rate) / pc::Mixer::kRate;
-  for (size_t n = 0; n < frames; ++n) {
-    // Linear interpolation between the two stream frames around `pos`.
-    uint64_t i = static_cast<uint64_t>(a.pos);
-    double f = a.pos - static_cast<double>(i);
-    double l0, r0, l1, r1;
-    Frame(a, i, l0, r0);
-    Frame(a, i + 1, l1, r1);
-    double l = l0 + (l1 - l0) * f, r = r0 + (r1 - r0) * f;
-    if (a.smooth) {
-      for (int k = 0; k < 2; ++k) {
-        l = Step(a.smoothLeft[k], l);
-        r = a.stereo ? Step(a.smoothRight[k], r) : l;
-      }
-    }
-    if (!a.stereo) {
-      // A mono card has one output: both speakers get the same signal.
-      double m = (l + r) / 2;
-      if (a.filter) m = Step(a.left, m);
-      l = r = m;
-    } else if (a.filter) {
-      l = Step(a.left, l);
-      r = Step(a.right, r);
-    }
-    int32_t li = Clip16(l), ri = Clip16(r);
-    mix[2 * n] += li;
-    mix[2 * n + 1] += ri;
-    a.scope[a.scopeAt] = static_cast<float>((li + ri) / 2.0);
-    a.scopeAt = (a.scopeAt + 1) % kScopeSize;
-    a.pos += step;
-  }
+  Stretch render;
+  if (a.rate == pc::Mixer::kRate)
+    render = a.smooth ? PickStretch<false, true>(a.stereo, a.filter) : PickStretch<false, false>(a.stereo, a.filter);
+  else
+    render = a.smooth ? PickStretch<true, true>(a.stereo, a.filter) : PickStretch<true, false>(a.stereo, a.filter);
+  render(a, mix, frames);
   // Let go of the frames that have been played; compact now and then so the
   // buffer never moves on every call.
   uint64_t keep = std::min<uint64_t>(static_cast<uint64_t>(a.pos), a.written);
@@ -119,7 +257,7 @@ void AudioRender(Audio& a, int32_t* mix, size_t frames) {
 void AudioRecent(const Audio& a, float* out, size_t n) {
   n = std::min(n, kScopeSize);
   size_t start = (a.scopeAt + kScopeSize - n) % kScopeSize;
-  for (size_t k = 0; k < n; ++k) out[k] = a.scope[(start + k) % kScopeSize];
+  for (size_t k = 0; k < n; ++k) out[k] = static_cast<float>(a.scope[(start + k) % kScopeSize] / 2.0);
 }
 
 }  // namespace player

@@ -38,8 +38,9 @@ struct Audio {
   // images of the stepped output above half the rate from being heard.
   bool smooth = false;
   Biquad smoothLeft[2], smoothRight[2];
-  // The latest output (mono, at the machine's rate), a ring.
-  std::vector<float> scope = std::vector<float>(kScopeSize, 0.0f);
+  // The latest output at the machine's rate, a ring of sums of the two
+  // sides (twice the mono signal: halved only when it is looked at).
+  std::vector<int32_t> scope = std::vector<int32_t>(kScopeSize, 0);
   size_t scopeAt = 0;
 };
 

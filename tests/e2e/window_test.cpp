@@ -35,8 +35,8 @@ void CompareWindowWithHeadless(const std::string& firstCommand, const std::vecto
   for (const auto& s : steps) script += s.script + "\n";
   script += "wait 1\nshot " + headlessShot + "\nquit\n";
   WriteFile(dir + "/script.txt", script);
-  std::vector<std::string> common = {"--drive-c", "", "--mount", "H=" + dir, "--run", firstCommand};
-  std::vector<std::string> args = {QUIB_BINARY, "--headless", "--script", dir + "/script.txt"};
+  std::vector<std::string> common = {"--drive-c", "", "--run", firstCommand};
+  std::vector<std::string> args = {QUIB_TESTLAUNCHER, "--headless", "--script", dir + "/script.txt"};
   common[1] = dir + "/c1";
   for (const char* c : {"/c1/QUIB", "/c2/QUIB"}) {
     fs::create_directories(dir + c);
@@ -51,7 +51,7 @@ void CompareWindowWithHeadless(const std::string& firstCommand, const std::vecto
   std::string shots = dir + "/shots";
   fs::create_directories(shots);
   common[1] = dir + "/c2";
-  std::vector<std::string> win = {QUIB_BINARY, "--scale", "1", "--screenshot-dir", shots};
+  std::vector<std::string> win = {QUIB_TESTLAUNCHER, "--scale", "1", "--screenshot-dir", shots};
   win.insert(win.end(), common.begin(), common.end());
   std::vector<std::string> env = {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy"};
   pid_t pid = Spawn(win, env, dir + "/window.log");

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "host/session.h"
-#include "host/soak_user.h"
+#include "support/soak_user.h"
 #include "pc/machine.h"
 #include "settings/config.h"
 #include "support/process.h"
@@ -54,7 +54,7 @@ class Faults : public ::testing::Test {
   }
 
   void mod(const std::string& rel, const std::string& title, int rows) {
-    const std::vector<uint8_t> bytes = host::SoakModule(title, rows, 12);
+    const std::vector<uint8_t> bytes = testsupport::SoakModule(title, rows, 12);
     fs::create_directories(fs::path(c_ + "/" + rel).parent_path());
     testsupport::WriteFile(c_ + "/" + rel, std::string(bytes.begin(), bytes.end()));
   }
@@ -116,7 +116,7 @@ TEST_F(Faults, ModFolderRemovedWhileRunning) {
   const std::string e = root_ + "/E";
   fs::create_directories(e);
   for (const char* n : {"ONE.MOD", "TWO.MOD", "THREE.MOD"}) {
-    const auto bytes = host::SoakModule(n, 8, 12);
+    const auto bytes = testsupport::SoakModule(n, 8, 12);
     testsupport::WriteFile(e + "/" + n, std::string(bytes.begin(), bytes.end()));
   }
   writeCfg(UserSettings("E:\\"));
@@ -146,7 +146,7 @@ TEST_F(Faults, PlayRunWhoseFolderWentAway) {
   // asks for a directory.
   const std::string e = root_ + "/E";
   fs::create_directories(e);
-  const auto bytes = host::SoakModule("gone", 8, 12);
+  const auto bytes = testsupport::SoakModule("gone", 8, 12);
   testsupport::WriteFile(e + "/GONE.MOD", std::string(bytes.begin(), bytes.end()));
   writeCfg(UserSettings("E:\\"));
   const std::string script = std::string("wait 7\n") + kTagFirst + kPlay + "wait 0.5\nshot remove\nwait 12\n" +

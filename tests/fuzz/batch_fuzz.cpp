@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "host/machtest.h"
+#include "support/machtest.h"
 #include "pc/machine.h"
 #include "shell/interpreter.h"
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.dos.mount('D', root + "/D", true);
   m.dos.changeDir("C:\\QUIB");
   shell::Interpreter shell(m);
-  shell.registerProgram("MACHTEST", host::MachTestMain);
+  shell.registerProgram("MACHTEST", testsupport::MachTestMain);
   auto echoTail = [](pc::Machine& mm, const std::string& t) {
     mm.print("tail: " + t + "\r\n");
     return 0;

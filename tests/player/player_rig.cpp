@@ -23,7 +23,8 @@ double ModuleSeconds(const fs::path& file) {
   return mod.get_duration_seconds();
 }
 
-Rig::Rig() : m(pc::MachineConfig{}, &host) {
+// The player's own samples: the output's coupling would blur where they end.
+Rig::Rig() : m(pc::MachineConfig{.acCoupled = false}, &host) {
   std::random_device rd;
   dir = fs::temp_directory_path() / ("wowii-test-" + std::to_string(rd()));
   fs::create_directories(dir / "MODS");

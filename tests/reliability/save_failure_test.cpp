@@ -7,7 +7,7 @@
 #include <map>
 
 #include "host/session.h"
-#include "host/soak_user.h"
+#include "support/soak_user.h"
 #include "pc/machine.h"
 #include "settings/config.h"
 #include "support/process.h"
@@ -32,7 +32,7 @@ class SaveFailure : public ::testing::Test {
     fs::create_directories(c_ + "/QUIB");
     fs::create_directories(c_ + "/MORE");
     for (const char* rel : {"SONGA.MOD", "SONGB.MOD", "MORE/SONGC.MOD"}) {
-      const auto bytes = host::SoakModule(rel, 8, 12);
+      const auto bytes = testsupport::SoakModule(rel, 8, 12);
       testsupport::WriteFile(c_ + "/" + rel, std::string(bytes.begin(), bytes.end()));
     }
     testsupport::WriteFile(cfg(), quib::SettingsFileText(OldSettings()));
@@ -101,7 +101,7 @@ TEST_F(SaveFailure, ANewDirectorySaysSoAndTheRunPlaysFromIt) {
   const std::string script =
       "wait 1\nmove 160 410\nclick\nwait 1\ntype C:\\MORE\\\nkey Enter\nwait 0.5\nshot note\nwait 3\nshot after\n"
       "move 40 42\nclick\nwait 1\nmove 40 69\nclick\nwait 1\nmove 40 410\nclick\nwait 40\nquit\n";
-  const auto bytes = host::SoakModule("SONGD", 8, 12);
+  const auto bytes = testsupport::SoakModule("SONGD", 8, 12);
   testsupport::WriteFile(c_ + "/MORE/SONGD.MOD", std::string(bytes.begin(), bytes.end()));
   run(script, {{"note", ExpectNote}, {"after", ExpectNoNote}});
   EXPECT_EQ(testsupport::ReadFile(cfg()), quib::SettingsFileText(OldSettings()));

@@ -24,7 +24,7 @@
 #include "flow/recover.h"
 #include "flow/state.h"
 #include "host/session.h"
-#include "host/soak_user.h"
+#include "support/soak_user.h"
 #include "pc/machine.h"
 #include "settings/config.h"
 #include "support/process.h"
@@ -93,7 +93,7 @@ class SaveKill : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(host::SeedDriveC(c_, host::DefaultDataDir(), error)) << error;
     for (const char* rel : {"SONGA.MOD", "SONGB.MOD", "MORE/SONGC.MOD"}) {
-      const auto bytes = host::SoakModule(rel, 8, 12);
+      const auto bytes = testsupport::SoakModule(rel, 8, 12);
       testsupport::WriteFile(c_ + "/" + rel, std::string(bytes.begin(), bytes.end()));
     }
     testsupport::WriteFile(cfg(), quib::SettingsFileText(OldSettings()));

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "sfx/bank_fixture.h"
+#include "support/bank_fixture.h"
 
 namespace {
 

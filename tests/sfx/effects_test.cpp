@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "sfx/bank_fixture.h"
+#include "support/bank_fixture.h"
 #include "toolkit/display.h"
 
 namespace {
@@ -279,7 +279,7 @@ TEST_F(Effects, AShortBankKeepsOnlyTheClipsItHoldsInFull) {
 
 class NoCard : public BankTest {
  protected:
-  NoCard() : BankTest(pc::MachineConfig{.realTime = false, .mouse = true, .sound = false}) {}
+  NoCard() : BankTest(pc::MachineConfig{.realTime = false, .mouse = true, .sound = false, .acCoupled = false}) {}
 };
 
 TEST_F(NoCard, SearchFindsNothingAndTheEffectsStaySilent) {

@@ -4,6 +4,7 @@
 
 #include "host/session.h"
 #include "pc/machine.h"
+#include "support/machtest.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,7 @@ ShellRun RunShell(const std::string& command, const std::vector<std::pair<std::s
   o.startQuib = false;
   o.firstCommand = command;
   o.echoTranscript = false;
+  o.programs = {{"MACHTEST", testsupport::MachTestMain}};
   int line;
   std::string err;
   EXPECT_TRUE(host::ParseScript(script, o.script, line, err));
@@ -82,6 +84,7 @@ TEST(Interpreter, QuittingTheFrontEndLeavesKillExeForThePrompt) {
   o.headless = true;
   o.tail = "X";
   o.echoTranscript = false;
+  o.programs = {{"MACHTEST", testsupport::MachTestMain}};
   int line;
   std::string err;
   ASSERT_TRUE(host::ParseScript("wait 2\nkey Esc\nwait 4\n", o.script, line, err));

@@ -1,4 +1,4 @@
-// The soak in the suite: the seeded random user of host::RunSoak for a
+// The soak in the suite: the seeded random user of testsupport::RunSoak for a
 // half an hour of emulated time per seed (a few tens of seconds each, plain or
 // under the sanitizers), session after session on the same drives.
 // Nothing may crash, every file on the drives must be kept, QUIB.CFG must
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/soak_user.h"
+#include "support/soak_user.h"
 #include "support/process.h"
 
 namespace {
@@ -30,12 +30,12 @@ class Soak : public ::testing::TestWithParam<uint64_t> {};
 
 TEST_P(Soak, RandomUserKeepsEverythingAndTheMusicPlays) {
   const std::string root = testsupport::MakeTempDir("quibsoak");
-  host::SoakOptions o;
+  testsupport::SoakOptions o;
   o.seed = GetParam();
   o.seconds = 1800;
   o.root = root;
   o.probeEvery = 20;
-  const host::SoakReport r = host::RunSoak(o);
+  const testsupport::SoakReport r = testsupport::RunSoak(o);
 
   for (const std::string& p : r.problems) ADD_FAILURE() << p;
   EXPECT_GE(r.emulatedSeconds, o.seconds);
@@ -83,15 +83,15 @@ TEST_P(Soak, RandomUserKeepsEverythingAndTheMusicPlays) {
 TEST(SoakUser, DeterministicBySeed) {
   auto run = [](uint64_t seed) {
     const std::string root = testsupport::MakeTempDir("quibsoakseed");
-    host::SoakOptions o;
+    testsupport::SoakOptions o;
     o.seed = seed;
     o.seconds = 90;
     o.root = root;
-    host::SoakReport r = host::RunSoak(o);
+    testsupport::SoakReport r = testsupport::RunSoak(o);
     testsupport::RemoveTree(root);
     return r;
   };
-  const host::SoakReport a = run(3), b = run(3), c = run(4);
+  const testsupport::SoakReport a = run(3), b = run(3), c = run(4);
   EXPECT_TRUE(a.problems.empty());
   EXPECT_EQ(a.lastScript, b.lastScript);
   EXPECT_EQ(a.counts, b.counts);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
 
@@ -16,7 +17,10 @@ namespace fs = std::filesystem;
 
 bool TimelineHost::pump(pc::Machine& m) {
   const uint64_t now = m.clock.now();
-  while (next < actions.size() && actions[next].at <= now) actions[next++].act(m);
+  while (next < actions.size() && actions[next].at <= now) {
+    Action& a = actions[next++];
+    if (a.act) a.act(m);
+  }
   return now < end;
 }
 
@@ -33,7 +37,19 @@ Rig::Rig(pc::MachineConfig config) : root_(testsupport::MakeTempDir("quibrig")),
   m_.vga.onLine = [this](const std::string& line) { lines_.push_back(line); };
 }
 
-Rig::~Rig() { testsupport::RemoveTree(root_); }
+Rig::~Rig() {
+  failUnrunChecks("no run reached it");
+  testsupport::RemoveTree(root_);
+}
+
+void Rig::failUnrunChecks(const char* when) {
+  for (size_t i = host_.next; i < host_.actions.size(); ++i) {
+    TimelineHost::Action& a = host_.actions[i];
+    if (!a.isCheck || !a.act) continue;
+    ADD_FAILURE() << "the check at " << static_cast<double>(a.at) / 1e6 << " s never ran: " << when;
+    a.act = nullptr;  // reported once
+  }
+}
 
 namespace {
 
@@ -121,10 +137,10 @@ void Rig::quietMusic() {
   write("QUIB/Music.000", file);
 }
 
-void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f) {
+void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f, bool isCheck) {
   auto it = std::upper_bound(host_.actions.begin() + static_cast<long>(host_.next), host_.actions.end(), at,
                              [](uint64_t t, const TimelineHost::Action& a) { return t < a.at; });
-  host_.actions.insert(it, TimelineHost::Action{at, std::move(f)});
+  host_.actions.insert(it, TimelineHost::Action{at, std::move(f), isCheck});
 }
 
 Rig& Rig::at(double seconds) {
@@ -169,34 +185,36 @@ Rig& Rig::type(const std::string& text) {
 }
 
 Rig& Rig::check(std::function<void(pc::Machine&)> f) {
-  add(t_, std::move(f));
+  add(t_, std::move(f), true);
   return *this;
 }
 
 Ended Rig::run(const std::string& tail, double grace) {
   host_.end = t_ + static_cast<uint64_t>(grace * 1e6);
+  Ended ended = Ended::Exit;
   try {
     quib::QuibMain(m_, tail);
   } catch (const pc::ProgramExit&) {
     m_.dos.closeAll();
-    return Ended::Exit;
   } catch (const pc::SessionEnd&) {
     m_.dos.closeAll();
-    return Ended::SessionEnd;
+    ended = Ended::SessionEnd;
   }
-  return Ended::Exit;
+  failUnrunChecks(ended == Ended::Exit ? "the program ended before it" : "the session ended before it");
+  return ended;
 }
 
 Ended Rig::call(const std::function<void()>& f, double grace) {
   host_.end = t_ + static_cast<uint64_t>(grace * 1e6);
+  Ended ended = Ended::Exit;
   try {
     f();
   } catch (const pc::ProgramExit&) {
-    return Ended::Exit;
   } catch (const pc::SessionEnd&) {
-    return Ended::SessionEnd;
+    ended = Ended::SessionEnd;
   }
-  return Ended::Exit;
+  failUnrunChecks(ended == Ended::Exit ? "the part ended before it" : "the session ended before it");
+  return ended;
 }
 
 std::vector<pc::Key> Rig::keyboardBuffer() {

@@ -17,6 +17,7 @@ struct TimelineHost : pc::Host {
   struct Action {
     uint64_t at = 0;
     std::function<void(pc::Machine&)> act;
+    bool isCheck = false;  // a check() of the test, not input
   };
   std::vector<Action> actions;  // kept in time order by Rig
   size_t next = 0;
@@ -64,7 +65,9 @@ class Rig {
   Rig& check(std::function<void(pc::Machine&)> f);  // runs at the current time
 
   // Runs QUIB with `tail` until it ends the program or the timeline (plus
-  // `grace` seconds) is over.
+  // `grace` seconds) is over. A check of the timeline that the run ended
+  // before is a test failure, as is one that no run ever reached (reported
+  // when the rig goes).
   Ended run(const std::string& tail, double grace = 1.0);
   // Runs `f` (a part of the program) the same way.
   Ended call(const std::function<void()>& f, double grace = 1.0);
@@ -79,7 +82,9 @@ class Rig {
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
-  void add(uint64_t at, std::function<void(pc::Machine&)> f);
+  void add(uint64_t at, std::function<void(pc::Machine&)> f, bool isCheck = false);
+  // Fails the test for each check still waiting on the timeline.
+  void failUnrunChecks(const char* when);
 
   std::string root_;
   TimelineHost host_;

@@ -9,7 +9,7 @@
 
 #include "host/png.h"
 #include "mainscreen/title.h"
-#include "sfx/bank_fixture.h"
+#include "support/bank_fixture.h"
 #include "toolkit/display.h"
 
 namespace {

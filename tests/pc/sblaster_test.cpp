@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc_sound/voc_chain.h"
+#include "support/voc_chain.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using voctest::Duration;
 struct Rig {
   pc::Machine m;
   std::vector<int16_t> out;
-  explicit Rig(bool sound = true) : m(pc::MachineConfig{false, true, sound}, nullptr) {
+  explicit Rig(bool sound = true) : m(pc::MachineConfig{false, true, sound, false}, nullptr) {
     m.mixer.sink = [this](const int16_t* p, size_t n) { out.insert(out.end(), p, p + 2 * n); };
   }
   void dsp(uint8_t v) { m.out8(0x22C, v); }

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace host {
+namespace testsupport {
 
 // A short ProTracker module: one pattern of `rows` rows at speed 6 (0.12 s
 // a row) that ends with a pattern break, so it plays for rows * 0.12 s and
@@ -65,4 +65,4 @@ SoakReport RunSoak(const SoakOptions& options);
 // Resident memory of this process in bytes (/proc/self/statm).
 long ResidentBytes();
 
-}  // namespace host
+}  // namespace testsupport

@@ -10,7 +10,7 @@ namespace {
 struct Rig {
   pc::Machine m;
   std::vector<int16_t> out;
-  explicit Rig(bool sound = true) : m(pc::MachineConfig{false, true, sound}, nullptr) {
+  explicit Rig(bool sound = true) : m(pc::MachineConfig{false, true, sound, false}, nullptr) {
     m.mixer.sink = [this](const int16_t* p, size_t n) { out.insert(out.end(), p, p + 2 * n); };
   }
   void reg(int r, int v) {

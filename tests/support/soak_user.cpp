@@ -1,4 +1,4 @@
-#include "host/soak_user.h"
+#include "support/soak_user.h"
 
 #include <unistd.h>
 
@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace host {
+namespace testsupport {
 
 namespace {
 
@@ -637,9 +637,9 @@ SoakReport RunSoak(const SoakOptions& o) {
   const fs::path root(o.root);
   const fs::path c = root / "C", d = root / "D";
   MakeDrives(c, d);
-  const std::string dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  const std::string dataDir = o.dataDir.empty() ? host::DefaultDataDir() : o.dataDir;
   std::string error;
-  if (!SeedDriveC(c.string(), dataDir, error)) {
+  if (!host::SeedDriveC(c.string(), dataDir, error)) {
     report.problems.push_back("cannot seed drive C: " + error);
     return report;
   }
@@ -654,14 +654,14 @@ SoakReport RunSoak(const SoakOptions& o) {
     bool last = false;
     const bool quits = user.session(w, o.seconds - total, o.probeEvery, last);
     report.lastScript = w.text;
-    SessionOptions so;
+    host::SessionOptions so;
     so.driveC = c.string();
-    so.mounts = {Mount{'D', d.string(), true}};
+    so.mounts = {host::Mount{'D', d.string(), true}};
     so.hasScript = true;
     so.echoTranscript = false;
     so.dataDir = dataDir;
     int line = 0;
-    if (!ParseScript(w.text, so.script, line, error)) {
+    if (!host::ParseScript(w.text, so.script, line, error)) {
       report.problems.push_back("script line " + std::to_string(line) + ": " + error);
       break;
     }
@@ -708,7 +708,7 @@ SoakReport RunSoak(const SoakOptions& o) {
       previousRegs = regs;
     };
     try {
-      const SessionResult r = RunSession(so);
+      const host::SessionResult r = host::RunSession(so);
       if (r.exitCode != 0) report.problems.push_back("session " + std::to_string(report.sessions + 1) +
                                                      " ended with code " + std::to_string(r.exitCode));
     } catch (const std::exception& e) {
@@ -775,4 +775,4 @@ SoakReport RunSoak(const SoakOptions& o) {
   return report;
 }
 
-}  // namespace host
+}  // namespace testsupport

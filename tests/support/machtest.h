@@ -8,8 +8,8 @@ namespace pc {
 class Machine;
 }
 
-namespace host {
+namespace testsupport {
 
 int MachTestMain(pc::Machine& m, const std::string& tail);
 
-}  // namespace host
+}  // namespace testsupport

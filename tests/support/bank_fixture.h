@@ -68,10 +68,12 @@ inline int Status(quib::State& s) {
 }
 
 // A machine with drive C: on a fresh host folder, the program directory
-// C:\, the clip table filled and every mixed frame kept.
+// C:\, the clip table filled and every mixed frame kept, as the devices
+// make them (before the output's coupling, which would leave a tail after
+// every clip).
 class BankTest : public ::testing::Test {
  protected:
-  explicit BankTest(pc::MachineConfig config = {}) : m(config, nullptr), s(m, "") {}
+  explicit BankTest(pc::MachineConfig config = {.acCoupled = false}) : m(config, nullptr), s(m, "") {}
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

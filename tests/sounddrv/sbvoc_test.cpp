@@ -4,7 +4,7 @@
 
 #include "flow/state.h"
 #include "pc/machine.h"
-#include "pc_sound/voc_chain.h"
+#include "support/voc_chain.h"
 #include "sounddrv/kit.h"
 
 namespace {

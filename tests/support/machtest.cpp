@@ -1,8 +1,8 @@
-#include "host/machtest.h"
+#include "support/machtest.h"
 
 #include "pc/machine.h"
 
-namespace host {
+namespace testsupport {
 
 int MachTestMain(pc::Machine& m, const std::string& tail) {
   std::string t = tail;
@@ -49,4 +49,4 @@ int MachTestMain(pc::Machine& m, const std::string& tail) {
   return 0;
 }
 
-}  // namespace host
+}  // namespace testsupport

@@ -1,0 +1,278 @@
+// The window's sound ring, between a machine that writes what it mixed at
+// each poll and a device that takes a period at a time on its own clock,
+// both simulated in microseconds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "host/audio_ring.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr size_t kPeriod = 1024;
+constexpr size_t kTarget = kPeriod + 662;  // a period and 15 ms
+
+// The left channel is a ramp up and down between 1000 and 31000 by one a
+// frame, which the resampling leaves a ramp, so that gaps (zeros) and drops
+// (jumps) can be seen in what was played.
+int16_t Ramp(uint64_t frame) {
+  const uint64_t p = frame % 60000;
+  return static_cast<int16_t>(1000 + (p < 30000 ? p : 60000 - p));
+}
+
+struct Scenario {
+  double deviceRate = kRate;  // frames a second the device takes, by the machine's clock
+  double startUs = 20000;     // the device's first read
+  double seconds = 20;
+  // The device makes none of the reads due in [stallUs, stallUs + stallLenUs);
+  // at the end of it it makes up for the first two of them at once, as a
+  // device that ran dry itself would, and goes on as due.
+  double stallUs = -1, stallLenUs = 0;
+  // The machine writes nothing in [machineStallUs, + machineStallLenUs).
+  double machineStallUs = -1, machineStallLenUs = 0;
+  std::vector<double> clicksUs;  // latency probes
+  std::function<int16_t(uint64_t)> signal = Ramp;  // the left channel of frame n
+};
+
+struct Result {
+  uint64_t silentAfterStart = 0;  // silence handed over after the first frame was played
+  uint64_t trims = 0, gaps = 0;
+  // Fill the device found at each read, from `settledUs` on.
+  size_t fillMin = SIZE_MAX, fillMax = 0;
+  std::vector<double> latencyMs;  // per probe: its frame handed to the device
+  double ratio = 1;
+  std::vector<int16_t> played;  // left channel as the device got it
+};
+
+// The machine writes every 2 to 8 ms (a fixed pseudo-random pattern) what
+// its clock says was mixed since; the device reads a period when due.
+Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false) {
+  host::AudioRing ring(kRate, kPeriod, kTarget, kRate);
+  Result out;
+  const double endUs = r.seconds * 1e6;
+  auto due = [&](uint64_t j) { return r.startUs + j * kPeriod * 1e6 / r.deviceRate; };
+  auto missed = [&](uint64_t j) { return r.stallUs >= 0 && due(j) >= r.stallUs && due(j) < r.stallUs + r.stallLenUs; };
+  auto readAt = [&](uint64_t& j) {
+    while (missed(j) && j >= 2 && missed(j - 2)) ++j;  // skipped for good
+    return missed(j) ? r.stallUs + r.stallLenUs : due(j);
+  };
+  double writeUs = 0;
+  uint64_t mixed = 0, reads = 0;
+  uint32_t seed = 12345;
+  std::vector<int16_t> frames, device(kPeriod * 2);
+  std::vector<uint64_t> probeFrame;
+  size_t nextClick = 0;
+  bool started = false;
+  while (std::min(writeUs, readAt(reads)) < endUs) {
+    if (writeUs <= readAt(reads)) {
+      const bool stalled = writeUs >= r.machineStallUs && writeUs < r.machineStallUs + r.machineStallLenUs;
+      if (!stalled) {
+        const uint64_t upTo = static_cast<uint64_t>(writeUs * kRate / 1e6);
+        frames.clear();
+        for (; mixed < upTo; ++mixed) {
+          const int16_t v = r.signal(mixed);
+          frames.push_back(v);
+          frames.push_back(static_cast<int16_t>(-v));
+        }
+        if (!frames.empty()) ring.write(frames.data(), frames.size() / 2);
+        while (nextClick < r.clicksUs.size() && r.clicksUs[nextClick] <= writeUs) {
+          // The click's effect starts at the frame of the click, mixed now.
+          const uint64_t f = static_cast<uint64_t>(r.clicksUs[nextClick] * kRate / 1e6);
+          probeFrame.push_back(ring.outputFrameOf(f));
+          out.latencyMs.push_back(-1);
+          ++nextClick;
+        }
+      }
+      seed = seed * 1103515245 + 12345;
+      writeUs += 2000 + (seed >> 16) % 6000;
+    } else {
+      const double now = readAt(reads);
+      uint64_t from = 0;
+      ring.read(device.data(), kPeriod, from);
+      const size_t found = ring.lastFill();
+      for (size_t i = 0; i < kPeriod; ++i) {
+        const bool silent = device[2 * i] == 0;
+        if (!silent) started = true;
+        if (silent && started) ++out.silentAfterStart;
+        if (keepPlayed) out.played.push_back(device[2 * i]);
+      }
+      for (size_t p = 0; p < probeFrame.size(); ++p)
+        if (out.latencyMs[p] < 0 && probeFrame[p] >= from && probeFrame[p] < from + kPeriod)
+          out.latencyMs[p] = (now - r.clicksUs[p]) / 1000;
+      if (now >= settledUs) {
+        out.fillMin = std::min(out.fillMin, found);
+        out.fillMax = std::max(out.fillMax, found);
+      }
+      ++reads;
+    }
+  }
+  out.trims = ring.trims();
+  out.gaps = ring.gaps();
+  out.ratio = ring.ratio();
+  return out;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+std::vector<double> ClicksEvery(double fromUs, double stepUs, int n) {
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) v.push_back(fromUs + i * stepUs + i * 937);  // not locked to the periods
+  return v;
+}
+
+TEST(AudioRing, ALateDeviceFindsTheExcessDroppedOnceAndTheSoundOnTime) {
+  // The device's first read comes 700 ms after the machine began.
+  Scenario r;
+  r.startUs = 700000;
+  r.seconds = 20;
+  r.clicksUs = ClicksEvery(3e6, 1e6, 15);
+  Result res = Simulate(r, 2e6);
+  EXPECT_EQ(res.trims, 1u);
+  EXPECT_EQ(res.silentAfterStart, 0u);
+  ASSERT_EQ(res.latencyMs.size(), 15u);
+  for (double ms : res.latencyMs) {
+    EXPECT_GE(ms, 0) << "a probe's frame was never handed over";
+    EXPECT_LE(ms, 1e3 * (kTarget + kPeriod) / kRate);
+  }
+  EXPECT_LE(Median(res.latencyMs), 1e3 * kTarget / kRate);
+  EXPECT_LE(res.fillMax, kTarget + kPeriod);
+}
+
+TEST(AudioRing, ClockMismatchIsMatchedWithoutSilenceAndTheFillStaysNearItsTarget) {
+  struct Case {
+    double deviceRate;
+    double ratioFrom, ratioTo;  // where the resampling ratio ends up
+  } cases[] = {
+      {44100, 0.999, 1.001},
+      {44330, 1.003, 1.0075},  // SDL's dummy driver takes a little more than it is asked for
+      {43950, 0.994, 0.9985},
+      {44100 * 1.015, 1.01, 1.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deviceRate);
+    Scenario r;
+    r.deviceRate = c.deviceRate;
+    r.seconds = 600;  // ten minutes
+    Result res = Simulate(r, 0);
+    EXPECT_EQ(res.silentAfterStart, 0u);
+    EXPECT_EQ(res.gaps, 0u);
+    EXPECT_EQ(res.trims, 0u);
+    EXPECT_GE(res.fillMin + kPeriod, kTarget);
+    EXPECT_LE(res.fillMax, kTarget + kPeriod);
+    EXPECT_GE(res.ratio, c.ratioFrom);
+    EXPECT_LE(res.ratio, c.ratioTo);
+  }
+}
+
+TEST(AudioRing, TheRatioStaysWithinItsBound) {
+  struct Case {
+    double deviceRate;
+    double ratio;
+  } cases[] = {{44100 * 1.05, 1 + host::AudioRing::kMaxAdjust}, {44100 * 0.95, 1 - host::AudioRing::kMaxAdjust}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deviceRate);
+    Scenario r;
+    r.deviceRate = c.deviceRate;
+    r.seconds = 60;
+    Result res = Simulate(r, 0);
+    EXPECT_NEAR(res.ratio, c.ratio, 1e-9);
+  }
+}
+
+TEST(AudioRing, OneLatePeriodDropsNothingAndAStallIsTrimmedOnce) {
+  struct Case {
+    const char* what;
+    double stallLenUs;
+    uint64_t trims;
+  } cases[] = {
+      {"a read 30 ms late", 30000, 0},
+      {"two reads late, 45 ms", 45000, 0},
+      {"the device stalls for 300 ms", 300000, 1},
+      {"the device stalls for 2 s", 2000000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario r;
+    r.seconds = 30;
+    r.stallUs = 10e6;
+    r.stallLenUs = c.stallLenUs;
+    r.clicksUs = ClicksEvery(15e6, 1e6, 10);
+    Result res = Simulate(r, 0);
+    EXPECT_EQ(res.trims, c.trims);
+    EXPECT_EQ(res.silentAfterStart, 0u);
+    for (double ms : res.latencyMs) EXPECT_LE(ms, 1e3 * (kTarget + kPeriod) / kRate);
+  }
+}
+
+TEST(AudioRing, AMachineThatFellBehindLeavesOneGapAndTheRingIsWholeAgain) {
+  Scenario r;
+  r.seconds = 20;
+  r.machineStallUs = 8e6;
+  r.machineStallLenUs = 100000;
+  Result res = Simulate(r, 0, true);
+  EXPECT_GT(res.silentAfterStart, 0u);
+  // One run of silence, and no more gaps after it.
+  int runs = 0;
+  bool inSilence = false, started = false;
+  for (int16_t v : res.played) {
+    if (v != 0) started = true;
+    if (started && v == 0 && !inSilence) ++runs;
+    inSilence = v == 0;
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(res.trims, 0u);
+}
+
+TEST(AudioRing, WhatIsPlayedIsWhatWasMixedInOrder) {
+  // The device gets the machine's ramp without a jump: nothing dropped,
+  // nothing repeated, whatever the ratio the clocks need.
+  for (double rate : {44100.0, 44330.0, 43950.0}) {
+  SCOPED_TRACE(rate);
+  Scenario r;
+  r.deviceRate = rate;
+  r.seconds = 20;
+  Result res = Simulate(r, 0, true);
+  size_t first = 0;
+  while (first < res.played.size() && res.played[first] == 0) ++first;
+  ASSERT_LT(first, res.played.size());
+  int jumps = 0;
+  for (size_t i = first + 1; i < res.played.size(); ++i) {
+    const int d = res.played[i] - res.played[i - 1];
+    if (d < -2 || d > 2) ++jumps;
+  }
+  EXPECT_EQ(jumps, 0);
+  }
+}
+
+TEST(AudioRing, ResamplingKeepsTheToneAndItsPitch) {
+  // A 1 kHz tone to a device 0.6 % fast: each frame it plays holds the
+  // tone's cycles of a frame of the device's own, so that it sounds at
+  // 1 kHz, at the level it was mixed.
+  Scenario r;
+  r.deviceRate = 44100 * 1.006;
+  r.seconds = 30;
+  const double f = 1000;
+  r.signal = [f](uint64_t n) { return static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * f * n / kRate))); };
+  Result res = Simulate(r, 0, true);
+  const std::vector<int16_t> last(res.played.end() - 10 * kRate, res.played.end());
+  double sum = 0;
+  int crossings = 0;
+  for (size_t i = 0; i + 1 < last.size(); ++i) {
+    sum += double(last[i]) * last[i];
+    if ((last[i] < 0) != (last[i + 1] < 0)) ++crossings;
+  }
+  const double rmsDb = 20 * std::log10(std::sqrt(sum / last.size()) / (16000 / std::sqrt(2.0)));
+  EXPECT_NEAR(rmsDb, 0, 0.05);
+  const double cyclesPerFrame = crossings / 2.0 / last.size();
+  EXPECT_NEAR(cyclesPerFrame, f / r.deviceRate, 0.0005 * f / r.deviceRate);
+}
+
+}  // namespace
