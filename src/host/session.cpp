@@ -13,7 +13,6 @@
 #include "flow/quib.h"
 #include "host/headless.h"
 #include "host/sdl_host.h"
-#include "host/test_faults.h"
 #include "host/wav.h"
 #include "pc/machine.h"
 #include "player/wowii.h"
@@ -150,7 +149,7 @@ SessionResult RunSession(const SessionOptions& options) {
   config.mouse = options.mouse;
   config.sound = options.sound;
   auto m = std::make_unique<pc::Machine>(config, host);
-  AttachTestFaults(m->dos);
+  if (options.onMachine) options.onMachine(*m);
   m->dos.mount('C', options.driveC, false);
   for (const auto& mt : options.mounts) m->dos.mount(mt.letter, mt.dir, mt.readOnly);
   m->dos.setDrive('C');

@@ -2,9 +2,9 @@
 // next start reads the old settings or the new ones, never the defaults, and
 // no temporary file of a save stays behind.
 //
-// Two ways of killing: the launcher run headless as a child that kills
-// itself right after each step that changes the drive (every point of a
-// save, one run per point), and a child that saves again and again and is
+// Two ways of killing: a session run headless as a child process that
+// kills itself right after each step that changes the drive (every point of
+// a save, one run per point), and a child that saves again and again and is
 // killed from outside at a random moment, hundreds of times.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -100,13 +100,14 @@ class SaveKill : public ::testing::Test {
   }
   std::string cfg() const { return c_ + "/QUIB/QUIB.CFG"; }
 
-  // The launcher, headless, with `script`; extra environment entries.
-  int launch(const std::string& script, const std::vector<std::string>& env) {
+  // The test launcher, headless, starting QUIB with `script`; `faults` are
+  // its fault injector's options.
+  int launch(const std::string& script, const std::vector<std::string>& faults) {
     const std::string file = root_ + "/script.txt";
     testsupport::WriteFile(file, script);
-    return testsupport::Run({QUIB_BINARY, "--headless", "--no-sound", "--drive-c", c_, "--mount", "H=" + root_ + ",ro",
-                             "--script", file, "X"},
-                            nullptr, env, 60000);
+    std::vector<std::string> argv = {QUIB_TESTLAUNCHER, "--headless", "--drive-c", c_, "--run", "QUIB X", "--script", file};
+    argv.insert(argv.end(), faults.begin(), faults.end());
+    return testsupport::Run(argv, nullptr, {}, 60000);
   }
 
   // The next start, in-process: the main screen as it comes up, probed.
@@ -164,7 +165,7 @@ TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
   // The steps of the save, counted in a run that is not killed.
   freshDrive();
   const std::string trace = root_ + "/steps.txt";
-  ASSERT_EQ(launch(sc.script, {"QUIB_TEST_DISK_STEPS=" + trace}), 0);
+  ASSERT_EQ(launch(sc.script, {"--disk-steps", trace}), 0);
   const std::vector<std::string> steps = Lines(testsupport::ReadFile(trace));
   ASSERT_GE(steps.size(), 5u) << "a save takes at least: create, write, commit, close, rename";
   ASSERT_EQ(testsupport::ReadFile(cfg()), quib::SettingsFileText(after));
@@ -182,7 +183,7 @@ TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
   for (size_t n = 1; n <= steps.size(); ++n) {
     SCOPED_TRACE("killed after step " + steps[n - 1]);
     freshDrive();
-    ASSERT_EQ(launch(sc.script, {"QUIB_TEST_KILL_AFTER_STEP=" + std::to_string(n)}), 128 + SIGKILL);
+    ASSERT_EQ(launch(sc.script, {"--kill-after-step", std::to_string(n)}), 128 + SIGKILL);
     int which = -1;
     nextStart([&](pc::Machine& m) {
       std::string whyOld, whyNew;
