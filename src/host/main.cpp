@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/drive_lock.h"
 #include "host/session.h"
 
 namespace {
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
     }
     o.hasScript = true;
   }
+  host::DriveLock lock;
+  std::string lockError;
+  if (!lock.take(o.driveC, lockError)) return Fail(lockError);
   host::SessionResult r = host::RunSession(o);
   return r.exitCode;
 }
