@@ -110,7 +110,7 @@ void EditField(State& s, std::string& text, int y, int& x) {
       continue;
     }
     const std::string key(1, static_cast<char>(c));
-    if (IsControlChar(key)) continue;
+    if (IsControlChar(key) || IsRedirectionChar(key[0])) continue;
     if (x + 8 > kFieldRightLimit) continue;  // the line is full
     text += key;
     Text16(s, key, x, y, 10);
