@@ -1,36 +1,60 @@
-# make run  - set up the machine if needed, build, and start the program
-# make test - set up, build, run every test, then the whole suite again
-#             under AddressSanitizer and UndefinedBehaviorSanitizer
-# make bench - build, then run every benchmark against its peer (bench/README.md)
+# make run     - set up the machine if needed, build the launcher and its data, and start it
+# make test    - set up (with the test-only packages), build everything, run every test, then
+#                the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# make install - the launcher, its data, desktop entry, icons, manual page and metadata
+#                under $(DESTDIR)$(PREFIX)
+# make package - a Debian package of the same, in $(BUILD)
+# make bench   - build, then run every benchmark against its peer (bench/README.md)
 # make screenshots - build, then remake the README's pictures in docs/screens
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
+# AUTO builds the tests when GoogleTest is installed; the test targets say ON.
+TESTS ?= AUTO
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
 
-.PHONY: all setup build run test test-plain test-sanitized screenshots clean bench fuzz
+.PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
+  clean bench fuzz
 
 all: build
 
 setup:
 	@scripts/setup
 
-build: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+setup-test:
+	@scripts/setup --test
+
+configure: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=$(TESTS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what running needs: the launcher and its data, none of the tests.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quib data
 	$(BUILD)/quib $(ARGS)
+
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quib data icons
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quib data icons
+	cd $(BUILD) && cpack -G DEB
 
 test: test-plain test-sanitized
 
-test-plain: build
+test-plain: TESTS = ON
+test-plain: setup-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitized: setup
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON >/dev/null
+test-sanitized: setup-test
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -51,7 +75,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS ?= $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
 
-fuzz: setup
+fuzz: setup-test
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_C_COMPILER=clang -DQUIB_FUZZ=ON -DQUIB_SANITIZE=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers

@@ -9,10 +9,12 @@
 
 #include <time.h>
 
+#include "host/icon_art.h"
 #include "host/png.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/script.h"
+#include "pc/font.h"
 
 namespace host {
 
@@ -77,6 +79,12 @@ bool SdlHost::open(std::string& error) {
     return false;
   }
   fullscreen_ = options_.fullscreen;
+  // The icon of the desktop's theme, for the window's frame and task bars.
+  std::vector<uint32_t> icon = IconPixels(64, &pc::InstalledBiosFonts().f16[uint8_t(kIconLetter) * 16]);
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 64, 64, 32, 64 * 4, SDL_PIXELFORMAT_RGB888)) {
+    SDL_SetWindowIcon(Win(window_), s);
+    SDL_FreeSurface(s);
+  }
   renderer_ = SDL_CreateRenderer(Win(window_), -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(Win(window_), -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {

@@ -16,6 +16,7 @@
 #include "host/wav.h"
 #include "pc/machine.h"
 #include "player/wowii.h"
+#include "settings/config.h"
 #include "shell/interpreter.h"
 
 namespace fs = std::filesystem;
@@ -54,16 +55,61 @@ bool CopyMissing(const fs::path& from, const fs::path& to, std::string& error) {
   return true;
 }
 
+// The program's settings file, read and written through the machine's DOS
+// as the program itself does.
+const char kConfigFile[] = "C:\\QUIB\\QUIB.CFG";
+
+std::string ReadDosFile(pc::Dos& dos, const std::string& path) {
+  uint16_t err = 0;
+  int h = dos.open(path, pc::OpenMode::Read, err);
+  if (h < 0) return {};
+  std::string text;
+  char buf[4096];
+  long got;
+  while ((got = dos.read(h, buf, sizeof buf, err)) > 0 && text.size() < (1u << 20)) text.append(buf, size_t(got));
+  dos.close(h, err);
+  return text;
+}
+
+bool WriteDosFile(pc::Dos& dos, const std::string& path, const std::string& text) {
+  uint16_t err = 0;
+  int h = dos.create(path, 0, err);
+  if (h < 0) return false;
+  bool ok = dos.write(h, text.data(), text.size(), err) == long(text.size());
+  return dos.close(h, err) && ok;
+}
+
+// The settings in the file, the defaults for what it lacks.
+quib::Settings ReadSettings(pc::Dos& dos) {
+  quib::Settings t;
+  std::vector<std::string> v = quib::ParseFields(ReadDosFile(dos, kConfigFile), 7);
+  std::string* fields[7] = {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer,
+                            &t.sbType,  &t.sbProFilter, &t.spectrumAnalyzer};
+  for (size_t i = 0; i < v.size(); ++i) *fields[i] = v[i];
+  return t;
+}
+
+// Makes `modPath` the MOD directory as the directory dialog does: the
+// file's first line, the six settings unchanged. The one it replaced.
+std::string ChooseModPath(pc::Dos& dos, const std::string& modPath) {
+  quib::Settings t = ReadSettings(dos);
+  std::string before = t.modPath;
+  t.modPath = modPath;
+  if (!WriteDosFile(dos, kConfigFile, quib::SettingsFileText(t)))
+    std::fprintf(stderr, "quib: cannot write %s; the MOD directory stays %s\n", kConfigFile, before.c_str());
+  return before;
+}
+
 }  // namespace
 
 std::string DefaultDataDir() {
-  // Beside the launcher first (an installed or moved build), else where
-  // this build wrote its data.
+  // Where `make install` puts it (PREFIX/bin/quib, PREFIX/share/quib), or
+  // beside the launcher (a moved build), else where this build wrote it.
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    fs::path beside = exe.parent_path() / "share" / "quib";
-    if (fs::is_directory(beside / "QUIB", ec)) return beside.string();
+    for (const fs::path& dir : {exe.parent_path().parent_path() / "share" / "quib", exe.parent_path() / "share" / "quib"})
+      if (fs::is_directory(dir / "QUIB", ec)) return dir.string();
   }
   return QUIB_DATA_DIR;
 }
@@ -154,6 +200,8 @@ SessionResult RunSession(const SessionOptions& options) {
   for (const auto& mt : options.mounts) m->dos.mount(mt.letter, mt.dir, mt.readOnly);
   m->dos.setDrive('C');
   m->dos.changeDir("C:\\QUIB");
+  std::string modPathBefore;
+  if (!options.startModPath.empty()) modPathBefore = ChooseModPath(m->dos, options.startModPath);
 
   m->vga.onLine = [&](const std::string& line) {
     result.transcript.push_back(line);
@@ -200,6 +248,9 @@ SessionResult RunSession(const SessionOptions& options) {
   }
   m->vga.onLine = nullptr;
   m->shutdown();
+  // The directory was for this start only; one the user chose meanwhile stays.
+  if (!options.startModPath.empty() && ReadSettings(m->dos).modPath == options.startModPath)
+    ChooseModPath(m->dos, modPathBefore);
   m->mixer.sink = nullptr;
   if (recording) wav.close();
   result.exitCode = 0;

@@ -40,6 +40,10 @@ struct SessionOptions {
   bool mouse = true;
   bool sound = true;
   std::string tail;                 // command tail of the first QUIB run
+  // --mods: the MOD directory for this start ("M:\\"), written into
+  // QUIB.CFG as the directory dialog would; the one it replaced is put back
+  // at the end unless the user chose another meanwhile.
+  std::string startModPath;
   bool startQuib = true;            // false: start at the prompt with `firstCommand`
   std::string firstCommand;         // typed at the prompt instead of "QUIB tail"
   bool echoTranscript = true;       // headless: text-screen lines to stdout

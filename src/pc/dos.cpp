@@ -1,12 +1,13 @@
 // DOS file services over host folders.
 //
 // Every path operation walks the DOS path one component at a time through
-// cached listings of the host folders, matching components against the 8.3
-// names of the entries; a host path is only ever built from names found in
-// a listing, so no DOS path can reach outside its drive's folder.
+// the listings of the host folders, matching components against the 8.3
+// names of the entries; the host names found are then opened beneath the
+// drive root's descriptor. Both live in dos_paths.h, so that what keeps a
+// path inside its drive can be read (and tested) on its own; this file is
+// the DOS calls over them: handles, searches, errors.
 #include "pc/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -19,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 #include "pc/dos_names.h"
+#include "pc/dos_paths.h"
 #include "pc/dos_sync.h"
 
 namespace pc {
@@ -32,41 +35,22 @@ namespace {
 // the standard devices (CON in, CON out, CON error, AUX, PRN).
 constexpr int kHandleCount = 20;
 constexpr int kFirstFileHandle = 5;
-// Folders whose listings are kept, and searches kept alive; a search a
-// program abandons is forgotten once this many newer ones exist.
-constexpr size_t kMaxListings = 64;
+// Searches kept alive: a search a program abandons is forgotten once this
+// many newer ones exist.
 constexpr size_t kMaxSearches = 64;
-// A listing read less than this long after its folder last changed may have
-// missed a change made within the same timestamp tick of the host's file
-// system; it is read again on its next use.
-constexpr int64_t kRacyNs = 50'000'000;
 
-struct Entry {
-  std::string host;  // the host name
-  std::string dos;   // "NAME.EXT"
-  dosname::Field field;
-  uint8_t attr = 0;  // directory and hidden bits, known from the listing
-  // Filled on first use, so that a search stats only the entries it
-  // returns, and each of them once while the folder stays unchanged.
-  bool statted = false;
-  bool notWritable = false;
-  uint32_t size = 0;
-  uint16_t time = 0, date = 0;
-};
-
-struct Listing {
-  std::string hostDir;
-  std::vector<Entry> entries;  // in byte order of the host names
-  std::unordered_map<std::string, uint32_t> byName;
-  timespec mtime{};
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool racy = false;
-  uint64_t lastUse = 0;
-};
+using dospath::DriveRoot;
+using dospath::Entry;
+using dospath::hostWritable;
+using dospath::joinRel;
+using dospath::Listing;
+using dospath::ListingCache;
+using dospath::openBeneath;
+using dospath::statBeneath;
 
 struct Drive {
-  std::string hostDir;
+  std::string hostDir;  // as mounted, made absolute
+  std::string real;     // links resolved, once: at mount, or at first use if it was missing then
   bool readOnly = false;
   std::vector<std::string> cwd;  // components of the current directory
 };
@@ -77,7 +61,7 @@ struct OpenFile {
   int fd = -1;
   OpenMode mode = OpenMode::Read;
   char drive = 0;
-  std::string hostDir;  // the folder whose listing a write makes stale
+  std::string listingKey;  // the folder whose listing a write makes stale
   bool written = false;
 };
 
@@ -92,49 +76,6 @@ struct Search {
 std::string join(const std::string& dir, const std::string& name) {
   if (!dir.empty() && dir.back() == '/') return dir + name;
   return dir + '/' + name;
-}
-
-bool insideRoot(const std::string& root, const std::string& path) {
-  char buf[PATH_MAX];
-  if (!realpath(path.c_str(), buf)) return false;
-  std::string r(buf);
-  if (root == "/" || r == root) return true;
-  return r.size() > root.size() && r.compare(0, root.size(), root) == 0 && r[root.size()] == '/';
-}
-
-// Whether DOS may write the file: the owner's, group's or others' write bit
-// as they apply to us; a superuser, whom the host lets write anything, is
-// held to the file's write bits all the same, as DOS holds everyone to its
-// read-only attribute.
-bool hostWritable(const struct stat& st) {
-  uid_t uid = geteuid();
-  if (uid == 0) return (st.st_mode & 0222) != 0;
-  if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
-  if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
-}
-
-void dosTime(time_t t, uint16_t& time, uint16_t& date) {
-  struct tm tm;
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
-    time = 0;
-    date = (1 << 5) | 1;  // 1 January 1980, the first day DOS can write
-    return;
-  }
-  if (tm.tm_year > 207) {
-    time = (23 << 11) | (59 << 5) | 29;
-    date = (127 << 9) | (12 << 5) | 31;
-    return;
-  }
-  time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-}
-
-void fillStat(Entry& e, const struct stat& st) {
-  e.statted = true;
-  e.notWritable = !hostWritable(st);
-  e.size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-  dosTime(st.st_mtim.tv_sec, e.time, e.date);
 }
 
 void put16(uint8_t* p, uint16_t v) {
@@ -183,10 +124,11 @@ struct Dos::Impl {
   Dos& owner;
   std::map<char, Drive> drives;
   std::array<OpenFile, kHandleCount> files;
-  std::unordered_map<std::string, std::shared_ptr<Listing>> cache;
+  ListingCache listings;
   std::unordered_map<uint32_t, std::unique_ptr<Search>> searches;
   uint32_t nextSearchId = 1;
   uint64_t uses = 0;
+  dospath::Resolver resolver = dospath::Resolver::Kernel;
   // The critical error met by the operation that is running, if any.
   int critical = -1;
   char criticalDrive = 0;
@@ -291,155 +233,32 @@ struct Dos::Impl {
     }
   }
 
-  // The drive's host folder as it is now, or the critical error of a drive
-  // whose folder has gone (the disk is out of the drive).
-  uint16_t rootOf(char drive, Drive*& dv, std::string& root) {
+  // The drive's root, opened for this call from the folder it was resolved
+  // to, or the critical error of a drive whose folder has gone (the disk is
+  // out of the drive).
+  uint16_t rootOf(char drive, Drive*& dv, std::shared_ptr<const DriveRoot>& root) {
     auto it = drives.find(drive);
     if (it == drives.end()) return dos_error::kInvalidDrive;
     dv = &it->second;
-    char buf[PATH_MAX];
-    if (!realpath(dv->hostDir.c_str(), buf)) {
+    if (dv->real.empty()) {
+      char buf[PATH_MAX];
+      if (!realpath(dv->hostDir.c_str(), buf)) {
+        if (errno == EIO) return raiseCritical(critical_error::kReadFault, drive);
+        return raiseCritical(critical_error::kDriveNotReady, drive);
+      }
+      dv->real = buf;
+    }
+    auto r = std::make_shared<DriveRoot>();
+    r->fd = ::open(dv->real.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (r->fd < 0) {
       if (errno == EIO) return raiseCritical(critical_error::kReadFault, drive);
       return raiseCritical(critical_error::kDriveNotReady, drive);
     }
-    struct stat st;
-    if (stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) return raiseCritical(critical_error::kDriveNotReady, drive);
-    root = buf;
+    r->real = dv->real;
+    r->given = dv->hostDir;
+    r->resolver = resolver;
+    root = std::move(r);
     return 0;
-  }
-
-  void evictListings() {
-    while (cache.size() > kMaxListings) {
-      auto oldest = cache.begin();
-      for (auto it = cache.begin(); it != cache.end(); ++it)
-        if (it->second->lastUse < oldest->second->lastUse) oldest = it;
-      cache.erase(oldest);
-    }
-  }
-
-  void invalidate(const std::string& hostDir) {
-    for (auto it = cache.begin(); it != cache.end();) {
-      if (it->second->hostDir == hostDir)
-        it = cache.erase(it);
-      else
-        ++it;
-    }
-  }
-
-  // The listing of one host folder inside the drive rooted at `root`: its
-  // regular files and folders with their 8.3 names. Symbolic links count as
-  // what they lead to when that is inside the drive and are left out when
-  // it is not; anything else (devices, pipes, sockets) is left out too.
-  uint16_t listing(const std::string& root, const std::string& hostDir, char drive, std::shared_ptr<Listing>& out) {
-    struct stat st;
-    if (stat(hostDir.c_str(), &st) != 0) {
-      if (errno == EIO) return raiseCritical(critical_error::kReadFault, drive);
-      return dos_error::kPathNotFound;
-    }
-    if (!S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
-    std::string key = root + '\n' + hostDir;
-    auto it = cache.find(key);
-    if (it != cache.end()) {
-      Listing& l = *it->second;
-      if (!l.racy && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-          l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-        l.lastUse = ++uses;
-        out = it->second;
-        return 0;
-      }
-      cache.erase(it);
-    }
-
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    DIR* d = opendir(hostDir.c_str());
-    if (!d) {
-      if (errno == EIO) return raiseCritical(critical_error::kReadFault, drive);
-      return dos_error::kPathNotFound;
-    }
-    int dfd = dirfd(d);
-    struct Raw {
-      std::string name;
-      uint8_t attr;
-    };
-    std::vector<Raw> raw;
-    errno = 0;
-    while (dirent* de = readdir(d)) {
-      const char* n = de->d_name;
-      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      bool dir = false;
-      if (de->d_type == DT_REG) {
-      } else if (de->d_type == DT_DIR) {
-        dir = true;
-      } else if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
-        struct stat ls;
-        if (fstatat(dfd, n, &ls, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISLNK(ls.st_mode)) {
-          if (!insideRoot(root, join(hostDir, n)) || fstatat(dfd, n, &ls, 0) != 0) continue;
-        }
-        if (S_ISDIR(ls.st_mode))
-          dir = true;
-        else if (!S_ISREG(ls.st_mode))
-          continue;
-      } else {
-        continue;
-      }
-      uint8_t attr = dir ? dos_attr::kDirectory : dos_attr::kArchive;
-      if (n[0] == '.') attr |= dos_attr::kHidden;  // the host's hidden files are DOS's
-      raw.push_back(Raw{n, attr});
-      errno = 0;
-    }
-    int readErr = errno;
-    closedir(d);
-    if (readErr == EIO) return raiseCritical(critical_error::kReadFault, drive);
-
-    std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
-    std::vector<std::string> hostNames;
-    hostNames.reserve(raw.size());
-    for (const Raw& r : raw) hostNames.push_back(r.name);
-    std::vector<std::string> names = dosname::assignNames(hostNames);
-
-    auto l = std::make_shared<Listing>();
-    l->hostDir = hostDir;
-    l->entries.reserve(raw.size());
-    l->byName.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (names[i].empty()) continue;
-      Entry e;
-      e.host = std::move(raw[i].name);
-      e.field = dosname::field(names[i]);
-      e.dos = std::move(names[i]);
-      e.attr = raw[i].attr;
-      l->byName.emplace(e.dos, static_cast<uint32_t>(l->entries.size()));
-      l->entries.push_back(std::move(e));
-    }
-    l->mtime = st.st_mtim;
-    l->dev = st.st_dev;
-    l->ino = st.st_ino;
-    int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1'000'000'000ll + (now.tv_nsec - st.st_mtim.tv_nsec);
-    // A time well in the future was set by hand, not by a change: any later
-    // change moves it back to the present, so such a listing may be kept.
-    l->racy = age < kRacyNs && age > -1'000'000'000ll;
-    l->lastUse = ++uses;
-    cache[key] = l;
-    evictListings();
-    out = std::move(l);
-    return 0;
-  }
-
-  static Entry* lookup(Listing& l, const std::string& name) {
-    if (!dosname::isValid83(name)) return nullptr;
-    auto it = l.byName.find(name);
-    return it == l.byName.end() ? nullptr : &l.entries[it->second];
-  }
-
-  static void ensureStat(const Listing& l, Entry& e) {
-    if (e.statted) return;
-    struct stat st;
-    if (stat(join(l.hostDir, e.host).c_str(), &st) == 0)
-      fillStat(e, st);
-    else
-      e.statted = true;  // gone since the listing: shown as it was listed
   }
 
   // Where a DOS path leads: the folder holding its last component, walked
@@ -447,23 +266,23 @@ struct Dos::Impl {
   struct Where {
     char drive = 0;
     Drive* dv = nullptr;
-    std::string root;
+    std::shared_ptr<const DriveRoot> root;
     std::vector<std::string> comps;  // the whole canonical path
-    std::string hostDir;             // host folder of the last component
+    std::string rel;                 // host folder of the last component, beneath the root
     std::shared_ptr<Listing> dir;    // its listing
     std::string last;                // empty for the root itself
+
+    std::string key() const { return ListingCache::key(*root, rel); }
+    std::string relOf(const Entry& e) const { return joinRel(rel, e.host); }
   };
 
+  // The folders of the first `count` components, walked through the
+  // listings; a folder that cannot be read is a read fault of the drive.
   uint16_t walk(Where& w, size_t count) {
-    w.hostDir = w.root;
-    for (size_t i = 0; i < count; ++i) {
-      std::shared_ptr<Listing> l;
-      if (uint16_t e = listing(w.root, w.hostDir, w.drive, l)) return e;
-      Entry* e = lookup(*l, w.comps[i]);
-      if (!e || !(e->attr & dos_attr::kDirectory)) return dos_error::kPathNotFound;
-      w.hostDir = join(w.hostDir, e->host);
-    }
-    return listing(w.root, w.hostDir, w.drive, w.dir);
+    int e = listings.walk(w.root, w.comps, count, w.rel, w.dir);
+    if (e == 0) return 0;
+    if (e == EIO) return raiseCritical(critical_error::kReadFault, w.drive);
+    return dos_error::kPathNotFound;
   }
 
   uint16_t locate(const std::string& path, Where& w) {
@@ -500,21 +319,46 @@ struct Dos::Impl {
     return h;
   }
 
-  // Takes a host descriptor into a handle, as long as it is a regular file.
-  int adopt(int fd, OpenMode mode, const Where& w, bool written, uint16_t& err) {
+  // The one place an existing host file is opened: beneath the drive's root,
+  // then checked on the descriptor itself, which is what the data then goes
+  // through. Non-blocking, so that a pipe slipped in since the listing
+  // cannot hang the open; anything but a regular file is refused, and so is
+  // writing to a file the host marks read-only. A descriptor, or -1 with
+  // `err` set.
+  int openEntry(const Where& w, const Entry& e, int flags, uint16_t& err) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    int fd = openBeneath(*w.root, w.relOf(e), flags | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      // Led out of the drive since it was listed: not there, as DOS sees it.
+      err = errno == EXDEV ? dos_error::kFileNotFound : hostError(errno, w.drive, writing);
+      return -1;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && !hostWritable(st, listings.ids()))) {
       ::close(fd);
       err = dos_error::kAccessDenied;
       return -1;
     }
+    return fd;
+  }
+
+  // The folder of the last component, open beneath the root for the calls
+  // that name an entry in it (make, delete, rename). -1 with `err` set.
+  int openFolder(const Where& w, uint16_t& err) {
+    int fd = openBeneath(*w.root, w.rel, O_PATH | O_DIRECTORY);
+    if (fd < 0) err = errno == EXDEV ? dos_error::kPathNotFound : hostError(errno, w.drive, false);
+    return fd;
+  }
+
+  // Takes a checked host descriptor of a regular file into a free handle.
+  int adopt(int fd, OpenMode mode, const Where& w, bool written) {
     int h = freeHandle();
     files[h] = OpenFile{};
     files[h].used = true;
     files[h].fd = fd;
     files[h].mode = mode;
     files[h].drive = w.drive;
-    files[h].hostDir = w.hostDir;
+    files[h].listingKey = w.key();
     files[h].written = written;
     return h;
   }
@@ -531,36 +375,23 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return -1;
     }
-    Entry* e = lookup(*w.dir, w.last);
+    Entry* e = ListingCache::lookup(*w.dir, w.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return -1;
     }
-    if (e->attr & dos_attr::kDirectory) {
+    if ((e->attr & dos_attr::kDirectory) || (mode != OpenMode::Read && w.dv->readOnly)) {
       err = dos_error::kAccessDenied;
       return -1;
-    }
-    std::string host = join(w.hostDir, e->host);
-    if (mode != OpenMode::Read) {
-      struct stat st;
-      if (w.dv->readOnly || (stat(host.c_str(), &st) == 0 && !hostWritable(st))) {
-        err = dos_error::kAccessDenied;
-        return -1;
-      }
     }
     if (freeHandle() < 0) {
       err = dos_error::kTooManyOpenFiles;
       return -1;
     }
     int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
-    // Non-blocking so that a pipe slipped in since the listing cannot hang
-    // the open; adopt() refuses anything but a regular file.
-    int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-      err = hostError(errno, w.drive, mode != OpenMode::Read);
-      return -1;
-    }
-    return adopt(fd, mode, w, false, err);
+    int fd = openEntry(w, *e, flags, err);
+    if (fd < 0) return -1;
+    return adopt(fd, mode, w, false);
   }
 
   int create(const std::string& path, uint8_t attr, uint16_t& err) {
@@ -583,35 +414,38 @@ struct Dos::Impl {
       err = dos_error::kTooManyOpenFiles;
       return -1;
     }
-    Entry* e = lookup(*w.dir, w.last);
+    Entry* e = ListingCache::lookup(*w.dir, w.last);
     int fd;
     if (e) {
-      // An existing file is emptied and keeps its host name.
+      // An existing file is emptied and keeps its host name; emptied through
+      // the descriptor that was checked to be a writable file in the drive.
       if (e->attr & dos_attr::kDirectory) {
         err = dos_error::kAccessDenied;
         return -1;
       }
-      std::string host = join(w.hostDir, e->host);
-      struct stat st;
-      if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || !hostWritable(st))) {
-        err = dos_error::kAccessDenied;
+      if ((fd = openEntry(w, *e, O_RDWR, err)) < 0) return -1;
+      if (ftruncate(fd, 0) != 0) {
+        err = hostError(errno, w.drive, true);
+        ::close(fd);
         return -1;
       }
-      fd = ::open(host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } else {
-      // A new file is named on the host as DOS names it. O_EXCL and
-      // O_NOFOLLOW: a host entry DOS cannot see (a link leading out of the
-      // drive) is never written through or replaced.
+      // A new file is named on the host as DOS names it, in the folder
+      // opened beneath the root. O_EXCL: a host entry DOS cannot see (a link
+      // leading out of the drive) is never written through or replaced.
+      int dir = openFolder(w, err);
+      if (dir < 0) return -1;
       mode_t perm = (attr & dos_attr::kReadOnly) ? 0444 : 0666;
-      fd = ::open(join(w.hostDir, w.last).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                  perm);
+      fd = openat(dir, w.last.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, perm);
+      int e2 = errno;
+      ::close(dir);
+      if (fd < 0) {
+        err = hostError(e2, w.drive, true);
+        return -1;
+      }
     }
-    if (fd < 0) {
-      err = hostError(errno, w.drive, true);
-      return -1;
-    }
-    invalidate(w.hostDir);
-    return adopt(fd, OpenMode::ReadWrite, w, true, err);
+    listings.invalidate(w.key());
+    return adopt(fd, OpenMode::ReadWrite, w, true);
   }
 
   long read(int handle, void* buf, size_t n, uint16_t& err) {
@@ -730,7 +564,7 @@ struct Dos::Impl {
     if (f->fd >= 0) ::close(f->fd);
     // DOS writes a file's size and time into its folder when it is closed.
     bool written = f->written;
-    if (written) invalidate(f->hostDir);
+    if (written) listings.invalidate(f->listingKey);
     *f = OpenFile{};
     if (written) step("close");
     return true;
@@ -764,7 +598,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    Entry* e = lookup(*a.dir, a.last);
+    Entry* e = ListingCache::lookup(*a.dir, a.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return false;
@@ -777,32 +611,45 @@ struct Dos::Impl {
       err = dos_error::kPathNotFound;
       return false;
     }
-    std::string src = join(a.hostDir, e->host), dst = join(b.hostDir, b.last);
-    if (Entry* old = lookup(*b.dir, b.last)) {
+    std::string target = b.last;
+    if (Entry* old = ListingCache::lookup(*b.dir, b.last)) {
       if (old == e) return true;
       // The old file keeps its host name; a folder or a read-only file is
       // not replaced, as DOS would not delete it.
-      dst = join(b.hostDir, old->host);
+      target = old->host;
       struct stat st;
-      if ((old->attr & dos_attr::kDirectory) || lstat(dst.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-          !hostWritable(st)) {
+      if ((old->attr & dos_attr::kDirectory) || !statBeneath(*b.root, b.relOf(*old), st) || !S_ISREG(st.st_mode) ||
+          !hostWritable(st, listings.ids())) {
         err = dos_error::kAccessDenied;
         return false;
       }
     }
-    if (!hostsync::replaceEntry(src, dst)) {
-      err = hostError(errno, a.drive, true);
+    struct stat st;
+    if (!statBeneath(*a.root, a.relOf(*e), st)) {
+      err = dos_error::kFileNotFound;
       return false;
     }
-    invalidate(a.hostDir);
-    invalidate(b.hostDir);
-    step("replace");
-    if (!hostsync::syncFolder(b.hostDir) || (a.hostDir != b.hostDir && !hostsync::syncFolder(a.hostDir))) {
-      err = hostError(errno, a.drive, true);
+    int da = openFolder(a, err);
+    if (da < 0) return false;
+    int db = openFolder(b, err);
+    if (db < 0) {
+      ::close(da);
       return false;
     }
-    step("commit folder");
-    return true;
+    bool ok = hostsync::replaceEntry(da, e->host, db, target);
+    int e2 = errno;
+    if (ok) {
+      listings.invalidate(a.key());
+      listings.invalidate(b.key());
+      step("replace");
+      ok = hostsync::syncFolder(db) && (a.rel == b.rel || hostsync::syncFolder(da));
+      e2 = errno;
+      if (ok) step("commit folder");
+    }
+    ::close(da);
+    ::close(db);
+    if (!ok) err = e2 == EXDEV ? dos_error::kNotSameDevice : hostError(e2, a.drive, true);
+    return ok;
   }
 
   void step(const char* name) {
@@ -816,22 +663,38 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    Entry* e = lookup(*w.dir, w.last);
+    Entry* e = ListingCache::lookup(*w.dir, w.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return false;
     }
-    std::string host = join(w.hostDir, e->host);
-    struct stat st;
-    if (w.dv->readOnly || (e->attr & dos_attr::kDirectory) || (stat(host.c_str(), &st) == 0 && !hostWritable(st))) {
+    if (w.dv->readOnly || (e->attr & dos_attr::kDirectory)) {
       err = dos_error::kAccessDenied;
       return false;
     }
-    if (unlink(host.c_str()) != 0) {
-      err = hostError(errno, w.drive, true);
+    // What the name leads to now, beneath the root: a name that leads out
+    // of the drive is not there; a file the host marks read-only stays.
+    struct stat st;
+    if (!statBeneath(*w.root, w.relOf(*e), st)) {
+      err = dos_error::kFileNotFound;
       return false;
     }
-    invalidate(w.hostDir);
+    if (S_ISDIR(st.st_mode) || !hostWritable(st, listings.ids())) {
+      err = dos_error::kAccessDenied;
+      return false;
+    }
+    int dir = openFolder(w, err);
+    if (dir < 0) return false;
+    // Only the name goes, in the folder inside the drive: a link is removed,
+    // never what it leads to.
+    int r = unlinkat(dir, e->host.c_str(), 0);
+    int e2 = errno;
+    ::close(dir);
+    if (r != 0) {
+      err = hostError(e2, w.drive, true);
+      return false;
+    }
+    listings.invalidate(w.key());
     return true;
   }
 
@@ -847,7 +710,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    Entry* e = lookup(*a.dir, a.last);
+    Entry* e = ListingCache::lookup(*a.dir, a.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return false;
@@ -861,39 +724,56 @@ struct Dos::Impl {
       return false;
     }
     // DOS renames a folder in place but never moves one.
-    if (lookup(*b.dir, b.last) || ((e->attr & dos_attr::kDirectory) && a.hostDir != b.hostDir)) {
+    if (ListingCache::lookup(*b.dir, b.last) || ((e->attr & dos_attr::kDirectory) && a.rel != b.rel)) {
       err = dos_error::kAccessDenied;
       return false;
     }
-    std::string src = join(a.hostDir, e->host), dst = join(b.hostDir, b.last);
-    if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
-      int e2 = errno;
-      if (e2 == EINVAL || e2 == ENOSYS) {
-        // A file system without the no-replace rename.
-        struct stat st;
-        if (lstat(dst.c_str(), &st) == 0) {
-          err = dos_error::kAccessDenied;
-          return false;
-        }
-        if (::rename(src.c_str(), dst.c_str()) != 0) {
-          err = hostError(errno, a.drive, true);
-          return false;
-        }
-      } else {
-        err = hostError(e2, a.drive, true);
+    struct stat st;
+    if (!statBeneath(*a.root, a.relOf(*e), st)) {
+      err = dos_error::kFileNotFound;
+      return false;
+    }
+    int da = openFolder(a, err);
+    if (da < 0) return false;
+    int db = openFolder(b, err);
+    if (db < 0) {
+      ::close(da);
+      return false;
+    }
+    bool ok = renameInFolders(da, e->host, db, b.last, a.drive, err);
+    ::close(da);
+    ::close(db);
+    if (!ok) return false;
+    listings.invalidate(a.key());
+    listings.invalidate(b.key());
+    return true;
+  }
+
+  // Moves a name from one open folder to another, never over an existing one.
+  bool renameInFolders(int fromDir, const std::string& from, int toDir, const std::string& to, char drive,
+                       uint16_t& err) {
+    if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int e = errno;
+    if (e == EINVAL || e == ENOSYS) {
+      // A file system without the no-replace rename.
+      struct stat st;
+      if (fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        err = dos_error::kAccessDenied;
         return false;
       }
+      if (renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0) return true;
+      e = errno;
     }
-    invalidate(a.hostDir);
-    invalidate(b.hostDir);
-    return true;
+    // Two folders of the drive on different host file systems.
+    err = e == EXDEV ? dos_error::kNotSameDevice : hostError(e, drive, true);
+    return false;
   }
 
   int attributes(const std::string& path, uint16_t& err) {
     Where w;
     if ((err = locate(path, w))) return -1;
     if (w.last.empty()) return dos_attr::kDirectory;
-    Entry* e = dosname::isDeviceName(w.last) ? nullptr : lookup(*w.dir, w.last);
+    Entry* e = dosname::isDeviceName(w.last) ? nullptr : ListingCache::lookup(*w.dir, w.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return -1;
@@ -901,10 +781,10 @@ struct Dos::Impl {
     return entryAttr(*w.dir, *e, w.dv->readOnly);
   }
 
-  static uint8_t entryAttr(const Listing& l, Entry& e, bool readOnlyDrive) {
+  uint8_t entryAttr(const Listing& l, Entry& e, bool readOnlyDrive) const {
     uint8_t a = e.attr;
     if (a & dos_attr::kDirectory) return a;
-    ensureStat(l, e);
+    listings.ensureStat(l, e);
     if (e.notWritable || readOnlyDrive) a |= dos_attr::kReadOnly;
     return a;
   }
@@ -949,17 +829,16 @@ struct Dos::Impl {
     if (attr != dos_attr::kVolume) {
       const uint8_t excluded = static_cast<uint8_t>((dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory) & ~attr);
       if (!w.comps.empty() && (attr & dos_attr::kDirectory)) {
-        std::string parent = w.hostDir.substr(0, w.hostDir.rfind('/'));
-        if (w.comps.size() == 1 || parent.empty()) parent = w.root;
+        size_t cut = w.rel.rfind('/');
+        const std::string parent = cut == std::string::npos ? std::string() : w.rel.substr(0, cut);
         const char* names[2] = {".", ".."};
-        const std::string* dirs[2] = {&w.hostDir, &parent};
         for (int i = 0; i < 2; ++i) {
           Entry& d = s->dots[i];
           d.dos = names[i];
           d.field = dosname::field(d.dos);
           d.attr = dos_attr::kDirectory;
           struct stat st;
-          if (stat(dirs[i]->c_str(), &st) == 0) fillStat(d, st);
+          if (i == 0 ? fstat(w.dir->fd, &st) == 0 : statBeneath(*w.root, parent, st)) dospath::fillStat(d, st, listings.ids());
           if (dosname::matches(pf, d.field)) s->hits.push_back(&d);
         }
       }
@@ -1019,11 +898,11 @@ struct Dos::Impl {
     uint16_t e = locate(path, w);
     critical = -1;  // a question, not a DOS call: nobody is asked about the drive
     if (e) return std::nullopt;
-    if (w.last.empty()) return w.root;
+    if (w.last.empty()) return w.root->real;
     if (dosname::isDeviceName(w.last)) return std::nullopt;
-    Entry* entry = lookup(*w.dir, w.last);
+    Entry* entry = ListingCache::lookup(*w.dir, w.last);
     if (!entry) return std::nullopt;
-    return join(w.hostDir, entry->host);
+    return join(w.root->real, w.relOf(*entry));
   }
 
   void closeAll() {
@@ -1041,7 +920,15 @@ void Dos::mount(char letter, const std::string& hostDir, bool readOnly) {
   letter = upperLetter(letter);
   if (letter < 'A' || letter > 'Z') return;
   Drive& d = impl_->drives[letter];
-  d.hostDir = hostDir;
+  // The folder is resolved now, once: a drive folder given as a link stays
+  // the folder it led to at mount. One that is not there yet is resolved
+  // when it first is.
+  char buf[PATH_MAX];
+  d.real = realpath(hostDir.c_str(), buf) ? std::string(buf) : std::string();
+  std::error_code ec;
+  d.hostDir = std::filesystem::absolute(hostDir, ec).lexically_normal().string();
+  if (ec) d.hostDir = hostDir;
+  while (d.hostDir.size() > 1 && d.hostDir.back() == '/') d.hostDir.pop_back();
   d.readOnly = readOnly;
   d.cwd.clear();
 }

@@ -4,7 +4,12 @@
 // is normalised (upper case, '/' as '\', "." dropped, ".." stopping at the
 // drive's root) and resolved component by component against the host
 // folder's entries by their 8.3 names, so a path can never leave its drive's
-// folder; symbolic links that lead outside it are not followed.
+// folder. Symbolic links are followed while they stay inside it, and that is
+// checked by the host each time, not once: every call opens what it names
+// beneath a descriptor of the drive's root, and reads and writes through
+// the descriptor it checked, so a link changed while a program runs cannot
+// lead it out either. A drive folder that is itself a link is resolved once,
+// when it is mounted.
 //
 // 8.3 names: a host name that already is a valid 8.3 name (compared in upper
 // case) keeps it; any other gets an alias BASE~N.EXT, numbered in the sorted

@@ -1,10 +1,10 @@
 #include "pc/dos_sync.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace pc::hostsync {
 
@@ -15,8 +15,8 @@ bool syncFile(int fd) {
   return true;
 }
 
-bool syncFolder(const std::string& hostDir) {
-  int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool syncFolder(int dirFd) {
+  int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = syncFile(fd);
   // Some file systems cannot sync a folder at all; their renames are as
@@ -28,6 +28,8 @@ bool syncFolder(const std::string& hostDir) {
   return ok;
 }
 
-bool replaceEntry(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool replaceEntry(int fromDir, const std::string& from, int toDir, const std::string& to) {
+  return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0;
+}
 
 }  // namespace pc::hostsync

@@ -9,11 +9,12 @@ namespace pc::hostsync {
 
 // fsync of an open file; false with errno set.
 bool syncFile(int fd);
-// fsync of a folder, which makes the entries created or renamed in it
-// durable; false with errno set.
-bool syncFolder(const std::string& hostDir);
-// Renames `from` to `to` in one step: an existing `to` is replaced, and at
-// no moment is there neither. False with errno set.
-bool replaceEntry(const std::string& from, const std::string& to);
+// fsync of the folder open as `dirFd` (an O_PATH descriptor will do), which
+// makes the entries created or renamed in it durable; false with errno set.
+bool syncFolder(int dirFd);
+// Renames `from` in folder `fromDir` to `to` in folder `toDir` in one step:
+// an existing `to` is replaced, and at no moment is there neither. False
+// with errno set.
+bool replaceEntry(int fromDir, const std::string& from, int toDir, const std::string& to);
 
 }  // namespace pc::hostsync

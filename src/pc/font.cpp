@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -221,23 +220,6 @@ BiosFonts LoadBiosFonts(const std::string& dir) {
   fonts.missing8 = buildSet(dir, kFiles8, std::size(kFiles8), 8, fonts.f8, fonts.anyFile);
   fonts.missing14 = buildSet(dir, kFiles14, std::size(kFiles14), 14, fonts.f14, fonts.anyFile);
   fonts.missing16 = buildSet(dir, kFiles16, std::size(kFiles16), 16, fonts.f16, fonts.anyFile);
-  return fonts;
-}
-
-#ifndef QUIB_FONT_DIR
-#define QUIB_FONT_DIR "/usr/share/consolefonts"
-#endif
-
-const BiosFonts& InstalledBiosFonts() {
-  // Read-only once built: every adapter in the process shares the same ROM.
-  static const BiosFonts fonts = [] {
-    BiosFonts f = LoadBiosFonts(QUIB_FONT_DIR);
-    if (!f.anyFile)
-      std::fprintf(stderr,
-                   "quib: no console fonts in %s (install the console-data package); text will be blank\n",
-                   QUIB_FONT_DIR);
-    return f;
-  }();
   return fonts;
 }
 

@@ -1,13 +1,14 @@
 // The video BIOS character sets, built from the console fonts of the
-// installed console-data package.
+// console-data package.
 //
 // A real VGA carries its 8 x 8, 8 x 14 and 8 x 16 glyphs in ROM, in code page
-// 437 order. We have no ROM image of our own, so at start-up the glyphs are
-// taken from the PSF console fonts (gzip-compressed PSF1 or PSF2 files): each
-// code page 437 code is translated to its Unicode character and looked up in
-// the font's Unicode table, trying a short list of files of the right cell
-// height in turn. A glyph no file has stays blank; without the package every
-// glyph is blank and one warning goes to standard error.
+// 437 order. We have no ROM image of our own, so when the program is built
+// the glyphs are taken from the PSF console fonts (gzip-compressed PSF1 or
+// PSF2 files) and compiled in: each code page 437 code is translated to its
+// Unicode character and looked up in the font's Unicode table, trying a short
+// list of files of the right cell height in turn. A glyph no file has stays
+// blank; a build without the package has every glyph blank, and the program
+// says so once on standard error.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -51,8 +52,13 @@ struct BiosFonts {
 // cannot be found stays blank.
 BiosFonts LoadBiosFonts(const std::string& dir);
 
-// The sets from the installed package, read once per process (they never
-// change), with one warning on standard error when no font file was found.
+// The sets built into the program: LoadBiosFonts run over the package's
+// files when the program was built (tools/fontgen), so running needs no
+// font files.
+BiosFonts BuiltinBiosFonts();
+
+// The built-in sets, made once per process (they never change), with one
+// warning on standard error when the build found no font file.
 const BiosFonts& InstalledBiosFonts();
 
 }  // namespace pc

@@ -120,6 +120,23 @@ TEST(VgaFonts, MissingPackageGivesBlankFonts) {
   EXPECT_EQ(setBits(f.f16.data(), 4096), 0);
 }
 
+// The program carries the loader's sets over the build machine's font
+// files, byte for byte, and the adapter shows those.
+TEST(VgaFonts, BuiltInSetsAreTheLoadersOverThePackage) {
+  const pc::BiosFonts loaded = pc::LoadBiosFonts(QUIB_FONT_DIR);
+  const pc::BiosFonts& built = pc::InstalledBiosFonts();
+  EXPECT_EQ(built.f8, loaded.f8);
+  EXPECT_EQ(built.f14, loaded.f14);
+  EXPECT_EQ(built.f16, loaded.f16);
+  EXPECT_EQ(built.missing8, loaded.missing8);
+  EXPECT_EQ(built.missing14, loaded.missing14);
+  EXPECT_EQ(built.missing16, loaded.missing16);
+  EXPECT_EQ(built.anyFile, loaded.anyFile);
+  Vga v;
+  EXPECT_EQ(std::memcmp(v.font8x16(), built.f16.data(), 4096), 0);
+  EXPECT_EQ(std::memcmp(v.font8x8(), built.f8.data(), 2048), 0);
+}
+
 // PSF1 of two 2-row glyphs with a Unicode table: glyph 0 is 'B' and, through
 // a combining sequence, "e + acute"; glyph 1 is 'A'.
 std::vector<uint8_t> smallPsf1() {

@@ -1,0 +1,402 @@
+#include "pc/dos_paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "pc/dos.h"
+
+namespace pc::dospath {
+
+namespace {
+
+// As many links as the kernel itself follows in one path.
+constexpr int kMaxLinks = 40;
+
+// The components of `path` that name something: "" and "." dropped.
+void pushComponents(std::string_view path, std::vector<std::string>& reversedTodo) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view c = path.substr(i, j - i);
+    if (!c.empty() && c != ".") parts.emplace_back(c);
+    i = j + 1;
+  }
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) reversedTodo.push_back(std::move(*it));
+}
+
+// What is left of an absolute link's target once the root's own name is
+// taken off its front, or false when it names a place outside the drive.
+bool insideByName(const std::string& target, const std::string& root, std::string& rest) {
+  if (root.empty()) return false;
+  if (root == "/") {
+    rest = target;
+    return true;
+  }
+  if (target.compare(0, root.size(), root) != 0) return false;
+  if (target.size() != root.size() && target[root.size()] != '/') return false;
+  rest = target.substr(root.size());
+  return true;
+}
+
+// Our own resolution, one component at a time from the root's descriptor:
+// each step opens only the next name inside the folder reached so far,
+// without following it; a link is read and its target walked in its place,
+// and a ".." never climbs above the root.
+int walkBeneath(const DriveRoot& root, std::string_view rel, int flags, mode_t mode) {
+  std::vector<std::string> todo;  // reversed: the next component at the back
+  pushComponents(rel, todo);
+  std::vector<int> dirs;  // folders entered below the root, owned
+  auto top = [&] { return dirs.empty() ? root.fd : dirs.back(); };
+  auto fail = [&](int e) {
+    for (int d : dirs) close(d);
+    errno = e;
+    return -1;
+  };
+  int links = 0;
+  // Reads the link open as `fd` and puts its target in its place.
+  auto follow = [&](int fd) -> int {
+    char buf[PATH_MAX];
+    ssize_t n = readlinkat(fd, "", buf, sizeof buf - 1);
+    int e = errno;
+    close(fd);
+    if (n < 0) return e;
+    if (++links > kMaxLinks) return ELOOP;
+    std::string target(buf, static_cast<size_t>(n));
+    if (!target.empty() && target[0] == '/') {
+      std::string rest;
+      if (!insideByName(target, root.real, rest) && !insideByName(target, root.given, rest)) return EXDEV;
+      for (int d : dirs) close(d);
+      dirs.clear();
+      pushComponents(rest, todo);
+    } else {
+      pushComponents(target, todo);
+    }
+    return 0;
+  };
+
+  while (!todo.empty()) {
+    std::string c = std::move(todo.back());
+    todo.pop_back();
+    if (c == "..") {
+      if (dirs.empty()) return fail(EXDEV);
+      close(dirs.back());
+      dirs.pop_back();
+      continue;
+    }
+    const bool last = todo.empty();
+    if (!last) {
+      int fd = openat(top(), c.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return fail(errno);
+      struct stat st;
+      if (fstat(fd, &st) != 0) {
+        int e = errno;
+        close(fd);
+        return fail(e);
+      }
+      if (S_ISLNK(st.st_mode)) {
+        if (int e = follow(fd)) return fail(e);
+        continue;
+      }
+      if (!S_ISDIR(st.st_mode)) {
+        close(fd);
+        return fail(ENOTDIR);
+      }
+      dirs.push_back(fd);
+      continue;
+    }
+    // The last component, opened as asked but never through a link: a link
+    // there fails (or, with O_PATH, opens the link itself) and is walked.
+    int fd = openat(top(), c.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    int e = errno;
+    if (fd >= 0 && !(flags & O_PATH)) {
+      for (int d : dirs) close(d);
+      return fd;
+    }
+    if (fd < 0) {
+      if (e != ELOOP && e != ENOTDIR) return fail(e);
+      fd = openat(top(), c.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return fail(e);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      int se = errno;
+      close(fd);
+      return fail(se);
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (int le = follow(fd)) return fail(le);
+      continue;
+    }
+    if (!(flags & O_PATH)) {  // failed for a reason of its own, not a link
+      close(fd);
+      return fail(e);
+    }
+    if ((flags & O_DIRECTORY) && !S_ISDIR(st.st_mode)) {
+      close(fd);
+      return fail(ENOTDIR);
+    }
+    for (int d : dirs) close(d);
+    return fd;
+  }
+  // The path ended on a folder already entered (the root, or a "..").
+  int fd = openat(top(), ".", flags | O_CLOEXEC, mode);
+  if (fd < 0) return fail(errno);
+  for (int d : dirs) close(d);
+  return fd;
+}
+
+}  // namespace
+
+DriveRoot::~DriveRoot() {
+  if (fd >= 0) close(fd);
+}
+
+std::string joinRel(std::string_view rel, std::string_view name) {
+  std::string r(rel);
+  if (!r.empty()) r += '/';
+  r += name;
+  return r;
+}
+
+int openBeneath(const DriveRoot& root, std::string_view rel, int flags, mode_t mode) {
+  if (root.resolver == Resolver::Kernel) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    std::string path = rel.empty() ? std::string(".") : std::string(rel);
+    int fd = static_cast<int>(syscall(SYS_openat2, root.fd, path.c_str(), &how, sizeof how));
+    if (fd >= 0) return fd;
+    // EXDEV: out of the drive, or only an absolute link on the way, which
+    // our walk may still find inside it. EAGAIN: the kernel saw a rename
+    // race. ENOSYS, EPERM: no openat2 here (or a filter forbids it).
+    if (errno != EXDEV && errno != EAGAIN && errno != ENOSYS && errno != EPERM) return -1;
+  }
+  return walkBeneath(root, rel, flags, mode);
+}
+
+}  // namespace pc::dospath
+
+namespace pc::dospath {
+
+namespace {
+
+// Folders whose listings are kept.
+constexpr size_t kMaxListings = 64;
+// A listing read less than this long after its folder last changed may have
+// missed a change made within the same timestamp tick of the host's file
+// system; it is read again on its next use.
+constexpr int64_t kRacyNs = 50'000'000;
+
+void dosTime(time_t t, uint16_t& time, uint16_t& date) {
+  struct tm tm;
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+    time = 0;
+    date = (1 << 5) | 1;  // 1 January 1980, the first day DOS can write
+    return;
+  }
+  if (tm.tm_year > 207) {
+    time = (23 << 11) | (59 << 5) | 29;
+    date = (127 << 9) | (12 << 5) | 31;
+    return;
+  }
+  time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+}  // namespace
+
+bool statBeneath(const DriveRoot& root, std::string_view rel, struct stat& st) {
+  int fd = openBeneath(root, rel, O_PATH);
+  if (fd < 0) return false;
+  bool ok = fstat(fd, &st) == 0;
+  close(fd);
+  return ok;
+}
+
+bool hostWritable(const struct stat& st, const HostIds& ids) {
+  if (ids.uid == 0) return (st.st_mode & 0222) != 0;
+  if (st.st_uid == ids.uid) return (st.st_mode & S_IWUSR) != 0;
+  if (st.st_gid == ids.gid) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+void fillStat(Entry& e, const struct stat& st, const HostIds& ids) {
+  e.statted = true;
+  e.notWritable = !hostWritable(st, ids);
+  e.size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  dosTime(st.st_mtim.tv_sec, e.time, e.date);
+}
+
+Listing::~Listing() {
+  if (fd >= 0) close(fd);
+}
+
+void ListingCache::evict() {
+  while (cache_.size() > kMaxListings) {
+    auto oldest = cache_.begin();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+      if (it->second->lastUse < oldest->second->lastUse) oldest = it;
+    cache_.erase(oldest);
+  }
+}
+
+// A folder's regular files and folders with their 8.3 names. Symbolic links
+// count as what they lead to when that is inside the drive and are left out
+// when it is not; anything else (devices, pipes, sockets) is left out too.
+int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::string& rel,
+                      std::shared_ptr<Listing>& out) {
+  int fd = openBeneath(*root, rel, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return errno == EIO ? EIO : ENOENT;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    close(fd);
+    return ENOTDIR;
+  }
+  std::string k = key(*root, rel);
+  auto it = cache_.find(k);
+  if (it != cache_.end()) {
+    Listing& l = *it->second;
+    if (!l.racy && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+        l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      close(fd);
+      l.root = root;
+      l.lastUse = ++uses_;
+      out = it->second;
+      return 0;
+    }
+    cache_.erase(it);
+  }
+
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  int readFd = dup(fd);
+  DIR* d = readFd < 0 ? nullptr : fdopendir(readFd);
+  if (!d) {
+    int e = errno;
+    if (readFd >= 0) close(readFd);
+    close(fd);
+    return e == EIO ? EIO : ENOENT;
+  }
+  struct Raw {
+    std::string name;
+    uint8_t attr;
+    bool link;
+  };
+  std::vector<Raw> raw;
+  errno = 0;
+  while (dirent* de = readdir(d)) {
+    const char* n = de->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    bool dir = false, link = false;
+    if (de->d_type == DT_REG) {
+    } else if (de->d_type == DT_DIR) {
+      dir = true;
+    } else if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
+      struct stat ls;
+      if (fstatat(fd, n, &ls, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISLNK(ls.st_mode)) {
+        link = true;
+        if (!statBeneath(*root, joinRel(rel, n), ls)) continue;
+      }
+      if (S_ISDIR(ls.st_mode))
+        dir = true;
+      else if (!S_ISREG(ls.st_mode))
+        continue;
+    } else {
+      continue;
+    }
+    uint8_t attr = dir ? dos_attr::kDirectory : dos_attr::kArchive;
+    if (n[0] == '.') attr |= dos_attr::kHidden;  // the host's hidden files are DOS's
+    raw.push_back(Raw{n, attr, link});
+    errno = 0;
+  }
+  int readErr = errno;
+  closedir(d);
+  if (readErr == EIO) {
+    close(fd);
+    return EIO;
+  }
+
+  std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
+  std::vector<std::string> hostNames;
+  hostNames.reserve(raw.size());
+  for (const Raw& r : raw) hostNames.push_back(r.name);
+  std::vector<std::string> names = dosname::assignNames(hostNames);
+
+  auto l = std::make_shared<Listing>();
+  l->root = root;
+  l->rel = rel;
+  l->fd = fd;
+  l->entries.reserve(raw.size());
+  l->byName.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (names[i].empty()) continue;
+    Entry e;
+    e.host = std::move(raw[i].name);
+    e.field = dosname::field(names[i]);
+    e.dos = std::move(names[i]);
+    e.attr = raw[i].attr;
+    e.link = raw[i].link;
+    l->byName.emplace(e.dos, static_cast<uint32_t>(l->entries.size()));
+    l->entries.push_back(std::move(e));
+  }
+  l->mtime = st.st_mtim;
+  l->dev = st.st_dev;
+  l->ino = st.st_ino;
+  int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1'000'000'000ll + (now.tv_nsec - st.st_mtim.tv_nsec);
+  // A time well in the future was set by hand, not by a change: any later
+  // change moves it back to the present, so such a listing may be kept.
+  l->racy = age < kRacyNs && age > -1'000'000'000ll;
+  l->lastUse = ++uses_;
+  cache_[k] = l;
+  evict();
+  out = std::move(l);
+  return 0;
+}
+
+int ListingCache::walk(const std::shared_ptr<const DriveRoot>& root, const std::vector<std::string>& comps,
+                       size_t count, std::string& rel, std::shared_ptr<Listing>& out) {
+  rel.clear();
+  for (size_t i = 0; i < count; ++i) {
+    std::shared_ptr<Listing> l;
+    if (int e = get(root, rel, l)) return e;
+    Entry* e = lookup(*l, comps[i]);
+    if (!e || !(e->attr & dos_attr::kDirectory)) return ENOENT;
+    rel = joinRel(rel, e->host);
+  }
+  return get(root, rel, out);
+}
+
+Entry* ListingCache::lookup(Listing& l, const std::string& name) {
+  if (!dosname::isValid83(name)) return nullptr;
+  auto it = l.byName.find(name);
+  return it == l.byName.end() ? nullptr : &l.entries[it->second];
+}
+
+// A plain entry is looked at in the folder that was listed, without
+// following anything; a link (or a plain name that has become one) is
+// followed beneath the root.
+void ListingCache::ensureStat(const Listing& l, Entry& e) const {
+  if (e.statted) return;
+  struct stat st;
+  bool ok = !e.link && fstatat(l.fd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
+  if (!ok) ok = statBeneath(*l.root, joinRel(l.rel, e.host), st);
+  if (ok)
+    fillStat(e, st, ids_);
+  else
+    e.statted = true;  // gone since the listing: shown as it was listed
+}
+
+}  // namespace pc::dospath

@@ -1,0 +1,153 @@
+// Private to the DOS services: how a host path inside a drive is turned
+// into a descriptor without ever leaving the drive's folder, and the
+// listings of the host folders that DOS names are looked up in.
+//
+// A drive's root is opened once per DOS call, from the folder it was
+// resolved to at mount. Everything below it is opened relative to that
+// descriptor, never by a path string handed to the kernel on its own, so a
+// symbolic link anywhere on the way (changed at any moment, by anyone) is
+// followed only as far as it stays beneath the root. Data is then moved
+// through the descriptor that was opened and checked, never by name again.
+#pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pc/dos_names.h"
+
+namespace pc::dospath {
+
+// How a path beneath the root is resolved: by the kernel (openat2 with
+// RESOLVE_BENEATH) where it can, by our own walk where it cannot (an old
+// kernel, a link given as an absolute path), or only by our own walk.
+enum class Resolver { Kernel, Walk };
+
+// A drive's root folder, open for one DOS call.
+struct DriveRoot {
+  int fd = -1;          // O_PATH descriptor of the folder
+  std::string real;     // the folder, links resolved at mount
+  std::string given;    // the folder as it was mounted, made absolute
+  Resolver resolver = Resolver::Kernel;
+
+  DriveRoot() = default;
+  DriveRoot(const DriveRoot&) = delete;
+  DriveRoot& operator=(const DriveRoot&) = delete;
+  ~DriveRoot();
+};
+
+// Opens `rel` (host names joined by '/', "" for the root itself) beneath
+// the root with `flags` (O_CLOEXEC always added). Links are followed, the
+// last component's too, as long as every step stays beneath the root; an
+// absolute link is taken when it names a place inside the drive by either
+// of the root's names. A descriptor, or -1 with errno set: EXDEV for a path
+// that would lead out of the drive, ELOOP for too many links.
+// O_CREAT is not for here: a new file is made with openat() in the folder
+// this opened, with O_EXCL.
+int openBeneath(const DriveRoot& root, std::string_view rel, int flags, mode_t mode = 0);
+
+// "a/b" + "c" -> "a/b/c"; "" + "c" -> "c".
+std::string joinRel(std::string_view rel, std::string_view name);
+
+// What `rel` leads to beneath the root, links followed: false when it leads
+// out of the drive or nowhere.
+bool statBeneath(const DriveRoot& root, std::string_view rel, struct stat& st);
+
+// Who we are to the host, asked once: whether DOS may write a file follows
+// from its owner, group and mode bits.
+struct HostIds {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+};
+
+// Whether DOS may write the file: the owner's, group's or others' write bit
+// as they apply to us; a superuser, whom the host lets write anything, is
+// held to the file's write bits all the same, as DOS holds everyone to its
+// read-only attribute.
+bool hostWritable(const struct stat& st, const HostIds& ids);
+
+// One entry of a folder as DOS sees it.
+struct Entry {
+  std::string host;  // the host name
+  std::string dos;   // "NAME.EXT"
+  dosname::Field field;
+  uint8_t attr = 0;   // directory and hidden bits, known from the listing
+  bool link = false;  // a symbolic link that stayed inside the drive when listed
+  // Filled on first use, so that a search stats only the entries it
+  // returns, and each of them once while the folder stays unchanged.
+  bool statted = false;
+  bool notWritable = false;
+  uint32_t size = 0;
+  uint16_t time = 0, date = 0;
+};
+
+// Size, DOS time and date, and write permission from a host stat.
+void fillStat(Entry& e, const struct stat& st, const HostIds& ids);
+
+// A host folder's entries with their 8.3 names, as they were when it was
+// read.
+struct Listing {
+  std::shared_ptr<const DriveRoot> root;
+  std::string rel;  // the folder beneath the root, host names joined by '/'
+  int fd = -1;      // the folder as it was listed, for the stats of its entries
+  std::vector<Entry> entries;  // in byte order of the host names
+  std::unordered_map<std::string, uint32_t> byName;
+  timespec mtime{};
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool racy = false;
+  uint64_t lastUse = 0;
+
+  Listing() = default;
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  ~Listing();
+};
+
+// The listings of the folders DOS has looked at, each kept while its folder
+// is unchanged (the same folder, the same modification time), at most a few
+// dozen of them. A listing is only ever read from a folder opened beneath
+// the drive's root, and each use opens the folder anew to see whether the
+// kept listing still stands for it.
+class ListingCache {
+ public:
+  // The listing of the folder `rel` beneath the root: 0, or the errno of a
+  // folder that cannot be listed (EIO: the disk failed; anything else: no
+  // such folder inside the drive).
+  int get(const std::shared_ptr<const DriveRoot>& root, const std::string& rel, std::shared_ptr<Listing>& out);
+
+  // From the root through the folders named by the first `count` DOS names
+  // of `comps`: the host folder reached, beneath the root, and its listing.
+  // 0, ENOENT when a name is not a folder there, or get()'s errno.
+  int walk(const std::shared_ptr<const DriveRoot>& root, const std::vector<std::string>& comps, size_t count,
+           std::string& rel, std::shared_ptr<Listing>& out);
+
+  // The entry of a valid 8.3 name, or null.
+  static Entry* lookup(Listing& l, const std::string& dosName);
+
+  // Size, time and write permission of an entry, read the first time they
+  // are asked for.
+  void ensureStat(const Listing& l, Entry& e) const;
+
+  // Forgets a folder's listing (we changed the folder ourselves).
+  void invalidate(const std::string& key) { cache_.erase(key); }
+  static std::string key(const DriveRoot& root, const std::string& rel) { return root.real + '\n' + rel; }
+
+  const HostIds& ids() const { return ids_; }
+
+ private:
+  void evict();
+
+  HostIds ids_;
+  std::unordered_map<std::string, std::shared_ptr<Listing>> cache_;
+  uint64_t uses_ = 0;
+};
+
+}  // namespace pc::dospath

@@ -1,0 +1,159 @@
+// The launcher's command line: every option in both of its forms, the
+// defaults from the environment, the command tail, and the mistakes a user
+// can make, each with its message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/launcher_args.h"
+#include "support/process.h"
+
+namespace {
+
+using host::LaunchRequest;
+
+std::string Mounts(const host::SessionOptions& o) {
+  std::string s;
+  for (const auto& mt : o.mounts) s += std::string(1, mt.letter) + "=" + mt.dir + (mt.readOnly ? ",ro " : " ");
+  return s;
+}
+
+TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
+  const std::string d = testsupport::MakeTempDir("quibargs");
+  const host::LaunchEnv env{d, ""};
+  struct Case {
+    std::vector<std::string> args;
+    std::string driveC, mounts, tail, modPath, script;
+    int scale;
+    bool headless, fullscreen, mouse, sound;
+  };
+  const std::string c = d + "/c";
+  const Case cases[] = {
+      {{}, d + "/.local/share/quib/C", "H=" + d + ",ro ", "", "", "", 0, false, false, true, true},
+      {{"--drive-c", c, "--scale", "3", "--headless"}, c, "H=" + d + ",ro ", "", "", "", 3, true, false, true, true},
+      {{"--drive-c=" + c, "--scale=3", "--headless"}, c, "H=" + d + ",ro ", "", "", "", 3, true, false, true, true},
+      {{"--mount", "x=" + d + ",ro", "--mount=H=" + d}, d + "/.local/share/quib/C", "X=" + d + ",ro H=" + d + " ", "",
+       "", "", 0, false, false, true, true},
+      {{"--mods", d}, d + "/.local/share/quib/C", "M=" + d + ",ro H=" + d + ",ro ", "", "M:\\", "", 0, false, false,
+       true, true},
+      {{"--mods=" + d, "--no-mouse", "--no-sound", "--fullscreen"}, d + "/.local/share/quib/C",
+       "M=" + d + ",ro H=" + d + ",ro ", "", "M:\\", "", 0, false, true, false, false},
+      {{"--script=-", "S.1.7.2.3", "--headless"}, d + "/.local/share/quib/C", "H=" + d + ",ro ",
+       "S.1.7.2.3 --headless", "", "-", 0, false, false, true, true},
+      {{"--headless", "--", "--scale", "2"}, d + "/.local/share/quib/C", "H=" + d + ",ro ", "--scale 2", "", "", 0,
+       true, false, true, true},
+      {{"-", "x"}, d + "/.local/share/quib/C", "H=" + d + ",ro ", "- x", "", "", 0, false, false, true, true},
+  };
+  for (const Case& k : cases) {
+    std::string label;
+    for (const auto& a : k.args) label += a + " ";
+    LaunchRequest r;
+    std::string error;
+    ASSERT_TRUE(host::ParseLaunchArgs(k.args, env, r, error)) << label << ": " << error;
+    EXPECT_EQ(r.action, LaunchRequest::Run) << label;
+    EXPECT_EQ(r.session.driveC, k.driveC) << label;
+    EXPECT_EQ(Mounts(r.session), k.mounts) << label;
+    EXPECT_EQ(r.session.tail, k.tail) << label;
+    EXPECT_EQ(r.session.startModPath, k.modPath) << label;
+    EXPECT_EQ(r.scriptFile, k.script) << label;
+    EXPECT_EQ(r.session.scale, k.scale) << label;
+    EXPECT_EQ(r.session.headless, k.headless) << label;
+    EXPECT_EQ(r.session.fullscreen, k.fullscreen) << label;
+    EXPECT_EQ(r.session.mouse, k.mouse) << label;
+    EXPECT_EQ(r.session.sound, k.sound) << label;
+  }
+  testsupport::RemoveTree(d);
+}
+
+TEST(LaunchArgs, DefaultsFollowTheEnvironment) {
+  const std::string d = testsupport::MakeTempDir("quibargs");
+  LaunchRequest r;
+  std::string error;
+  ASSERT_TRUE(host::ParseLaunchArgs({}, {d, d + "/data"}, r, error)) << error;
+  EXPECT_EQ(r.session.driveC, d + "/data/quib/C");
+  // No usable home: no drive H:.
+  ASSERT_TRUE(host::ParseLaunchArgs({}, {d + "/gone", ""}, r, error)) << error;
+  EXPECT_EQ(Mounts(r.session), "");
+  testsupport::RemoveTree(d);
+}
+
+TEST(LaunchArgs, HiddenOptionsForScriptingAndBenchmarks) {
+  LaunchRequest r;
+  std::string error;
+  ASSERT_TRUE(host::ParseLaunchArgs(
+                  {"--run=DIR /W", "--screenshot-dir", "/tmp/x", "--report-first-frame", "--dump-frames=/tmp/f"}, {},
+                  r, error))
+      << error;
+  EXPECT_EQ(r.session.dumpFramesDir, "/tmp/f");
+  EXPECT_FALSE(r.session.startQuib);
+  EXPECT_EQ(r.session.firstCommand, "DIR /W");
+  EXPECT_EQ(r.session.screenshotDir, "/tmp/x");
+  EXPECT_TRUE(r.session.reportStartup);
+}
+
+TEST(LaunchArgs, HelpAndVersionEndAtOnce) {
+  const struct {
+    std::vector<std::string> args;
+    LaunchRequest::Action action;
+  } cases[] = {{{"--help"}, LaunchRequest::Help},
+               {{"-h", "--bogus"}, LaunchRequest::Help},
+               {{"--version"}, LaunchRequest::Version},
+               {{"--headless", "--version"}, LaunchRequest::Version}};
+  for (const auto& k : cases) {
+    LaunchRequest r;
+    std::string error;
+    ASSERT_TRUE(host::ParseLaunchArgs(k.args, {}, r, error)) << k.args[0] << ": " << error;
+    EXPECT_EQ(r.action, k.action) << k.args[0];
+  }
+}
+
+TEST(LaunchArgs, MistakesAreRefusedWithAMessage) {
+  const std::string d = testsupport::MakeTempDir("quibargs");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--scale"}, "--scale needs a number"},
+      {{"--scale=0"}, "--scale needs a whole number from 1 to 16"},
+      {{"--scale", "2x"}, "--scale needs a whole number from 1 to 16"},
+      {{"--scale="}, "--scale needs a whole number from 1 to 16"},
+      {{"--drive-c="}, "--drive-c needs a folder"},
+      {{"--dump-frames"}, "--dump-frames needs a folder"},
+      {{"--mods"}, "--mods needs a folder"},
+      {{"--mods", d + "/gone"}, "cannot use " + d + "/gone as drive M:"},
+      {{"--mods", d, "--mount", "m=" + d}, "drive M: is given twice"},
+      {{"--mount", "C=" + d}, "drive C: is set with --drive-c"},
+      {{"--mount", "1=" + d}, "--mount needs L=DIR[,ro], not '1=" + d + "'"},
+      {{"--mount=Q=" + d + "/gone"}, "cannot use " + d + "/gone as drive Q:"},
+      {{"--headless=yes"}, "--headless takes no value"},
+      {{"--version=2"}, "--version takes no value"},
+      {{"--bogus"}, "unknown option --bogus (see --help)"},
+      {{"--bogus=1"}, "unknown option --bogus (see --help)"},
+  };
+  for (const auto& k : cases) {
+    LaunchRequest r;
+    std::string error;
+    EXPECT_FALSE(host::ParseLaunchArgs(k.args, {d, ""}, r, error)) << k.args[0];
+    EXPECT_EQ(error, k.message) << k.args[0];
+  }
+  testsupport::RemoveTree(d);
+}
+
+// The launcher itself: what --version and --help print, and a refused
+// option's exit status.
+TEST(Launcher, PrintsVersionAndHelpAndRefusesBadOptions) {
+  std::string out;
+  EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--version"}, &out), 0);
+  EXPECT_EQ(out, "quib (Quib-Ma-Dunk) 1.3\n");
+  EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--help"}, &out), 0);
+  EXPECT_NE(out.find("  --mods DIR "), std::string::npos) << out;
+  const size_t heading = out.find("\nFor scripting and benchmarks:\n");
+  ASSERT_NE(heading, std::string::npos) << out;
+  for (const char* hidden :
+       {"  --run COMMAND ", "  --screenshot-dir DIR ", "  --report-first-frame ", "  --dump-frames DIR "})
+    EXPECT_GT(out.find(hidden), heading) << hidden;
+  EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--scale=0", "--headless"}, &out), 2);
+}
+
+}  // namespace

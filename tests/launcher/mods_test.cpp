@@ -1,0 +1,95 @@
+// --mods DIR: the user's own modules on the main screen at the first start,
+// from a drive M: that is never written, with QUIB.CFG pointing there only
+// while the session runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/launcher_args.h"
+#include "host/session.h"
+#include "pc/machine.h"
+#include "support/process.h"
+#include "support/quib_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find("\r\n")); }
+
+TEST(Mods, TheMainScreenOpensOnTheGivenFolder) {
+  const struct {
+    const char* label;
+    std::string configBefore;  // empty: no QUIB.CFG yet
+    std::string configDuring, configAfter;
+  } cases[] = {
+      {"fresh drive", "", "M:\\\r\n22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n",
+       "C:\\\r\n22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n"},
+      {"settings of the user's", "C:\\OLD\\\r\n44100\r\n5\r\n16000\r\nSB\r\nN/A\r\nOn\r\n",
+       "M:\\\r\n44100\r\n5\r\n16000\r\nSB\r\nN/A\r\nOn\r\n", "C:\\OLD\\\r\n44100\r\n5\r\n16000\r\nSB\r\nN/A\r\nOn\r\n"},
+  };
+  for (const auto& k : cases) {
+    const std::string dir = testsupport::MakeTempDir("quibmods");
+    const std::string drive = dir + "/c", mods = dir + "/mods";
+    fs::create_directories(mods);
+    fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/CANON.MOD", mods + "/ZULU.MOD");
+    fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/ELISE.MOD", mods + "/Yak Song.mod");
+    if (!k.configBefore.empty()) {
+      fs::create_directories(drive + "/QUIB");
+      testsupport::WriteFile(drive + "/QUIB/QUIB.CFG", k.configBefore);
+    }
+    host::LaunchRequest req;
+    std::string error;
+    ASSERT_TRUE(host::ParseLaunchArgs({"--headless", "--drive-c", drive, "--mods", mods}, {dir, ""}, req, error))
+        << error;
+    host::SessionOptions& o = req.session;
+    o.echoTranscript = false;
+    int line = 0;
+    ASSERT_TRUE(host::ParseScript("wait 6\nshot main.png\nquit\n", o.script, line, error))
+        << error;
+    o.hasScript = true;
+    bool shot = false;
+    o.onShot = [&](const std::string&, pc::Machine& m) {
+      shot = true;
+      std::string why;
+      EXPECT_EQ(m.vga.mode(), pc::VideoMode::Graphics640x480) << k.label;
+      // The two modules of M:, sorted; the long name by its alias.
+      EXPECT_TRUE(quibrig::TextAt(m, 12, 34, "YAKSON~1", 6, 15, false, 8, &why)) << k.label << ": " << why;
+      EXPECT_TRUE(quibrig::TextAt(m, 12, 61, "ZULU    ", 6, 15, false, 8, &why)) << k.label << ": " << why;
+      EXPECT_EQ(testsupport::ReadFile(drive + "/QUIB/QUIB.CFG"), k.configDuring) << k.label;
+    };
+    host::RunSession(o);
+    EXPECT_TRUE(shot) << k.label;
+    EXPECT_EQ(testsupport::ReadFile(drive + "/QUIB/QUIB.CFG"), k.configAfter) << k.label;
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(mods)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u) << k.label << ": nothing is written to M:";
+    testsupport::RemoveTree(dir);
+  }
+}
+
+TEST(Mods, ADirectoryChosenDuringTheSessionIsKept) {
+  const std::string dir = testsupport::MakeTempDir("quibmods");
+  const std::string drive = dir + "/c", mods = dir + "/mods";
+  fs::create_directories(mods);
+  fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/CANON.MOD", mods + "/ZULU.MOD");
+  fs::create_directories(drive + "/MORE");
+  fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/ELISE.MOD", drive + "/MORE/ELISE.MOD");
+  host::LaunchRequest req;
+  std::string error;
+  ASSERT_TRUE(host::ParseLaunchArgs({"--headless", "--drive-c", drive, "--mods", mods}, {dir, ""}, req, error))
+      << error;
+  req.session.echoTranscript = false;
+  // Change Directory, then C:\MORE and Enter.
+  int line = 0;
+  ASSERT_TRUE(host::ParseScript("wait 6\nmove 150 410\nclick\nwait 1\ntype C:\\MORE\nkey Enter\nwait 2\nquit\n",
+                                req.session.script, line, error))
+      << error;
+  req.session.hasScript = true;
+  host::RunSession(req.session);
+  EXPECT_EQ(FirstLine(testsupport::ReadFile(drive + "/QUIB/QUIB.CFG")), "C:\\MORE\\");
+  testsupport::RemoveTree(dir);
+}
+
+}  // namespace

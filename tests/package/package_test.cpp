@@ -1,0 +1,97 @@
+// `make package`: the Debian package built from this tree, unpacked into a
+// scratch root, runs on a fresh drive to the main screen exactly as the build
+// does, from data files that are the build's byte for byte, and asks for the
+// runtime libraries' packages only.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/png.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `launcher` headless on the new drive `drive` to the main screen and
+// returns its picture.
+bool MainScreen(const std::string& launcher, const std::string& dir, const std::string& name,
+                std::vector<uint32_t>& rgb, std::string& why) {
+  const std::string script = dir + "/" + name + ".txt", shot = dir + "/" + name + ".png";
+  testsupport::WriteFile(script, "wait 6\nshot " + shot + "\nquit\n");
+  std::string out;
+  int rc = testsupport::Run({launcher, "--headless", "--drive-c", dir + "/" + name + "-c", "--script", script}, &out,
+               {"HOME=" + dir}, 120000);
+  int w = 0, h = 0;
+  if (rc != 0 || !ReadPng(shot, rgb, w, h) || w != 640 || h != 480) {
+    why = launcher + " exited " + std::to_string(rc) + " without a 640 x 480 picture: " + out;
+    return false;
+  }
+  return true;
+}
+
+TEST(Package, UnpackedItRunsToTheMainScreenLikeTheBuild) {
+  const std::string dir = testsupport::MakeTempDir("quibpackage");
+  std::string out;
+  ASSERT_EQ(testsupport::Run({QUIB_CPACK, "-G", "DEB", "-B", dir + "/out", "--config", std::string(QUIB_BUILD_DIR) +
+                 "/CPackConfig.cmake"}, &out, {}, 400000),
+            0)
+      << out;
+  std::string deb;
+  for (const auto& e : fs::directory_iterator(dir + "/out"))
+    if (e.path().extension() == ".deb") deb = e.path().string();
+  ASSERT_FALSE(deb.empty()) << "no package was made: " << out;
+
+  // Dependencies: the libraries the launcher links, by package name; the
+  // fonts are built in.
+  ASSERT_EQ(testsupport::Run({"dpkg-deb", "--field", deb, "Depends"}, &out), 0);
+  for (const char* lib : {"libsdl2-", "libopenmpt", "libadplug", "libpng", "libc6", "libstdc++"})
+    EXPECT_NE(out.find(lib), std::string::npos) << lib << " in " << out;
+  EXPECT_EQ(out.find("console-data"), std::string::npos) << out;
+  EXPECT_EQ(out.find("-dev"), std::string::npos) << out;
+
+  const std::string root = dir + "/root";
+  ASSERT_EQ(testsupport::Run({"dpkg", "-x", deb, root}, &out), 0) << out;
+  const std::string launcher = root + "/usr/bin/quib";
+  ASSERT_TRUE(fs::is_regular_file(launcher));
+  EXPECT_EQ(testsupport::ReadFile(launcher).find("consolefonts"), std::string::npos)
+      << "the launcher reads no font files";
+
+  // The data files, both ways.
+  const fs::path built = QUIB_DATA_DIR, installed = root + "/usr/share/quib";
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(built)) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    const fs::path rel = fs::relative(e.path(), built);
+    EXPECT_TRUE(testsupport::ReadFile(e.path().string()) == testsupport::ReadFile((installed / rel).string()))
+        << rel << " differs or is missing";
+  }
+  size_t installedFiles = 0;
+  for (const auto& e : fs::recursive_directory_iterator(installed)) installedFiles += e.is_regular_file();
+  EXPECT_GT(files, 10u);
+  EXPECT_EQ(installedFiles, files);
+
+  // The same main screen, pixel for pixel.
+  std::vector<uint32_t> fromPackage, fromBuild;
+  std::string why;
+  ASSERT_TRUE(MainScreen(launcher, dir, "installed", fromPackage, why)) << why;
+  ASSERT_TRUE(MainScreen(QUIB_BINARY, dir, "build", fromBuild, why)) << why;
+  size_t differ = 0;
+  for (size_t i = 0; i < fromBuild.size(); ++i) differ += fromBuild[i] != fromPackage[i];
+  EXPECT_EQ(differ, 0u) << "pixels differ; see " << dir;
+  // The installed launcher seeded its drive from the installed data, not
+  // from the build's: a file only the unpacked root holds reaches drive C.
+  testsupport::WriteFile(installed.string() + "/QUIB/MARK.TXT", "x");
+  testsupport::WriteFile(dir + "/mark.txt", "wait 0.1\nquit\n");
+  ASSERT_EQ(testsupport::Run({launcher, "--headless", "--drive-c", dir + "/mark-c", "--script", dir + "/mark.txt"}, &out,
+                {"HOME=" + dir}, 60000),
+            0)
+      << out;
+  EXPECT_TRUE(fs::exists(dir + "/mark-c/QUIB/MARK.TXT"));
+  if (!::testing::Test::HasFailure()) testsupport::RemoveTree(dir);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+target_link_libraries(fontgen PRIVATE quib_fontload)
