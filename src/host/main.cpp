@@ -11,6 +11,7 @@
 #include "host/drive_lock.h"
 #include "host/launcher_args.h"
 #include "host/session.h"
+#include "host/text_file.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ int main(int argc, char** argv) {
     if (req.scriptFile == "-") {
       text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
-      std::ifstream f(req.scriptFile, std::ios::binary);
-      if (!f) return Fail("cannot read " + req.scriptFile);
-      text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+      if (!host::ReadTextFile(req.scriptFile, text, error)) return Fail(error);
     }
     int line = 0;
     if (!host::ParseScript(text, o.script, line, error)) {

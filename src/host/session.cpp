@@ -223,11 +223,23 @@ SessionResult RunSession(const SessionOptions& options) {
   bool recording = false;
   if (!options.recordFile.empty()) {
     recording = wav.open(options.recordFile);
-    if (!recording) std::fprintf(stderr, "quib: cannot write %s\n", options.recordFile.c_str());
+    if (!recording) {
+      std::fprintf(stderr, "quib: cannot write %s: %s\n", options.recordFile.c_str(), wav.error().c_str());
+      result.exitCode = 2;
+      return result;
+    }
   }
   SdlHost* win = window.get();
-  m->mixer.sink = [&wav, recording, win](const int16_t* frames, size_t n) {
-    if (recording) wav.write(frames, n);
+  bool recordingFailed = false;
+  m->mixer.sink = [&wav, &recordingFailed, &options, recording, win](const int16_t* frames, size_t n) {
+    if (recording && !recordingFailed) {
+      wav.write(frames, n);
+      if (wav.failed()) {
+        // Said once, when it happens; the session goes on without it.
+        recordingFailed = true;
+        std::fprintf(stderr, "quib: recording to %s failed: %s\n", options.recordFile.c_str(), wav.error().c_str());
+      }
+    }
     if (win) win->queueAudio(frames, n);
   };
 
@@ -252,8 +264,11 @@ SessionResult RunSession(const SessionOptions& options) {
   if (!options.startModPath.empty() && ReadSettings(m->dos).modPath == options.startModPath)
     ChooseModPath(m->dos, modPathBefore);
   m->mixer.sink = nullptr;
-  if (recording) wav.close();
-  result.exitCode = 0;
+  if (recording && !wav.close() && !recordingFailed) {
+    std::fprintf(stderr, "quib: recording to %s failed: %s\n", options.recordFile.c_str(), wav.error().c_str());
+    recordingFailed = true;
+  }
+  result.exitCode = recordingFailed ? 1 : 0;
   return result;
 }
 
