@@ -77,6 +77,11 @@ struct State {
   std::array<FilePiece, 9> clipTable{};
   std::array<std::vector<uint8_t>, 7> clipBuffers;  // effects 1..6
   std::vector<uint8_t> musicBuffer;
+  // A tune that could not be loaded (Music.000 missing, empty or cut
+  // short) holds the music service for a second of silence, from this
+  // BIOS tick on, before the next one is tried.
+  bool tuneHold = false;
+  uint32_t tuneHoldStart = 0;
   KitState kit;
   PlayerState player;
   VoiceState voices;
