@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "flow/quib.h"
+#include "host/data_repair.h"
 #include "host/headless.h"
 #include "host/sdl_host.h"
 #include "host/wav.h"
@@ -148,6 +149,7 @@ bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::stri
     if (e.is_directory() && Upper(e.path().filename().string()) == "QUIB") quibDir = e.path();
   }
   if (!CopyMissing(data / "QUIB", quibDir, error)) return false;
+  RepairDataFiles((data / "QUIB").string(), quibDir.string());
   // The demo modules only into a new drive.
   if (fresh && !CopyMissing(data / "demo", c, error)) return false;
   return true;
