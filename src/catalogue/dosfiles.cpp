@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "catalogue/dosfiles.h"
+#include "common/text.h"
 #include "flow/state.h"
 #include "pc/machine.h"
 
@@ -76,13 +77,6 @@ int Search(State& s, std::string_view spec, int attribute, Take take) {
   return err == pc::dos_error::kNoMoreFiles ? 0 : err;
 }
 
-std::string UpperCase(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
-
 }  // namespace
 
 int FileExists(State& s, std::string_view name) {
@@ -126,7 +120,7 @@ void GetProgramPath(State& s, std::string& buffer, int& length) {
     return;
   }
   // The path is copied into the caller's buffer, which is not extended.
-  const std::string path = UpperCase(NameBuffer(s.m.dos.programPath));
+  const std::string path = common::UpperAscii(NameBuffer(s.m.dos.programPath));
   const size_t n = std::min(path.size(), buffer.size());
   std::copy_n(path.begin(), n, buffer.begin());
   length = static_cast<int>(n);
@@ -184,7 +178,7 @@ std::string TempFileName(std::string_view name) {
   const size_t base = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = target.find('.', base);
   std::string temp = target.substr(0, dot == std::string::npos ? target.size() : dot) + ".$$$";
-  if (UpperCase(temp) == UpperCase(target)) temp.back() = '~';
+  if (common::UpperAscii(temp) == common::UpperAscii(target)) temp.back() = '~';
   return temp;
 }
 

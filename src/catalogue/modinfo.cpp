@@ -5,6 +5,7 @@
 
 #include "catalogue/dosfiles.h"
 #include "catalogue/modinfo.h"
+#include "common/text.h"
 #include "flow/state.h"
 #include "music/music.h"
 #include "pc/machine.h"
@@ -29,14 +30,6 @@ std::string ReadAt(State& s, int handle, long offset, size_t n) {
     got += static_cast<size_t>(r);
   }
   return bytes;
-}
-
-// Blanks off both ends; NUL bytes are not blanks and stay.
-std::string TrimBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const size_t last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -69,7 +62,7 @@ void ReadModInfo(State& s, int index, int& beyond, int count) {
 
   FillBox(s, 66, 5, 235, 17, 15);
   int x = 69, y = 3;
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, TrimBlanks(s.modTitle[1]), x, y, 8, 0, 9);
+  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, common::Trim(s.modTitle[1]), x, y, 8, 0, 9);
   MusicService(s);
 }
 

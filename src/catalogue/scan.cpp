@@ -7,6 +7,7 @@
 
 #include "catalogue/dosfiles.h"
 #include "catalogue/strings.h"
+#include "common/text.h"
 #include "flow/state.h"
 #include "music/music.h"
 #include "settings/config.h"
@@ -28,24 +29,13 @@ constexpr size_t kVisibleEntry = 44;
 // The message box's line holds 53 characters between its borders.
 constexpr size_t kMessageWidth = 53;
 
-void Text16(State& s, std::string_view text, int& x, int y, int colour) {
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, colour);
-}
-
-std::string Trimmed(std::string_view t) {
-  size_t a = t.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = t.find_last_not_of(' ');
-  return std::string(t.substr(a, b - a + 1));
-}
-
 // The entry line redrawn whole, for an entry longer than the line.
 void RedrawEntry(State& s, const std::string& entry, int& x) {
   FillBox(s, 10, 450, 368, 465, 15);
   x = 10;
   std::string_view shown(entry);
   if (shown.size() > kVisibleEntry) shown = shown.substr(shown.size() - kVisibleEntry);
-  Text16(s, shown, x, 450, 0);
+  x = Text16(s, shown, x, 450, 0);
 }
 
 void WaitKey(State& s) {
@@ -69,9 +59,9 @@ void ScanModDirectory(State& s) {
   for (size_t i = 1; i <= n; ++i) {
     const std::string& dosName = s.dosNameList[i];
     size_t p = dosName.find(".MOD");
-    if (Trimmed(dosName).empty() || p == std::string::npos) continue;
+    if (common::Trim(dosName).empty() || p == std::string::npos) continue;
     ++listed;
-    s.modList[listed] = Trimmed(std::string_view(dosName).substr(0, p));
+    s.modList[listed] = common::Trim(std::string_view(dosName).substr(0, p));
   }
   if (listed < n) {
     s.fileCount = static_cast<int>(listed);
@@ -96,7 +86,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
     int x = 50, y = 437;
     DrawText8(s, "Enter Drive and Path to MOD files", x, y, 8, 0, 4);
   }
-  PlayEffect(s, 1);
+  PlayEffect(s, kEffectOpen);
 
   std::string entry;
   int x = 10;
@@ -140,17 +130,16 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
       FillBox(s, 100, 100, 540, 150, 0);
       DrawBox(s, 100, 100, 540, 150, 7);
       DrawBox(s, 105, 105, 535, 145, 15);
-      PlayEffect(s, 3);
+      PlayEffect(s, kEffectRefused);
       std::string message = "No MOD files found in " + entry;
       if (message.size() > kMessageWidth) message = "No MOD files found in ..." + entry.substr(entry.size() - 28);
-      int mx = 110;
-      Text16(s, message, mx, 117, 14);
+      Text16(s, message, 110, 117, 14);
       WaitKey(s);
       RestoreBlock(s, 100, 100, box);
       FillBox(s, 10, 450, 368, 465, 15);
       x = 10;
       entry.clear();
-      PlayEffect(s, 1);
+      PlayEffect(s, kEffectOpen);
       continue;
     }
     const std::string key(1, static_cast<char>(c));
@@ -162,7 +151,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
     if (entry.size() > kVisibleEntry) {
       RedrawEntry(s, entry, x);
     } else {
-      Text16(s, std::string(1, ch), x, 450, 0);
+      x = Text16(s, std::string(1, ch), x, 450, 0);
     }
   }
 

@@ -107,21 +107,6 @@ int IsControlChar(std::string_view s) {
   return (c <= 31 || c == 127) ? -1 : 0;
 }
 
-void FarCopy(const uint8_t* source, uint8_t* destination, size_t count) {
-  // Ascending addresses: an odd byte first, then 16-bit words, each word
-  // read whole before it is written (as a string move of words does).
-  size_t k = 0;
-  if (count & 1) {
-    destination[0] = source[0];
-    k = 1;
-  }
-  for (; k < count; k += 2) {
-    const uint8_t lo = source[k], hi = source[k + 1];
-    destination[k] = lo;
-    destination[k + 1] = hi;
-  }
-}
-
 std::string RightTrimmed(std::string_view s) {
   size_t n = s.size();
   while (n > 0 && s[n - 1] == ' ') --n;

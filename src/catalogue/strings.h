@@ -16,7 +16,6 @@ void StripChars(std::string& s, int flags, int& length);
 void RINSTR(std::string_view s, std::string_view t, int& position);
 void ReverseString(std::string& s);
 int IsControlChar(std::string_view s);
-void FarCopy(const uint8_t* source, uint8_t* destination, size_t count);
 
 // Convenience forms used throughout.
 std::string RightTrimmed(std::string_view s);  // trailing blanks cut

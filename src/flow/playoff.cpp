@@ -31,10 +31,6 @@ namespace {
 constexpr char kPlayList[] = "QuibPlay.Lst";
 constexpr char kBatchFile[] = "0.bat";
 
-void Text(State& s, std::string_view text, int x, int y, int step, int colour) {
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, step, 0, colour);
-}
-
 // A play run that cannot go on (the play list has gone or is short, the
 // batch file cannot be written) ends with a short note in the panel's place;
 // what was there (the main screen's buttons, or the empty screen of a
@@ -52,9 +48,9 @@ enum class PauseOutcome { Abort, Jump, Go };
 
 PauseOutcome Pause(State& s, const std::string& song, const std::string& current, const std::string& count) {
   DrawNotePanel(s);
-  Text(s, "Pausing.... 4 Seconds", 7, 410, 8, 0);
-  Text(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 7, 11);
-  Text(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 8, 0);
+  Text16(s, "Pausing.... 4 Seconds", 7, 410, 0);
+  Text16(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 11, 7);
+  Text16(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 0);
   for (int k = 1; k <= 4; ++k) {
     int ascii = 0, scan = 0;
     PollKey(s, ascii, scan);
@@ -64,7 +60,7 @@ PauseOutcome Pause(State& s, const std::string& song, const std::string& current
     }
     if (scan == 0x24 && (ascii == 'j' || ascii == 'J')) return PauseOutcome::Jump;
     FillBox(s, 100, 410, 110, 422, 15);
-    Text(s, std::to_string(4 - k), 102, 410, 8, 0);
+    Text16(s, std::to_string(4 - k), 102, 410, 0);
     WaitSeconds(s, 1);
   }
   return PauseOutcome::Go;
@@ -166,7 +162,7 @@ void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount
     // fetched, below.
     WriteFileAtomic(s, playList, text);
     if (songCount == 0) return;  // nothing tagged
-    PlayEffect(s, 2);
+    PlayEffect(s, kEffectPlaySong);
     songIndex = 1;
   }
 

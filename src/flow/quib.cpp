@@ -34,8 +34,6 @@ namespace quib {
 
 namespace {
 
-constexpr int kColumnX[9] = {0, 12, 89, 168, 247, 326, 405, 484, 563};
-
 // The wildcard name of the MOD directory's files.
 std::string ModSpec(const State& s) { return RightTrimmed(s.settings.modPath) + "*.mod"; }
 
@@ -74,7 +72,7 @@ void CheckModDirectory(State& s) {
 void Resume(State& s) {
   int tune = 0, cursor = 0, next = 0, count = 0;
   if (!ParseResumeTail(s.commandTail, tune, cursor, next, count) || next < 1) {
-    PlayEffect(s, 5);
+    PlayEffect(s, kEffectWelcome);
     return;
   }
   s.songCount = count;
@@ -103,8 +101,7 @@ void MainLoop(State& s) {
     SetPointerShape(s, 1);
     MusicService(s);
     s.frameDrawn = 0;
-    RunMainScreen(s, s.modList, s.fileCount, 12, 8, 8, 34, s.columnX, s.mainScreenState, s.cursorIndex, 14, 12,
-                  RightTrimmed(s.settings.modPath), s.pageNumber);
+    RunMainScreen(s, s.fileCount, s.mainScreenState, s.cursorIndex, s.pageNumber);
     MusicService(s);
     if (s.rescanRequest == 1) {
       s.rescanRequest = 0;
@@ -133,8 +130,8 @@ void ShutDownSound(State& s) {
 }
 
 [[noreturn]] void QuitProgram(State& s) {
-  PlayEffect(s, 6);
-  DrawPressed(s, 105);
+  PlayEffect(s, kEffectQuit);
+  DrawPressed(s, kHitQuit);
   const std::string playList = s.programDir + "QuibPlay.lst";
   if (FileExists(s, playList)) {
     uint16_t err = 0;
@@ -188,7 +185,6 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   s.tagMarks.clear();
   s.modTitle = {};
   s.instrumentNames = {};
-  for (int i = 0; i < 9; ++i) s.columnX[i] = kColumnX[i];
   s.pageNumber = 0;
   // 12-14
   if (s.commandTail.empty()) ShowTitleScreen(s);
@@ -196,7 +192,7 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   if (!s.commandTail.empty() && s.commandTail[0] == 'S')
     Resume(s);
   else
-    PlayEffect(s, 5);
+    PlayEffect(s, kEffectWelcome);
   // 15
   MainLoop(s);
   return 0;

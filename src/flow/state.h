@@ -57,7 +57,6 @@ struct State {
   // The event loop's own cursor: a 1-based file index on the page shown.
   int mainCursor = 1;
   std::array<ButtonRect, 107> hitRects{};
-  std::array<int, 9> columnX{};  // entries 1..8
   FontRefs fontRefs;
 
   // The MOD file read last

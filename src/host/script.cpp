@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "host/script.h"
 
 #include <cctype>
@@ -12,18 +13,6 @@ namespace {
 
 constexpr uint64_t kCommandUs = 50000;  // every command but `wait`
 constexpr uint64_t kClickHoldUs = 25000;
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
 
 bool ParseInt(const std::string& s, int& v) {
   if (s.empty()) return false;
@@ -83,7 +72,7 @@ bool KeyByName(const std::string& name, uint8_t& ascii, uint8_t& scan) {
       {"f8", {0, 0x42}},     {"f9", {0, 0x43}},      {"f10", {0, 0x44}},    {"f11", {0, 0x85}},
       {"f12", {0, 0x86}},
   };
-  auto it = named.find(Lower(name));
+  auto it = named.find(common::LowerAscii(name));
   if (it == named.end()) return false;
   ascii = it->second.first;
   scan = it->second.second;
@@ -111,13 +100,13 @@ bool ParseScript(const std::string& text, Script& out, int& errorLine, std::stri
     if (lead == std::string::npos) continue;
     line = line.substr(lead);
     size_t sp = line.find_first_of(" \t");
-    std::string verb = Lower(line.substr(0, sp));
+    std::string verb = common::LowerAscii(line.substr(0, sp));
     std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
     if (verb.empty() || verb[0] == '#') continue;
     if (verb != "type") {
       size_t hash = rest.find('#');
       if (hash != std::string::npos) rest = rest.substr(0, hash);
-      rest = Trim(rest);
+      rest = common::Trim(rest, " \t\r");
     }
     ScriptAction a;
     a.line = lineNo;
@@ -138,7 +127,7 @@ bool ParseScript(const std::string& text, Script& out, int& errorLine, std::stri
       out.actions.push_back(a);
       t += kCommandUs;
     } else if (verb == "click") {
-      std::string b = Lower(rest);
+      std::string b = common::LowerAscii(rest);
       int button;
       if (b.empty() || b == "left") button = 0;
       else if (b == "right") button = 1;
@@ -170,7 +159,7 @@ bool ParseScript(const std::string& text, Script& out, int& errorLine, std::stri
       std::istringstream args(rest);
       std::string file, flag, extra;
       args >> file >> flag >> extra;
-      if (file.empty() || !extra.empty() || (!flag.empty() && Lower(flag) != "pointer"))
+      if (file.empty() || !extra.empty() || (!flag.empty() && common::LowerAscii(flag) != "pointer"))
         return fail("shot needs FILE.png [pointer]");
       a.kind = ScriptAction::Shot;
       a.file = file;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "common/text.h"
 #include "flow/quib.h"
 #include "host/data_repair.h"
 #include "host/headless.h"
@@ -26,11 +27,6 @@ namespace host {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Copies every file of `from` into `to` that `to` does not hold yet (names
 // compared without regard to case, as DOS sees them). Never overwrites.
 bool CopyMissing(const fs::path& from, const fs::path& to, std::string& error) {
@@ -42,11 +38,11 @@ bool CopyMissing(const fs::path& from, const fs::path& to, std::string& error) {
     return false;
   }
   std::vector<std::string> have;
-  for (const auto& e : fs::directory_iterator(to, ec)) have.push_back(Upper(e.path().filename().string()));
+  for (const auto& e : fs::directory_iterator(to, ec)) have.push_back(common::UpperAscii(e.path().filename().string()));
   for (const auto& e : fs::directory_iterator(from, ec)) {
     if (!e.is_regular_file()) continue;
     std::string name = e.path().filename().string();
-    if (std::find(have.begin(), have.end(), Upper(name)) != have.end()) continue;
+    if (std::find(have.begin(), have.end(), common::UpperAscii(name)) != have.end()) continue;
     fs::copy_file(e.path(), to / name, fs::copy_options::skip_existing, ec);
     if (ec) {
       error = "cannot copy " + name + " to " + to.string() + ": " + ec.message();
@@ -146,7 +142,7 @@ bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::stri
   // ones are put back on every start.
   fs::path quibDir = c / "QUIB";
   for (const auto& e : fs::directory_iterator(c, ec)) {
-    if (e.is_directory() && Upper(e.path().filename().string()) == "QUIB") quibDir = e.path();
+    if (e.is_directory() && common::UpperAscii(e.path().filename().string()) == "QUIB") quibDir = e.path();
   }
   if (!CopyMissing(data / "QUIB", quibDir, error)) return false;
   RepairDataFiles((data / "QUIB").string(), quibDir.string());

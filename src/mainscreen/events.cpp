@@ -78,35 +78,35 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
   MusicService(s);
 
   // The actions, tried in this order; the rectangles do not overlap.
-  if (PointInRect(s, x, y, 106)) {
-    PlayEffect(s, 4);
-    DrawPressed(s, 106);
+  if (PointInRect(s, x, y, kHitNewTune)) {
+    PlayEffect(s, kEffectClose);
+    DrawPressed(s, kHitNewTune);
     FillBox(s, 174, 455, 190, 469, 15);
     NextTune(s);
-    DrawReleased(s, 106);
+    DrawReleased(s, kHitNewTune);
     int tx = 167, ty = 455;
     DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, NumberText(s.tuneNumber - 1), tx, ty, 8, 0, 14);
-    PlayEffect(s, 4);
-  } else if (PointInRect(s, x, y, 101)) {
-    DrawPressed(s, 101);
+    PlayEffect(s, kEffectClose);
+  } else if (PointInRect(s, x, y, kHitPlaySong)) {
+    DrawPressed(s, kHitPlaySong);
     int songIndex = 0, songCount = 0;
     PlayTagged(s, s.cursorIndex, s.tuneNumber, songIndex, songCount, count, s.highestPage);
-    DrawReleased(s, 101);
-  } else if (PointInRect(s, x, y, 102)) {
-    DrawPressed(s, 102);
+    DrawReleased(s, kHitPlaySong);
+  } else if (PointInRect(s, x, y, kHitChangeDirectory)) {
+    DrawPressed(s, kHitChangeDirectory);
     DirectoryDialog(s, s.settings.modPath, s.rescanRequest, s.frameDrawn);
-    DrawReleased(s, 102);
+    DrawReleased(s, kHitChangeDirectory);
     // A new directory: back to the main loop with the pointer hidden; the
     // loop shows it again before the next showing of the screen.
     if (s.rescanRequest == 1) return;
-  } else if (PointInRect(s, x, y, 100)) {
+  } else if (PointInRect(s, x, y, kHitNameBox)) {
     ShowAboutWindow(s);
-  } else if (PointInRect(s, x, y, 105)) {
+  } else if (PointInRect(s, x, y, kHitQuit)) {
     QuitProgram(s);
-  } else if (PointInRect(s, x, y, 103)) {
-    PlayEffect(s, 1);
+  } else if (PointInRect(s, x, y, kHitSetup)) {
+    PlayEffect(s, kEffectOpen);
     ChangeSettings(s, s.configFile);
-    PlayEffect(s, 4);
+    PlayEffect(s, kEffectClose);
   } else if (cell && s.tagMarks[{column, row, page}] == 0) {
     int beyond = 0;
     ReadModInfo(s, k, beyond, count);
@@ -114,7 +114,7 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
       ShowPointer(s);
       return;
     }
-    PlayEffect(s, 1);
+    PlayEffect(s, kEffectOpen);
     const int index = 12 * (column - 1) + row;
     PaintTagged(s, index, s.modList[k]);
     s.tagList[k] = s.modList[k];
@@ -124,31 +124,31 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
       PaintUntagged(s, index, s.modList[k]);
       s.tagList[k].clear();
     }
-    PlayEffect(s, 4);
-  } else if (PointInRect(s, x, y, 97)) {
-    DrawPressed(s, 97);
+    PlayEffect(s, kEffectClose);
+  } else if (PointInRect(s, x, y, kHitPreviousPage)) {
+    DrawPressed(s, kHitPreviousPage);
     if (page > 0) {
       page = page - 1;
       s.pageRequest = 2;
     }
-    PlayEffect(s, 4);
+    PlayEffect(s, kEffectClose);
     HidePointer(s);
-    DrawReleased(s, 97);
+    DrawReleased(s, kHitPreviousPage);
     ShowPointer(s);
-  } else if (PointInRect(s, x, y, 98)) {
-    DrawPressed(s, 98);
+  } else if (PointInRect(s, x, y, kHitNextPage)) {
+    DrawPressed(s, kHitNextPage);
     if (kPageSize * page + kPageSize < count) {
       page = page + 1;
       s.pageRequest = 1;
     }
     s.highestPage = std::max(s.highestPage, page);
-    PlayEffect(s, 4);
+    PlayEffect(s, kEffectClose);
     HidePointer(s);
-    DrawReleased(s, 98);
+    DrawReleased(s, kHitNextPage);
     ShowPointer(s);
-  } else if (PointInRect(s, x, y, 99)) {
+  } else if (PointInRect(s, x, y, kHitTitle)) {
     ShowFileInfoWindow(s, x, y);
-  } else if (PointInRect(s, x, y, 104)) {
+  } else if (PointInRect(s, x, y, kHitHelp)) {
     ShowHelpWindow(s);
   }
 
@@ -159,11 +159,7 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
   }
 }
 
-void RunMainScreen(State& s, std::vector<std::string>& list, int& count, int rows, int columns, int nameWidth,
-                   int firstRowY, std::array<int, 9>& columnX, int& state, int& cursorIndex, int spare1, int spare2,
-                   const std::string& path, int& page) {
-  // The grid, the hit table and the tag marks are made for 12 rows of 8
-  // names; the geometry arguments are taken as they always are.
+void RunMainScreen(State& s, int& count, int& state, int& cursorIndex, int& page) {
   state = 0;
   int cursor = cursorIndex < 0 ? -cursorIndex : 1;
   cursor = Clamp(cursor, count);

@@ -8,9 +8,11 @@ namespace quib {
 
 struct State;
 
-void RunMainScreen(State& s, std::vector<std::string>& list, int& count, int rows, int columns, int nameWidth,
-                   int firstRowY, std::array<int, 9>& columnX, int& state, int& cursorIndex, int spare1, int spare2,
-                   const std::string& path, int& page);
+// The main screen's loop over the `count` files of the list, 12 rows of 8
+// names a page, from the cursor -cursorIndex (1 when not negative) on its
+// page `page`. Returns after Esc (state 27, cursorIndex the cursor) or for
+// a rescan (both as they were).
+void RunMainScreen(State& s, int& count, int& state, int& cursorIndex, int& page);
 void DispatchClick(State& s, int x, int y, int& page, int count);
 void DrawPage(State& s);
 

@@ -30,15 +30,11 @@ struct WindowLayout {
 };
 
 constexpr WindowLayout kAbout{{100, 100, 540, 350}, {105, 105, 535, 345}, 475, 315, 500, 334,
-                              {480, 320, 500, 333}, 100, false};
+                              {480, 320, 500, 333}, kHitNameBox, false};
 constexpr WindowLayout kHelp{{100, 100, 540, 350}, {105, 105, 535, 345}, 475, 315, 500, 334,
-                             {480, 320, 500, 333}, 104, true};
+                             {480, 320, 500, 333}, kHitHelp, true};
 constexpr WindowLayout kFileInfo{{100, 75, 540, 350}, {105, 80, 535, 345}, 295, 318, 320, 325,
-                                 {300, 322, 320, 337}, 99, true};
-
-void Text16(State& s, int x, int y, int colour, std::string_view text) {
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, colour);
-}
+                                 {300, 322, 320, 337}, kHitTitle, true};
 
 void Text8(State& s, int x, int y, int colour, std::string_view text) { DrawText8(s, text, x, y, 8, 0, colour); }
 
@@ -46,7 +42,7 @@ void Text8(State& s, int x, int y, int colour, std::string_view text) { DrawText
 // opened it pressed, the empty window drawn.
 BlockImage OpenWindow(State& s, const WindowLayout& w) {
   if (w.serviceFirst) MusicService(s);
-  PlayEffect(s, 1);
+  PlayEffect(s, kEffectOpen);
   BlockImage saved = SaveBlock(s, w.area.x1, w.area.y1, w.area.x2, w.area.y2);
   DrawPressed(s, w.button);
   FillBox(s, w.area.x1, w.area.y1, w.area.x2, w.area.y2, 0);
@@ -64,7 +60,7 @@ void WaitAndClose(State& s, const WindowLayout& w, const BlockImage& saved, bool
   if (serviceBeforeWait) MusicService(s);
   WaitForAnyInput(s);
   MusicService(s);
-  PlayEffect(s, 4);
+  PlayEffect(s, kEffectClose);
   LimitPointer(s, 1, 1, 640, 480);
   DrawReleased(s, w.button);
   HidePointer(s);
@@ -89,7 +85,7 @@ void WaitForAnyInput(State& s) {
 void ShowAboutWindow(State& s) {
   const BlockImage saved = OpenWindow(s, kAbout);
   MusicService(s);
-  PlayEffect(s, 5);
+  PlayEffect(s, kEffectWelcome);
   struct Line {
     int x, y, colour;
     const char* text;
@@ -108,7 +104,7 @@ void ShowAboutWindow(State& s) {
       {110, 285, 14, "and let me know what you think about Quib-Ma-Dunk."},
       {110, 300, 14, "I'm always looking for ways to improve Quib!"},
   };
-  for (const Line& l : kLines) Text16(s, l.x, l.y, l.colour, l.text);
+  for (const Line& l : kLines) Text16(s, l.text, l.x, l.y, l.colour);
   PlaceButton(s, kAbout.okX, kAbout.okY, "Ok");
   WaitAndClose(s, kAbout, saved, true);
 }
@@ -134,20 +130,20 @@ void ShowHelpWindow(State& s) {
       {110, 285, "NEW BACKGROUND TUNE - Change background tune 1-38"},
       {110, 305, "QUIT - Exit Quib-Ma-Dunk."},
   };
-  for (const Line& l : lines) Text16(s, l.x, l.y, 14, l.text);
+  for (const Line& l : lines) Text16(s, l.text, l.x, l.y, 14);
   PlaceButton(s, kHelp.okX, kHelp.okY, "Ok");
   WaitAndClose(s, kHelp, saved, true);
 }
 
 void ShowFileInfoWindow(State& s, int x, int y) {
   const BlockImage saved = OpenWindow(s, kFileInfo);
-  Text16(s, 245, 85, 7, "File Information");
-  Text16(s, 110, 105, 14, "Title: " + s.modTitle[1]);
+  Text16(s, "File Information", 245, 85, 7);
+  Text16(s, "Title: " + s.modTitle[1], 110, 105, 14);
   // Kilobytes of 1 024 bytes, to the nearest.
   const long kilobytes = (static_cast<long>(s.modFileSize) + 512) / 1024;
-  Text16(s, 410, 105, 14, "Size:" + NumberText(kilobytes) + "k");
-  Text16(s, 110, 125, 14, "Patterns:" + NumberText(s.patternCount));
-  Text16(s, 410, 125, 14, "Instruments:" + NumberText(s.instrumentCount));
+  Text16(s, "Size:" + NumberText(kilobytes) + "k", 410, 105, 14);
+  Text16(s, "Patterns:" + NumberText(s.patternCount), 110, 125, 14);
+  Text16(s, "Instruments:" + NumberText(s.instrumentCount), 410, 125, 14);
   Text8(s, 112, 145, 7, "List of instruments -");
   PlaceButton(s, kFileInfo.okX, kFileInfo.okY, "Ok");
   MusicService(s);

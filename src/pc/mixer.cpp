@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "pc/clock.h"
+#include "pc/sample_pairs.h"
 
 namespace pc {
 
@@ -20,14 +21,19 @@ DcBlocker::DcBlocker(double cutoffHz, int rate) : on_(cutoffHz > 0) {
 
 void DcBlocker::process(int32_t* stereo, size_t frames) {
   if (!on_) return;
+  // Both sides at once, in locals for the length of the stretch.
+  const SamplePair r{r_, r_};
+  SamplePair lastIn{lastIn_[0], lastIn_[1]}, lastOut{lastOut_[0], lastOut_[1]};
   for (size_t i = 0; i < frames; ++i) {
-    for (int c = 0; c < 2; ++c) {
-      const double x = stereo[2 * i + c];
-      const double y = x - lastIn_[c] + r_ * lastOut_[c];
-      lastIn_[c] = x;
-      lastOut_[c] = y;
-      stereo[2 * i + c] = static_cast<int32_t>(std::lround(y));
-    }
+    const SamplePair x = LoadPair(stereo + 2 * i);
+    const SamplePair y = x - lastIn + r * lastOut;
+    lastIn = x;
+    lastOut = y;
+    StoreRounded(y, stereo + 2 * i);
+  }
+  for (int c = 0; c < 2; ++c) {
+    lastIn_[c] = lastIn[c];
+    lastOut_[c] = lastOut[c];
   }
 }
 
@@ -67,7 +73,7 @@ void Mixer::catchUp() {
     std::fill(mix_.begin(), mix_.begin() + frames * 2, 0);
     for (SoundSource* s : sources_) s->render(mix_.data(), frames);
     dcBlock_.process(mix_.data(), frames);
-    for (size_t i = 0; i < frames * 2; ++i) out_[i] = static_cast<int16_t>(std::clamp<int32_t>(mix_[i], -32768, 32767));
+    Saturate16(mix_.data(), out_.data(), frames * 2);
     rendered_ += frames;
     if (sink) sink(out_.data(), frames);
   }

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "pc/sample_pairs.h"
 
 namespace player {
 
@@ -25,57 +23,7 @@ void LowPass(Biquad& f, double cutoff, double sampleRate) {
   f.x1 = f.x2 = f.y1 = f.y2 = 0;
 }
 
-// Rounds to the nearest whole number, halves away from zero (as lround
-// does), within the 16-bit range; inline, since it runs for every sample.
-// The difference from the truncated value is exact for such magnitudes.
-inline int32_t Clip16(double v) {
-  v = std::clamp(v, -32768.0, 32767.0);
-  int32_t t = static_cast<int32_t>(v);
-  double d = v - t;
-  return t + (d >= 0.5) - (d <= -0.5);
-}
-
-// Both sides of a stereo frame at once. Each side is worked out with the
-// same operations in the same order as a side alone would be, so the
-// samples are the same; only the work is done in pairs.
-using Pair = double __attribute__((vector_size(16)));
-
-// Two stream frames from `p` (L R L R) as pairs.
-inline void LoadFrames(const int16_t* p, Pair& x0, Pair& x1) {
-#ifdef __SSE2__
-  __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);  // four sign-extended samples
-  x0 = _mm_cvtepi32_pd(v);
-  x1 = _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-#else
-  x0 = Pair{static_cast<double>(p[0]), static_cast<double>(p[1])};
-  x1 = Pair{static_cast<double>(p[2]), static_cast<double>(p[3])};
-#endif
-}
-
-// Clip16 of both sides, added into the frame at `mix`; the sum of the two
-// rounded sides is returned.
-inline int32_t MixPair(Pair x, int32_t* mix) {
-#ifdef __SSE2__
-  // min and max clamp as std::clamp does for every number a filter gives.
-  __m128d v = _mm_min_pd(_mm_max_pd(x, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
-  __m128i t = _mm_cvttpd_epi32(v);  // toward zero, in the two low lanes
-  __m128d d = _mm_sub_pd(v, _mm_cvtepi32_pd(t));
-  // The comparisons give all ones (-1) in each 64-bit lane where true;
-  // their low halves are moved to the two low 32-bit lanes.
-  __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(d, _mm_set1_pd(0.5))), _MM_SHUFFLE(3, 3, 2, 0));
-  __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(d, _mm_set1_pd(-0.5))), _MM_SHUFFLE(3, 3, 2, 0));
-  t = _mm_add_epi32(_mm_sub_epi32(t, up), down);
-  __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(mix), _mm_add_epi32(m, t));
-  return _mm_cvtsi128_si32(t) + _mm_cvtsi128_si32(_mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 1, 1)));
-#else
-  int32_t l = Clip16(x[0]), r = Clip16(x[1]);
-  mix[0] += l;
-  mix[1] += r;
-  return l + r;
-#endif
-}
+using Pair = pc::SamplePair;
 
 // A biquad's coefficients and state held in locals for the length of a
 // stretch, one side (`double`) or both (`Pair`).
@@ -130,7 +78,7 @@ void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
   };
   auto frames2 = [&](uint64_t i, Pair& x0, Pair& x1) {
     if (i >= base && i + 1 < written) {
-      LoadFrames(buf + (offset + static_cast<size_t>(i - base)) * 2, x0, x1);
+      pc::LoadPairs(buf + (offset + static_cast<size_t>(i - base)) * 2, x0, x1);
     } else {
       x0 = frame(i);
       x1 = frame(i + 1);
@@ -164,7 +112,7 @@ void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
     if constexpr (kStereo) {
       if constexpr (kSmooth) x = smooth1.step(smooth0.step(x));
       if constexpr (kFilter) x = filter.step(x);
-      scope[scopeAt] = MixPair(x, mix + 2 * n);
+      scope[scopeAt] = pc::AddRounded16(x, mix + 2 * n);
     } else {
       double l = x[0], r = x[1];
       // Smoothing leaves the right-hand input behind: a mono stream has the
@@ -173,7 +121,7 @@ void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
       // A mono card has one output: both speakers get the same signal.
       double m = (l + r) / 2;
       if constexpr (kFilter) m = filter.step(m);
-      int32_t v = Clip16(m);
+      int32_t v = pc::RoundHalfAway(std::clamp(m, -32768.0, 32767.0));
       mix[2 * n] += v;
       mix[2 * n + 1] += v;
       scope[scopeAt] = 2 * v;
@@ -257,7 +205,10 @@ void AudioRender(Audio& a, int32_t* mix, size_t frames) {
 void AudioRecent(const Audio& a, float* out, size_t n) {
   n = std::min(n, kScopeSize);
   size_t start = (a.scopeAt + kScopeSize - n) % kScopeSize;
-  for (size_t k = 0; k < n; ++k) out[k] = static_cast<float>(a.scope[(start + k) % kScopeSize] / 2.0);
+  // The ring in two runs: from `start` to its end, then from its beginning.
+  const size_t first = std::min(n, kScopeSize - start);
+  for (size_t k = 0; k < first; ++k) out[k] = static_cast<float>(a.scope[start + k] / 2.0);
+  for (size_t k = first; k < n; ++k) out[k] = static_cast<float>(a.scope[k - first] / 2.0);
 }
 
 }  // namespace player

@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "player/options.h"
 
 #include <cctype>
@@ -6,11 +7,6 @@
 namespace player {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A plain decimal number with at most six digits (so it cannot overflow).
 bool ParseNumber(const std::string& text, int& value) {
@@ -52,7 +48,7 @@ bool ParseOptions(const std::string& tail, Options& out, std::string& error) {
       o.file = word;
       continue;
     }
-    std::string sw = Upper(word);
+    std::string sw = common::UpperAscii(word);
     if (sw == "/SB") {
       o.stereo = false;
     } else if (sw == "/PRO") {

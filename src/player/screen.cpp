@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "pc/machine.h"
 #include "player/spectrum.h"
@@ -23,27 +24,28 @@ constexpr uint8_t kFrame = 0x1B, kLabel = 0x17, kValue = 0x1F, kTitle = 0x1E, kD
 constexpr uint8_t kLow = 0x1A, kMid = 0x1E, kHigh = 0x1C, kBar = 0x13, kKey = 0x1E;
 
 constexpr int kCols = 80, kRows = 25;
+static_assert(kCols * kRows == TextScreen::kCells);
 constexpr int kInner = 78;  // columns 1..78 inside the frame
 
-void Put(pc::Machine& m, int col, int row, uint8_t ch, uint8_t attr) {
-  if (col >= 0 && col < kCols && row >= 0 && row < kRows) m.vga.setCell(col, row, {ch, attr});
+void Put(TextScreen& scr, int col, int row, uint8_t ch, uint8_t attr) {
+  if (col >= 0 && col < kCols && row >= 0 && row < kRows) scr.cells[row * kCols + col] = {ch, attr};
 }
 
 // Text limited to `width` cells (0: to the frame's inner edge).
-int Text(pc::Machine& m, int col, int row, const std::string& s, uint8_t attr, int width = 0) {
+int Text(TextScreen& scr, int col, int row, const std::string& s, uint8_t attr, int width = 0) {
   int limit = width > 0 ? col + width : kCols - 1;
   for (unsigned char c : s) {
     if (col >= limit) break;
-    Put(m, col++, row, c < 32 ? ' ' : c, attr);
+    Put(scr, col++, row, c < 32 ? ' ' : c, attr);
   }
   return col;
 }
 
-void Separator(pc::Machine& m, int row, const std::string& label) {
-  Put(m, 0, row, kTeeL, kFrame);
-  for (int c = 1; c <= kInner; ++c) Put(m, c, row, kH1, kFrame);
-  Put(m, kCols - 1, row, kTeeR, kFrame);
-  if (!label.empty()) Text(m, 2, row, " " + label + " ", kLabel);
+void Separator(TextScreen& scr, int row, const std::string& label) {
+  Put(scr, 0, row, kTeeL, kFrame);
+  for (int c = 1; c <= kInner; ++c) Put(scr, c, row, kH1, kFrame);
+  Put(scr, kCols - 1, row, kTeeR, kFrame);
+  if (!label.empty()) Text(scr, 2, row, " " + label + " ", kLabel);
 }
 
 struct Cp437Letter {
@@ -97,18 +99,18 @@ uint8_t Heat(double fraction) { return fraction < 0.6 ? kLow : fraction < 0.85 ?
 
 // A horizontal meter of `width` cells, half-cell steps, growing rightwards
 // from `col` (or leftwards into `col` when `leftwards`).
-void Meter(pc::Machine& m, int col, int row, int width, double level, bool leftwards) {
+void Meter(TextScreen& scr, int col, int row, int width, double level, bool leftwards) {
   int halves = static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * width * 2));
   for (int k = 0; k < width; ++k) {
     int c = leftwards ? col + width - 1 - k : col + k;
     int lit = halves - 2 * k;
     uint8_t attr = Heat((k + 0.5) / width);
     if (lit >= 2)
-      Put(m, c, row, kFull, attr);
+      Put(scr, c, row, kFull, attr);
     else if (lit == 1)
-      Put(m, c, row, leftwards ? kRightHalf : kLeftHalf, attr);
+      Put(scr, c, row, leftwards ? kRightHalf : kLeftHalf, attr);
     else
-      Put(m, c, row, kDot, kDim);
+      Put(scr, c, row, kDot, kDim);
   }
 }
 
@@ -116,7 +118,7 @@ void Meter(pc::Machine& m, int col, int row, int width, double level, bool leftw
 double VuLevel(float vu) { return vu <= 0.0f ? 0.0 : std::clamp(std::pow(static_cast<double>(vu), 0.7), 0.0, 1.0); }
 
 void DrawChannels(Wowii& w, int top, int rows) {
-  pc::Machine& m = w.m;
+  TextScreen& scr = w.screen;
   const int n = w.channels;
   int cols = std::clamp((n + rows - 1) / std::max(rows, 1), 1, 4);
   int shownChannels = std::min(n, cols * rows);
@@ -141,33 +143,34 @@ void DrawChannels(Wowii& w, int top, int rows) {
   for (int i = 0; i < shownChannels; ++i) {
     int row = top + (i % rows) * step;
     int col = 1 + (i / rows) * colWidth;
-    Text(m, col + 1, row, Num(i + 1, 2), kLabel);
+    Text(scr, col + 1, row, Num(i + 1, 2), kLabel);
     int meterCol = col + 4, avail = colWidth - 5;  // " NN " and a space on the right
     if (names) {
       int inst = i < static_cast<int>(w.shown.channelSample.size()) ? w.shown.channelSample[i] : 0;
       if (inst > 0 && inst <= static_cast<int>(w.sampleNames.size()))
-        Text(m, meterCol, row, ToCp437(w.sampleNames[inst - 1]), kTitle, 22);
+        Text(scr, meterCol, row, ToCp437(w.sampleNames[inst - 1]), kTitle, 22);
       meterCol += 23;
       avail -= 23;
     }
     if (w.opt.stereo) {
       int half = (avail - 1) / 2;
-      Meter(m, meterCol, row, half, w.meterLeft[i], true);
-      Put(m, meterCol + half, row, kV1, kFrame);
-      Meter(m, meterCol + 1 + half, row, half, w.meterRight[i], false);
+      Meter(scr, meterCol, row, half, w.meterLeft[i], true);
+      Put(scr, meterCol + half, row, kV1, kFrame);
+      Meter(scr, meterCol + 1 + half, row, half, w.meterRight[i], false);
     } else {
-      Meter(m, meterCol, row, avail, w.meterLeft[i], false);
+      Meter(scr, meterCol, row, avail, w.meterLeft[i], false);
     }
   }
   if (shownChannels < n)
-    Text(m, kCols - 16, top + rows - 1, " +" + std::to_string(n - shownChannels) + " more ", kLabel);
+    Text(scr, kCols - 16, top + rows - 1, " +" + std::to_string(n - shownChannels) + " more ", kLabel);
 }
 
 void DrawSpectrum(Wowii& w, int top, int rows) {
-  pc::Machine& m = w.m;
-  std::vector<float> recent(kFftSize);
-  AudioRecent(w.audio, recent.data(), kFftSize);
-  std::vector<double> bands = SpectrumBands(recent.data(), pc::Mixer::kRate);
+  TextScreen& scr = w.screen;
+  Spectrum& sp = w.spectrum;
+  AudioRecent(w.audio, sp.samples.data(), kFftSize);
+  SpectrumBands(sp, sp.samples.data(), pc::Mixer::kRate);
+  const std::vector<double>& bands = sp.bands;
   const int levels = rows * 2;
   for (int b = 0; b < kBands; ++b) {
     // 60 dB shown, the top 6 dB below full scale being rare in music.
@@ -191,8 +194,8 @@ void DrawSpectrum(Wowii& w, int top, int rows) {
         ch = kPeak;
         attr = kValue;
       }
-      Put(m, col, row, ch, ch == ' ' ? kDim : attr);
-      Put(m, col + 1, row, ch, ch == ' ' ? kDim : attr);
+      Put(scr, col, row, ch, ch == ' ' ? kDim : attr);
+      Put(scr, col + 1, row, ch, ch == ' ' ? kDim : attr);
     }
   }
 }
@@ -200,7 +203,7 @@ void DrawSpectrum(Wowii& w, int top, int rows) {
 }  // namespace
 
 void DrawScreen(Wowii& w) {
-  pc::Machine& m = w.m;
+  TextScreen& scr = w.screen;
   // Catch up with what is being heard.
   uint64_t played = PlayedFrames(w);
   while (!w.snaps.empty() && w.snaps.front().frame <= played) {
@@ -208,84 +211,98 @@ void DrawScreen(Wowii& w) {
     w.snaps.pop_front();
   }
 
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kCols; ++c) Put(m, c, r, ' ', kLabel);
+  std::fill(std::begin(scr.cells), std::end(scr.cells), pc::Vga::Cell{' ', kLabel});
 
   // Frame and heading.
-  Put(m, 0, 0, kTL, kFrame);
-  Put(m, kCols - 1, 0, kTR, kFrame);
-  Put(m, 0, kRows - 1, kBL, kFrame);
-  Put(m, kCols - 1, kRows - 1, kBR, kFrame);
+  Put(scr, 0, 0, kTL, kFrame);
+  Put(scr, kCols - 1, 0, kTR, kFrame);
+  Put(scr, 0, kRows - 1, kBL, kFrame);
+  Put(scr, kCols - 1, kRows - 1, kBR, kFrame);
   for (int c = 1; c <= kInner; ++c) {
-    Put(m, c, 0, kH2, kFrame);
-    Put(m, c, kRows - 1, kH2, kFrame);
+    Put(scr, c, 0, kH2, kFrame);
+    Put(scr, c, kRows - 1, kH2, kFrame);
   }
   for (int r = 1; r < kRows - 1; ++r) {
-    Put(m, 0, r, kV2, kFrame);
-    Put(m, kCols - 1, r, kV2, kFrame);
+    Put(scr, 0, r, kV2, kFrame);
+    Put(scr, kCols - 1, r, kV2, kFrame);
   }
   const std::string heading = " WOWII Module Player ";
   int hc = (kCols - static_cast<int>(heading.size()) - 4) / 2;
-  Put(m, hc, 0, kNote, kTitle);
-  Text(m, hc + 2, 0, heading, kValue);
-  Put(m, hc + 3 + static_cast<int>(heading.size()), 0, kNote, kTitle);
+  Put(scr, hc, 0, kNote, kTitle);
+  Text(scr, hc + 2, 0, heading, kValue);
+  Put(scr, hc + 3 + static_cast<int>(heading.size()), 0, kNote, kTitle);
 
   // The song.
   std::string file = w.opt.file;
   if (file.size() > 68) file = "..." + file.substr(file.size() - 65);
-  Text(m, 2, 1, "File", kLabel);
-  Text(m, 10, 1, file, kValue);
-  Text(m, 2, 2, "Title", kLabel);
-  Text(m, 10, 2, w.title.empty() ? "(untitled)" : ToCp437(w.title), kTitle);
-  Text(m, 2, 3, "Format", kLabel);
-  Text(m, 10, 3, ToCp437(w.format), kValue, 46);
-  Text(m, 58, 3, "Channels", kLabel);
-  Text(m, 67, 3, std::to_string(w.channels), kValue);
-  Separator(m, 4, "");
+  Text(scr, 2, 1, "File", kLabel);
+  Text(scr, 10, 1, file, kValue);
+  Text(scr, 2, 2, "Title", kLabel);
+  Text(scr, 10, 2, w.title.empty() ? "(untitled)" : ToCp437(w.title), kTitle);
+  Text(scr, 2, 3, "Format", kLabel);
+  Text(scr, 10, 3, ToCp437(w.format), kValue, 46);
+  Text(scr, 58, 3, "Channels", kLabel);
+  Text(scr, 67, 3, std::to_string(w.channels), kValue);
+  Separator(scr, 4, "");
 
   // Where it stands.
   const Snapshot& s = w.shown;
-  int col = Text(m, 2, 5, "Order ", kLabel);
-  col = Text(m, col, 5, Num(s.order, 3), kValue);
-  col = Text(m, col, 5, "/" + Num(std::max(w.orders - 1, 0), 3), kLabel);
-  col = Text(m, col + 3, 5, "Pattern ", kLabel);
-  col = Text(m, col, 5, Num(s.pattern, 3), kValue);
-  col = Text(m, col + 3, 5, "Row ", kLabel);
-  col = Text(m, col, 5, Num(s.row, 2), kValue);
-  col = Text(m, col, 5, "/" + Num(std::max(s.rows - 1, 0), 2), kLabel);
-  col = Text(m, col + 3, 5, "Speed ", kLabel);
-  col = Text(m, col, 5, std::to_string(s.speed), kValue);
-  col = Text(m, col + 3, 5, "Tempo ", kLabel);
-  Text(m, col, 5, std::to_string(s.tempo), kValue);
+  int col = Text(scr, 2, 5, "Order ", kLabel);
+  col = Text(scr, col, 5, Num(s.order, 3), kValue);
+  col = Text(scr, col, 5, "/" + Num(std::max(w.orders - 1, 0), 3), kLabel);
+  col = Text(scr, col + 3, 5, "Pattern ", kLabel);
+  col = Text(scr, col, 5, Num(s.pattern, 3), kValue);
+  col = Text(scr, col + 3, 5, "Row ", kLabel);
+  col = Text(scr, col, 5, Num(s.row, 2), kValue);
+  col = Text(scr, col, 5, "/" + Num(std::max(s.rows - 1, 0), 2), kLabel);
+  col = Text(scr, col + 3, 5, "Speed ", kLabel);
+  col = Text(scr, col, 5, std::to_string(s.speed), kValue);
+  col = Text(scr, col + 3, 5, "Tempo ", kLabel);
+  Text(scr, col, 5, std::to_string(s.tempo), kValue);
 
   double elapsed = static_cast<double>(played) / w.opt.rate;
-  col = Text(m, 2, 6, "Time  ", kLabel);
-  col = Text(m, col, 6, Clock(elapsed), kValue);
-  col = Text(m, col, 6, " / " + Clock(w.duration), kLabel);
+  col = Text(scr, 2, 6, "Time  ", kLabel);
+  col = Text(scr, col, 6, Clock(elapsed), kValue);
+  col = Text(scr, col, 6, " / " + Clock(w.duration), kLabel);
   const int barCol = 22, barWidth = kInner - barCol - 1;
   double frac = w.duration > 0 ? std::clamp(elapsed / w.duration, 0.0, 1.0) : 0.0;
   int filled = static_cast<int>(std::lround(frac * barWidth));
-  for (int k = 0; k < barWidth; ++k) Put(m, barCol + k, 6, k < filled ? kFull : kShade, kBar);
+  for (int k = 0; k < barWidth; ++k) Put(scr, barCol + k, 6, k < filled ? kFull : kShade, kBar);
 
   // Channels and analyser.
   if (w.opt.spectrum) {
-    Separator(m, 7, "Channels");
+    Separator(scr, 7, "Channels");
     DrawChannels(w, 8, 5);
-    Separator(m, 13, "Spectrum  50 Hz - 16 kHz");
+    Separator(scr, 13, "Spectrum  50 Hz - 16 kHz");
     DrawSpectrum(w, 14, 8);
   } else {
-    Separator(m, 7, "Channels");
+    Separator(scr, 7, "Channels");
     DrawChannels(w, 8, 14);
   }
 
   // The options it was started with.
-  Separator(m, 22, "");
+  Separator(scr, 22, "");
   std::string opts = std::to_string(w.opt.rate) + " Hz   IRQ " + std::to_string(w.opt.irq) + "   Buffer " +
                      std::to_string(w.opt.bufferBytes) + "   " + (w.opt.stereo ? "SB Pro stereo" : "SB mono") +
                      "   Filter " + (w.opt.filter ? "on" : "off");
-  Text(m, 2, 23, opts, kFrame, kCols - 16);
-  Text(m, kCols - 12, 23, "Esc", kKey);
-  Text(m, kCols - 9, 23, ": stop", kLabel);
+  Text(scr, 2, 23, opts, kFrame, kCols - 16);
+  Text(scr, kCols - 12, 23, "Esc", kKey);
+  Text(scr, kCols - 9, 23, ": stop", kLabel);
+
+  // To the display: the cells that changed since the last frame (most
+  // rows have none).
+  static_assert(sizeof(pc::Vga::Cell) == 2);
+  for (int r = 0; r < kRows; ++r) {
+    const pc::Vga::Cell* row = scr.cells + r * kCols;
+    pc::Vga::Cell* shown = w.shownScreen.cells + r * kCols;
+    if (w.screenShown && std::memcmp(row, shown, sizeof(pc::Vga::Cell) * kCols) == 0) continue;
+    for (int c = 0; c < kCols; ++c) {
+      if (w.screenShown && row[c].ch == shown[c].ch && row[c].attr == shown[c].attr) continue;
+      w.m.vga.setCell(c, r, row[c]);
+      shown[c] = row[c];
+    }
+  }
+  w.screenShown = true;
 }
 
 }  // namespace player

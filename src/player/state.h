@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/vga.h"
 #include "player/audio.h"
 #include "player/options.h"
+#include "player/spectrum.h"
 
 namespace pc {
 class Machine;
@@ -19,6 +21,12 @@ namespace player {
 
 // The screen is redrawn 25 times a second of emulated time.
 constexpr uint64_t kFrameUs = 40000;
+
+// The 80 x 25 text screen as the player draws it, row by row.
+struct TextScreen {
+  static constexpr int kCells = 80 * 25;
+  pc::Vga::Cell cells[kCells];
+};
 
 // Where the song stood when a stretch of it was mixed; shown when that
 // stretch is heard, so the screen follows the sound, not the mixing ahead.
@@ -53,9 +61,16 @@ struct Wowii {
   std::deque<Snapshot> snaps;
   Snapshot shown;
 
+  // Each frame is drawn here afresh, then only the cells that differ from
+  // what went to the display last time are written to it.
+  TextScreen screen;
+  TextScreen shownScreen;
+  bool screenShown = false;  // shownScreen holds what the display has
+
   // What the screen shows, with its falling meters and peaks.
   std::vector<int> channelSample;  // as mixed (the snapshots carry it to the screen)
   std::vector<double> meterLeft, meterRight;
+  Spectrum spectrum;
   std::vector<double> bars, peaks;
   std::vector<int> peakAge;
 };

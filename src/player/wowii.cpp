@@ -157,6 +157,7 @@ int Play(Wowii& w) {
   w.shown.channelSample.assign(w.channels, 0);
   w.meterLeft.assign(w.channels, 0.0);
   w.meterRight.assign(w.channels, 0.0);
+  if (w.opt.spectrum) SpectrumInit(w.spectrum);
   w.bars.assign(kBands, 0.0);
   w.peaks.assign(kBands, 0.0);
   w.peakAge.assign(kBands, 0);

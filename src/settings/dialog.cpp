@@ -24,10 +24,6 @@ namespace {
 // this x: the cursor cell stays inside the dialog's inner border (535).
 constexpr int kFieldRightLimit = 526;
 
-void Text16(State& s, std::string_view text, int x, int y, int colour) {
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, colour);
-}
-
 // The renderer does not clip, and a glyph past the right edge of the screen
 // would land at the left of the next pixel row. Values read from a file can
 // be of any length, so a line shows only the characters whose cells end
@@ -126,7 +122,7 @@ void ChangeSettings(State& s, std::string_view configFile) {
 
   HidePointer(s);
   BlockImage saved = SaveBlock(s, 100, 100, 540, 350);
-  DrawPressed(s, 103);
+  DrawPressed(s, kHitSetup);
   FillBox(s, 100, 100, 540, 350, 0);
   DrawBox(s, 100, 100, 540, 350, 7);
   DrawBox(s, 105, 105, 535, 345, 15);
@@ -188,7 +184,7 @@ void ChangeSettings(State& s, std::string_view configFile) {
   while (GetKeyString(s).empty()) MusicService(s);
 
   RestoreBlock(s, 100, 100, saved);
-  DrawReleased(s, 103);
+  DrawReleased(s, kHitSetup);
   MusicService(s);
   DrawSettingsPanel(s);
   ShowPointer(s);

@@ -17,6 +17,16 @@ void LoadClips(State& s);
 // whole 8192-byte blocks. A clip the file does not hold in full leaves the
 // buffer empty, which plays as silence.
 void ReadClip(State& s, int handle, int clip, std::vector<uint8_t>& buffer);
+// The six sound effects by when they play.
+enum Effect : int {
+  kEffectOpen = 1,      // a file tagged, a window or dialog opening
+  kEffectPlaySong = 2,  // the play hand-off
+  kEffectRefused = 3,   // a directory without MOD files
+  kEffectClose = 4,     // a file untagged, a page turned, a dialog done
+  kEffectWelcome = 5,   // start-up, the About window
+  kEffectQuit = 6,
+};
+// Stops the clip playing and starts effect `n`; other numbers play nothing.
 void PlayEffect(State& s, int n);
 int VoiceInit(State& s, int& port, int& irq);
 // Starts the voice data at `data` (`size` bytes there); 0 when it started,

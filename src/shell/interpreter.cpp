@@ -3,23 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
 #include "pc/machine.h"
 
 namespace shell {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
 
 // Characters that end a command name, as COMMAND.COM splits "CD\" or
 // "ECHO." or "PROG/X".
@@ -46,7 +35,7 @@ std::string CutRedirection(std::string& line, bool& append) {
 }
 
 bool IsNulDevice(const std::string& target) {
-  std::string t = Upper(target);
+  std::string t = common::UpperAscii(target);
   size_t slash = t.find_last_of("\\:");
   if (slash != std::string::npos) t = t.substr(slash + 1);
   size_t dot = t.find('.');
@@ -58,7 +47,7 @@ bool IsNulDevice(const std::string& target) {
 
 Interpreter::Interpreter(pc::Machine& m) : m_(m) {}
 
-void Interpreter::registerProgram(const std::string& name, ProgramMain main) { programs_[Upper(name)] = std::move(main); }
+void Interpreter::registerProgram(const std::string& name, ProgramMain main) { programs_[common::UpperAscii(name)] = std::move(main); }
 
 std::string Interpreter::prompt() const { return m_.dos.currentDir() + ">"; }
 
@@ -115,7 +104,7 @@ std::string Interpreter::findCommand(const std::string& name) {
   // Programs named with a path or an extension are looked for as given;
   // others as NAME.COM, NAME.EXE, NAME.BAT in the current folder and then in
   // the program folder C:\QUIB.
-  std::string upper = Upper(name);
+  std::string upper = common::UpperAscii(name);
   bool hasExt = upper.find('.', upper.find_last_of("\\:") == std::string::npos ? 0 : upper.find_last_of("\\:")) !=
                 std::string::npos;
   bool hasPath = upper.find_first_of("\\:") != std::string::npos;
@@ -145,17 +134,17 @@ std::string Interpreter::findCommand(const std::string& name) {
 }
 
 void Interpreter::execute(const std::string& raw) {
-  std::string line = TrimBlanks(raw);
+  std::string line = common::Trim(raw, " \t");
   if (line.empty()) return;
   bool append = false;
   std::string target = CutRedirection(line, append);
-  line = TrimBlanks(line);
+  line = common::Trim(line, " \t");
   if (line.empty()) return;
 
   size_t n = 0;
   while (n < line.size() && !EndsName(line[n])) ++n;
   // "CD\" and "ECHO." style: a name glued to its argument.
-  std::string verb = Upper(line.substr(0, n));
+  std::string verb = common::UpperAscii(line.substr(0, n));
   if (verb.rfind("CD\\", 0) == 0 || verb.rfind("CD.", 0) == 0) {
     n = 2;
     verb = "CD";
@@ -212,7 +201,7 @@ void Interpreter::execute(const std::string& raw) {
   if (handled) return;
 
   if (verb.size() == 2 && verb[1] == ':' && std::isalpha(static_cast<unsigned char>(verb[0])) &&
-      TrimBlanks(tail).empty()) {
+      common::Trim(tail, " \t").empty()) {
     if (!m_.dos.setDrive(verb[0])) out("Invalid drive\r\n");
     return;
   }
@@ -358,11 +347,11 @@ void Interpreter::runBatchLines(const std::string& dosPath, const std::string& t
       }
       l += rawLine[i];
     }
-    std::string trimmed = TrimBlanks(l);
+    std::string trimmed = common::Trim(l, " \t");
     if (trimmed.empty()) continue;
     if (trimmed[0] == ':') continue;  // a label
     bool quiet = trimmed[0] == '@';
-    if (quiet) trimmed = TrimBlanks(trimmed.substr(1));
+    if (quiet) trimmed = common::Trim(trimmed.substr(1), " \t");
     if (echo_ && !quiet) m_.print(prompt() + trimmed + "\r\n");
     execute(trimmed);
     if (chained_) break;  // another batch file takes over
@@ -371,10 +360,10 @@ void Interpreter::runBatchLines(const std::string& dosPath, const std::string& t
 
 void Interpreter::internalCommand(const std::string& verb, const std::string& rest, bool& handled) {
   handled = true;
-  std::string arg = TrimBlanks(rest);
+  std::string arg = common::Trim(rest, " \t");
   if (verb == "REM") return;
   if (verb == "ECHO") {
-    std::string a = Upper(arg);
+    std::string a = common::UpperAscii(arg);
     if (!rest.empty() && (rest[0] == '.' || rest[0] == ':')) {
       out(rest.substr(1) + "\r\n");
     } else if (a == "OFF") {
@@ -412,7 +401,7 @@ void Interpreter::internalCommand(const std::string& verb, const std::string& re
     uint16_t err = 0;
     int h = m_.dos.open(arg, pc::OpenMode::Read, err);
     if (h < 0) {
-      out("File not found - " + Upper(arg) + "\r\n");
+      out("File not found - " + common::UpperAscii(arg) + "\r\n");
       return;
     }
     // Only the bytes the file holds now: "TYPE F >> F" must not read what

@@ -33,16 +33,16 @@ void FillHitRects(State& s) {
       r.y2 = r.y1 + 24;
     }
   }
-  h[97] = {5, 364, 20, 381};     // previous page
-  h[98] = {39, 364, 54, 381};    // next page
-  h[99] = {5, 5, 57, 17};        // "Title"
-  h[100] = {503, 3, 635, 17};    // name and version box
-  h[101] = {5, 404, 84, 421};    // "Play Song"
-  h[102] = {99, 404, 234, 421};  // "Change Directory"
-  h[103] = {249, 404, 296, 421}; // "Setup"
-  h[104] = {312, 404, 351, 421}; // "Help"
-  h[105] = {369, 404, 408, 421}; // "Quit"
-  h[106] = {5, 454, 164, 471};   // "New background tune"
+  h[kHitPreviousPage] = {5, 364, 20, 381};
+  h[kHitNextPage] = {39, 364, 54, 381};
+  h[kHitTitle] = {5, 5, 57, 17};
+  h[kHitNameBox] = {503, 3, 635, 17};
+  h[kHitPlaySong] = {5, 404, 84, 421};
+  h[kHitChangeDirectory] = {99, 404, 234, 421};
+  h[kHitSetup] = {249, 404, 296, 421};
+  h[kHitHelp] = {312, 404, 351, 421};
+  h[kHitQuit] = {369, 404, 408, 421};
+  h[kHitNewTune] = {5, 454, 164, 471};
 }
 
 void PlaceButton(State& s, int x, int y, std::string_view label) {

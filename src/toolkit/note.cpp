@@ -16,8 +16,7 @@ void ShowNote(State& s, std::string_view message) {
   HidePointer(s);
   BlockImage saved = SaveBlock(s, 0, 400, 350, 479);
   DrawNotePanel(s);
-  int x = 7, y = 435;
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, message, x, y, 8, 0, 11);
+  Text16(s, message, 7, 435, 11);
   WaitSeconds(s, 2);
   RestoreBlock(s, 0, 400, saved);
   ShowPointer(s);

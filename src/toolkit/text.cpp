@@ -123,4 +123,9 @@ uint16_t DoubleBits(int value) {
   return result;
 }
 
+int Text16(State& s, std::string_view text, int x, int y, int colour, int step) {
+  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, step, 0, colour);
+  return x;
+}
+
 }  // namespace quib

@@ -18,5 +18,8 @@ void DrawText8(State& s, std::string_view text, int& x, int& y, int stepX, int s
 void DrawTextFont(State& s, uint16_t fontSeg, uint16_t fontOff, std::string_view text, int& x, int& y, int stepX,
                   int stepY, int colour);
 uint16_t DoubleBits(int value);
+// `text` in the 8 x 16 graphics font at (x, y), a character every `step`
+// pixels; the x after it.
+int Text16(State& s, std::string_view text, int x, int y, int colour, int step = 8);
 
 }  // namespace quib

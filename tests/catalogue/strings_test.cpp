@@ -144,13 +144,6 @@ TEST(SmallHelpers, ReverseControlCopyTrimNumber) {
   EXPECT_EQ(IsControlChar("A"), 0);
   EXPECT_EQ(IsControlChar(""), 0);
 
-  for (size_t count : {0u, 1u, 5u, 28u}) {
-    uint8_t src[32], dst[32];
-    for (int i = 0; i < 32; ++i) src[i] = uint8_t(i + 1), dst[i] = 0xEE;
-    FarCopy(src, dst, count);
-    for (size_t i = 0; i < 32; ++i) EXPECT_EQ(dst[i], i < count ? src[i] : 0xEE) << count << " " << i;
-  }
-
   EXPECT_EQ(RightTrimmed("C:\\MODS\\   "), "C:\\MODS\\");
   EXPECT_EQ(RightTrimmed("  a "), "  a");
   EXPECT_EQ(NumberText(7), " 7");

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "e2e_util.h"
+#include "support/mod_file.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -40,38 +41,12 @@ namespace {
 // every four rows, and a pattern break after `rows` rows: at speed 6 and
 // tempo 125 a row lasts 0.12 s.
 std::string TinyModule(const std::string& title, int rows, int period) {
-  std::string m(20, '\0');
-  m.replace(0, title.size(), title);
-  auto word = [&](int v) {
-    m += char(v >> 8);
-    m += char(v & 0xFF);
-  };
-  const int sampleBytes = 32;
-  for (int i = 0; i < 31; ++i) {
-    std::string name(22, '\0');
-    if (i == 0) name.replace(0, 6, "square");
-    m += name;
-    word(i == 0 ? sampleBytes / 2 : 0);  // length in words
-    m += '\0';                           // finetune
-    m += char(i == 0 ? 64 : 0);          // volume
-    word(0);                             // loop start
-    word(i == 0 ? sampleBytes / 2 : 1);  // loop length
-  }
-  m += char(1);    // song length: one position
-  m += char(127);  // restart byte
-  m += std::string(128, '\0');
-  m += "M.K.";
-  std::string pattern(64 * 4 * 4, '\0');
-  for (int r = 0; r < rows; r += 4) {
-    char* cell = &pattern[r * 16];
-    cell[0] = char(period >> 8);  // sample 1: high nibble 0
-    cell[1] = char(period & 0xFF);
-    cell[2] = char(0x10);  // sample 1, no effect
-  }
-  pattern[(rows - 1) * 16 + 4 + 2] = char(0x0D);  // pattern break, channel 2
-  m += pattern;
-  for (int i = 0; i < sampleBytes; ++i) m += char(i < sampleBytes / 2 ? 64 : -64);
-  return m;
+  std::vector<int8_t> square;
+  for (int i = 0; i < 32; ++i) square.push_back(static_cast<int8_t>(i < 16 ? 64 : -64));
+  ModFile f(title);
+  f.sample(1, "square", square, 64, 0, 16).emptySamplesLoopOneWord().restartByte(127);
+  for (int r = 0; r < rows; r += 4) f.cell(r, 0, 1, period);
+  return f.breakAt(rows - 1, 1).str();
 }
 
 enum class Look { Whole, PlayerStillRows, TitleBetweenFlashes };

@@ -8,6 +8,7 @@
 
 #include "flow/playoff.h"
 #include "flow/state.h"
+#include "support/main_screen.h"
 #include "support/quib_rig.h"
 
 namespace {
@@ -15,9 +16,12 @@ namespace {
 using quibrig::Ended;
 using quibrig::Rig;
 using quibrig::TextAt;
+using testsupport::CellX;
+using testsupport::CellY;
+using testsupport::Keys;
+using testsupport::MainScreenShown;
 
 constexpr char kConfig[] = "C:\\MODS\\\r\n22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n";
-constexpr int kColumnX[9] = {0, 12, 89, 168, 247, 326, 405, 484, 563};
 // "0", Enter, blank.
 constexpr char kRunBatch[] = "30:0B 0D:32 20:39 ";
 
@@ -26,26 +30,12 @@ std::string Name(int i) {
   snprintf(buf, sizeof buf, "F%03d", i);
   return buf;
 }
-int CellX(int cell) { return kColumnX[(cell - 1) / 12 + 1] + 20; }
-int CellY(int cell) { return 34 + 27 * ((cell - 1) % 12) + 6; }
 
-std::string Keys(const std::vector<pc::Key>& keys) {
-  std::string out;
-  for (const pc::Key& k : keys) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%02X:%02X ", k.ascii, k.scan);
-    out += buf;
-  }
-  return out;
-}
 
 std::string Batch(const std::string& song, const std::string& tail) {
   return "Echo off\r\nWowii C:\\MODS\\" + song + ".MOD /H:22000 /I:7 /B:31000 /PRO >nul\r\nQuib " + tail + "\r\n";
 }
 
-bool MainScreenShown(pc::Machine& m) {
-  return m.vga.mode() == pc::VideoMode::Graphics640x480 && m.vga.pixel(300, 25) == 7 && m.vga.pixel(1, 400) == 7;
-}
 
 struct Play : ::testing::Test {
   Rig rig;

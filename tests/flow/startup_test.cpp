@@ -5,32 +5,22 @@
 
 #include <filesystem>
 
+#include "support/main_screen.h"
 #include "support/quib_rig.h"
 
 namespace {
 
 using quibrig::Ended;
 using quibrig::Rig;
+using testsupport::Keys;
+using testsupport::MainScreenShown;
 
 const std::string kPlayerLines = "22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n";
 
-std::string Keys(const std::vector<pc::Key>& keys) {
-  std::string out;
-  for (const pc::Key& k : keys) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%02X:%02X ", k.ascii, k.scan);
-    out += buf;
-  }
-  return out;
-}
 
 // "Kill.exe" and Enter with the scan codes of a US keyboard (hex).
 constexpr char kKillExe[] = "4B:25 69:17 6C:26 6C:26 2E:34 65:12 78:2D 65:12 0D:32 ";
 
-bool MainScreenShown(pc::Machine& m) {
-  return m.vga.mode() == pc::VideoMode::Graphics640x480 && m.vga.pixel(300, 25) == 7 && m.vga.pixel(300, 357) == 0 &&
-         m.vga.paletteEntry(0) == pc::Rgb6{0, 0, 33};
-}
 
 TEST(Startup, EscOnTheMainScreenQuitsAndLeavesKillExeForTheInterpreter) {
   Rig rig;

@@ -15,16 +15,12 @@
 #include "flow/quib.h"
 #include "fuzz_support.h"
 #include "pc/machine.h"
+#include "support/mod_file.h"
 
 namespace {
 
-std::string Mod(const std::string& title) {
-  std::string b(1084 + 64, '\0');
-  std::copy(title.begin(), title.end(), b.begin());
-  b[950] = 1;
-  b.replace(1080, 4, "M.K.");
-  return b;
-}
+// The header and the first row of a pattern: enough for the list.
+std::string Mod(const std::string& title) { return testsupport::ModFile(title).size(1084 + 64).str(); }
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // can make, each with its message.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,47 @@ TEST(Launcher, PrintsVersionAndHelpAndRefusesBadOptions) {
        {"  --run COMMAND ", "  --screenshot-dir DIR ", "  --report-first-frame ", "  --dump-frames DIR "})
     EXPECT_GT(out.find(hidden), heading) << hidden;
   EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--scale=0", "--headless"}, &out), 2);
+}
+
+// The options named in a text: every "--name" in it.
+std::set<std::string> OptionNames(const std::string& text) {
+  std::set<std::string> names;
+  static const std::regex option("--[a-z][a-z-]*[a-z]");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+    names.insert(it->str());
+  names.erase("--option");  // "--option=value", the form every option with a value takes
+  return names;
+}
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  size_t a = text.find(from);
+  if (a == std::string::npos) return "";
+  size_t b = text.find(to, a + from.size());
+  return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+// --help, the README's list and the manual page's OPTIONS name the same
+// options, the hidden ones included.
+TEST(Launcher, HelpReadmeAndManualNameTheSameOptions) {
+  std::string help;
+  ASSERT_EQ(testsupport::Run({QUIB_BINARY, "--help"}, &help), 0);
+  const std::set<std::string> fromHelp = OptionNames(help);
+  EXPECT_GE(fromHelp.size(), 16u) << help;
+  const std::string readme = testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/README.md");
+  const std::set<std::string> fromReadme = OptionNames(Between(readme, "quib [OPTIONS] [TAIL]\n", "```"));
+  std::string manual = Between(testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/docs/quib.1"), ".SH OPTIONS",
+                               ".SH DRIVES");
+  manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
+  const std::set<std::string> fromManual = OptionNames(manual);
+  EXPECT_EQ(fromReadme, fromHelp) << "README.md's launcher options";
+  EXPECT_EQ(fromManual, fromHelp) << "docs/quib.1's OPTIONS";
+  // Every one of them is an option the launcher takes.
+  for (const std::string& name : fromHelp) {
+    host::LaunchRequest r;
+    std::string error;
+    host::ParseLaunchArgs({name}, {}, r, error);
+    EXPECT_EQ(error.find("unknown option"), std::string::npos) << name;
+  }
 }
 
 }  // namespace

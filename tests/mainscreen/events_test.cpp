@@ -5,25 +5,25 @@
 
 #include <cstdio>
 
+#include "support/main_screen.h"
 #include "support/quib_rig.h"
 
 namespace {
 
 using quibrig::Rig;
 using quibrig::TextAt;
+using testsupport::CellLeft;
+using testsupport::CellTop;
+using testsupport::CellX;
+using testsupport::CellY;
 
 constexpr char kConfig[] = "C:\\MODS\\\r\n22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n";
-constexpr int kColumnX[9] = {0, 12, 89, 168, 247, 326, 405, 484, 563};
 
 std::string Name(int i) {
   char buf[16];
   snprintf(buf, sizeof buf, "F%04d", i);
   return buf;
 }
-
-// Click position inside cell `cell` (1-96) of the grid.
-int CellX(int cell) { return kColumnX[(cell - 1) / 12 + 1] + 20; }
-int CellY(int cell) { return 34 + 27 * ((cell - 1) % 12) + 6; }
 
 struct Events : ::testing::Test {
   Rig rig;
@@ -39,7 +39,7 @@ struct Events : ::testing::Test {
   // empty cells after them; `tagged` are shown in the tagged look.
   void ExpectPage(pc::Machine& m, int first, int shown, const std::vector<int>& tagged = {}) {
     for (int cell = 1; cell <= 96; ++cell) {
-      const int x = kColumnX[(cell - 1) / 12 + 1], y = 34 + 27 * ((cell - 1) % 12);
+      const int x = CellLeft(cell), y = CellTop(cell);
       if (cell <= shown) {
         const int k = first + cell;
         const bool isTagged = std::find(tagged.begin(), tagged.end(), k) != tagged.end();

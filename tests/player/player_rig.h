@@ -5,36 +5,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/timed_host.h"
 
 namespace playertest {
 
-class RigHost : public pc::Host {
- public:
-  // Keys to store in the BIOS buffer at emulated times (µs).
-  std::multimap<uint64_t, pc::Key> keys;
-  // Called at every pump, with the machine (to look at the screen).
-  std::function<void(pc::Machine&)> watch;
-
-  bool pump(pc::Machine& m) override {
-    uint64_t now = m.clock.now();
-    while (!keys.empty() && keys.begin()->first <= now) {
-      m.bios.storeKey(keys.begin()->second);
-      keys.erase(keys.begin());
-    }
-    if (watch) watch(m);
-    return true;
-  }
-  uint64_t nextDue() const override { return keys.empty() ? UINT64_MAX : keys.begin()->first; }
-};
-
 struct Rig {
   std::filesystem::path dir;
-  RigHost host;
+  // Keys at emulated times (host.key), and host.watch to look at the screen
+  // at every poll; the session never ends by itself.
+  testsupport::TimedHost host;
   pc::Machine m;
   std::vector<int16_t> sound;  // every mixed frame, interleaved L R
 

@@ -166,7 +166,7 @@ TEST(Wowii, PlaysADemoModuleToItsEndInEmulatedTime) {
 
 TEST(Wowii, EscStopsTheSongAtOnce) {
   Rig rig;
-  rig.host.keys.insert({3000000, pc::Key{27, 1}});
+  rig.host.key(3000000, 27, 1);
   EXPECT_EQ(rig.run(kCanon + " /H:22000 /I:7 /B:31000 /PRO"), 0);
   EXPECT_LT(rig.seconds(), 3.1);
   EXPECT_GE(rig.seconds(), 3.0);
@@ -180,9 +180,9 @@ TEST(Wowii, EscStopsTheSongAtOnce) {
 
 TEST(Wowii, OtherKeysDoNotStopIt) {
   Rig rig;
-  for (uint64_t t : {500000, 1000000, 1500000}) rig.host.keys.insert({t, pc::Key{'j', 0x24}});
-  rig.host.keys.insert({2000000, pc::Key{13, 0x1C}});
-  rig.host.keys.insert({2500000, pc::Key{' ', 0x39}});
+  for (uint64_t t : {500000, 1000000, 1500000}) rig.host.key(t, 'j', 0x24);
+  rig.host.key(2000000, 13, 0x1C);
+  rig.host.key(2500000, ' ', 0x39);
   double expected = playertest::ModuleSeconds(playertest::DemoDir() / "ELISE.MOD");
   EXPECT_EQ(rig.run(kElise + " /H:11025 /I:5 /B:4000 /SB"), 0);
   EXPECT_NEAR(rig.seconds(), expected, 0.2);
@@ -191,7 +191,7 @@ TEST(Wowii, OtherKeysDoNotStopIt) {
 TEST(Wowii, MonoCardGivesTheSameSignalOnBothSides) {
   for (bool mono : {true, false}) {
     Rig rig;
-    rig.host.keys.insert({6000000, pc::Key{27, 1}});
+    rig.host.key(6000000, 27, 1);
     rig.run(kCanon + " /H:22000 /I:7 /B:31000 " + (mono ? "/SB" : "/PRO"));
     size_t differing = 0;
     for (size_t i = 0; i + 1 < rig.sound.size(); i += 2) differing += rig.sound[i] != rig.sound[i + 1];
@@ -216,7 +216,7 @@ TEST(Wowii, FilterTakesAwayTheTreble) {
   std::vector<int16_t> plain, filtered;
   for (bool flt : {false, true}) {
     Rig rig;
-    rig.host.keys.insert({8000000, pc::Key{27, 1}});
+    rig.host.key(8000000, 27, 1);
     rig.run("C:\\MODS\\QUIBGROV.MOD /H:44100 /I:7 /B:31000 /PRO" + std::string(flt ? " /FLT" : ""));
     (flt ? filtered : plain) = rig.sound;
   }
@@ -230,7 +230,7 @@ TEST(Wowii, LowMixingRateSoundsDuller) {
   std::vector<int16_t> high, low;
   for (int rate : {44100, 8000}) {
     Rig rig;
-    rig.host.keys.insert({8000000, pc::Key{27, 1}});
+    rig.host.key(8000000, 27, 1);
     rig.run("C:\\MODS\\QUIBGROV.MOD /H:" + std::to_string(rate) + " /I:7 /B:31000 /PRO");
     (rate == 8000 ? low : high) = rig.sound;
   }
@@ -244,7 +244,7 @@ TEST(Wowii, BufferSizeNeverLeavesAGap) {
   std::vector<int16_t> small, large;
   for (int bytes : {256, 65536}) {
     Rig rig;
-    rig.host.keys.insert({5000000, pc::Key{27, 1}});
+    rig.host.key(5000000, 27, 1);
     rig.run(kElise + " /H:44100 /I:7 /B:" + std::to_string(bytes) + " /PRO");
     (bytes == 256 ? small : large) = rig.sound;
   }
@@ -280,7 +280,7 @@ TEST(Wowii, ScreenFollowsWhatIsHeardNotWhatIsMixedAhead) {
   rig.host.watch = [&](pc::Machine& m) {
     if (m.clock.now() >= 5000000 && seen.empty()) seen = m.vga.rowText(5);
   };
-  rig.host.keys.insert({5050000, pc::Key{27, 1}});
+  rig.host.key(5050000, 27, 1);
   // A large buffer: the mixing runs a whole second ahead.
   rig.run(kCanon + " /H:22000 /I:7 /B:65536 /SB");
   auto [order, row] = PositionAfter("CANON.MOD", 5.0, 22000);
@@ -303,7 +303,7 @@ TEST(Wowii, ScreenShowsTheSongAndItsPositionAdvancing) {
     std::string pos = m.vga.rowText(5);
     if (pos.find("Order") != std::string::npos) positions.insert(pos.substr(0, 40));
   };
-  rig.host.keys.insert({12000000, pc::Key{27, 1}});
+  rig.host.key(12000000, 27, 1);
   rig.run(kCanon + " /H:22000 /I:7 /B:31000 /PRO");
   EXPECT_NE(title.find("Canon in D"), std::string::npos) << title;
   EXPECT_NE(format.find("ProTracker MOD (M.K.)"), std::string::npos) << format;
@@ -331,7 +331,7 @@ TEST(Wowii, ScreenIsRedrawnAtLeastTwentyTimesASecond) {
       lastCount = m.vga.changeCount();
     }
   };
-  rig.host.keys.insert({3000000, pc::Key{27, 1}});
+  rig.host.key(3000000, 27, 1);
   rig.run(kCanon + " /H:22000 /I:7 /B:31000 /PRO");
   EXPECT_GE(changes.size(), 58u);  // every 50 ms slot of the three seconds
 }
@@ -349,7 +349,7 @@ TEST(Wowii, SpectrumAnalyserAndMetersMove) {
       shotPath = rig.screenshot("wowii-spectrum.png");
     }
   };
-  rig.host.keys.insert({30500000, pc::Key{27, 1}});
+  rig.host.key(30500000, 27, 1);
   rig.run("C:\\MODS\\HALLKING.MOD /H:22000 /I:7 /B:31000 /PRO /S");
   EXPECT_FALSE(shotPath.empty());
   EXPECT_GT(litBars, 20);
@@ -365,7 +365,7 @@ TEST(Wowii, LongFileNameIsShownAndPlayed) {
       shot = rig.screenshot("wowii-mono.png");
     }
   };
-  rig.host.keys.insert({20100000, pc::Key{27, 1}});
+  rig.host.key(20100000, 27, 1);
   // The 8.3 alias DOS gives the long host name.
   EXPECT_EQ(rig.run("C:\\MODS\\MORNIN~1.MOD /h:22000 /i:7 /b:31000 /sb"), 0);
   EXPECT_NE(fileRow.find("C:\\MODS\\MORNIN~1.MOD"), std::string::npos) << fileRow;

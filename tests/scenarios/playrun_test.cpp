@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "scenario.h"
+#include "support/main_screen.h"
+#include "support/mod_file.h"
 
 namespace {
 
@@ -16,19 +18,11 @@ using scenario::Look;
 using scenario::Sound;
 
 // A small valid module: the header with a title, one pattern, the M.K. tag.
-std::string Filler(int i) {
-  std::string data(1084 + 1024, '\0');
-  const std::string title = "Filler " + std::to_string(i);
-  data.replace(0, title.size(), title);
-  data[950] = 1;
-  data.replace(1080, 4, "M.K.");
-  return data;
-}
+std::string Filler(int i) { return testsupport::ModFile("Filler " + std::to_string(i)).str(); }
 
-constexpr int kColumnX[9] = {0, 12, 89, 168, 247, 326, 405, 484, 563};
 std::string ClickCell(int cell) {
-  return "move " + std::to_string(kColumnX[(cell - 1) / 12 + 1] + 20) + " " +
-         std::to_string(34 + 27 * ((cell - 1) % 12) + 6) + "\nclick";
+  return "move " + std::to_string(testsupport::CellX(cell)) + " " + std::to_string(testsupport::CellY(cell)) +
+         "\nclick";
 }
 
 TEST(RecordedPlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBetween) {

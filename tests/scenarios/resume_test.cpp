@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scenario.h"
+#include "support/mod_file.h"
 
 namespace {
 
@@ -13,12 +14,7 @@ using scenario::Look;
 // A module that plays a single row and ends: one pattern whose first row
 // breaks to the next order, of which there is none.
 std::string ShortSong(const std::string& title) {
-  std::string data(1084 + 1024, '\0');
-  data.replace(0, title.size(), title);
-  data[950] = 1;
-  data.replace(1080, 4, "M.K.");
-  data[1084 + 2] = 0x0D;  // effect D, pattern break, on channel 1 of row 0
-  return data;
+  return testsupport::ModFile(title).breakAt(0, 0).str();
 }
 
 struct Case {

@@ -17,10 +17,13 @@
 #include "host/session.h"
 #include "host/wav.h"
 #include "pc/machine.h"
+#include "support/main_screen.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
 
 namespace scenario {
+
+using testsupport::MainScreenShown;
 
 namespace fs = std::filesystem;
 
@@ -135,10 +138,6 @@ struct Look {
   int song = 0, of = 0;  // Pause: "Song (song of of)"
 };
 
-inline bool MainScreenShown(pc::Machine& m) {
-  return m.vga.mode() == pc::VideoMode::Graphics640x480 && m.vga.pixel(300, 25) == 7 && m.vga.pixel(1, 400) == 7 &&
-         m.vga.paletteEntry(0) == pc::Rgb6{0, 0, 33};
-}
 
 inline Look LookAt(pc::Machine& m) {
   Look l;

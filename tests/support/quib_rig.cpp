@@ -9,25 +9,12 @@
 
 #include "flow/quib.h"
 #include "host/script.h"
+#include "support/mod_file.h"
 #include "support/process.h"
 
 namespace quibrig {
 
 namespace fs = std::filesystem;
-
-bool TimelineHost::pump(pc::Machine& m) {
-  const uint64_t now = m.clock.now();
-  while (next < actions.size() && actions[next].at <= now) {
-    Action& a = actions[next++];
-    if (a.act) a.act(m);
-  }
-  return now < end;
-}
-
-uint64_t TimelineHost::nextDue() const {
-  if (next < actions.size()) return actions[next].at;
-  return end;
-}
 
 Rig::Rig(pc::MachineConfig config) : root_(testsupport::MakeTempDir("quibrig")), m_(config, &host_) {
   fs::create_directories(fs::path(root_) / "QUIB");
@@ -43,12 +30,8 @@ Rig::~Rig() {
 }
 
 void Rig::failUnrunChecks(const char* when) {
-  for (size_t i = host_.next; i < host_.actions.size(); ++i) {
-    TimelineHost::Action& a = host_.actions[i];
-    if (!a.isCheck || !a.act) continue;
-    ADD_FAILURE() << "the check at " << static_cast<double>(a.at) / 1e6 << " s never ran: " << when;
-    a.act = nullptr;  // reported once
-  }
+  for (uint64_t at : host_.takeUnrunChecks())
+    ADD_FAILURE() << "the check at " << static_cast<double>(at) / 1e6 << " s never ran: " << when;
 }
 
 namespace {
@@ -99,13 +82,8 @@ bool Rig::exists(const std::string& rel) const { return fs::exists(host(rel)); }
 void Rig::mods(const std::string& rel, const std::vector<std::string>& names) {
   fs::create_directories(fs::path(root_) / rel);
   for (const std::string& n : names) {
-    std::string data(1084 + 1024, '\0');
-    std::string title = "Song " + n;
-    data.replace(0, std::min<size_t>(title.size(), 20), title.substr(0, 20));
-    data[950] = 3;
-    data.replace(1080, 4, "M.K.");
     std::ofstream f(fs::path(root_) / rel / n, std::ios::binary);
-    f << data;
+    f << testsupport::ModFile("Song " + n).songLength(3).str();
   }
 }
 
@@ -137,11 +115,7 @@ void Rig::quietMusic() {
   write("QUIB/Music.000", file);
 }
 
-void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f, bool isCheck) {
-  auto it = std::upper_bound(host_.actions.begin() + static_cast<long>(host_.next), host_.actions.end(), at,
-                             [](uint64_t t, const TimelineHost::Action& a) { return t < a.at; });
-  host_.actions.insert(it, TimelineHost::Action{at, std::move(f), isCheck});
-}
+void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f, bool isCheck) { host_.at(at, std::move(f), isCheck); }
 
 Rig& Rig::at(double seconds) {
   t_ = static_cast<uint64_t>(seconds * 1e6);
@@ -190,7 +164,7 @@ Rig& Rig::check(std::function<void(pc::Machine&)> f) {
 }
 
 Ended Rig::run(const std::string& tail, double grace) {
-  host_.end = t_ + static_cast<uint64_t>(grace * 1e6);
+  host_.endAt(t_ + static_cast<uint64_t>(grace * 1e6));
   Ended ended = Ended::Exit;
   try {
     quib::QuibMain(m_, tail);
@@ -205,7 +179,7 @@ Ended Rig::run(const std::string& tail, double grace) {
 }
 
 Ended Rig::call(const std::function<void()>& f, double grace) {
-  host_.end = t_ + static_cast<uint64_t>(grace * 1e6);
+  host_.endAt(t_ + static_cast<uint64_t>(grace * 1e6));
   Ended ended = Ended::Exit;
   try {
     f();

@@ -8,24 +8,9 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/timed_host.h"
 
 namespace quibrig {
-
-// Delivers the timeline's actions at their emulated times and ends the
-// session (SessionEnd from the next poll) at `end`.
-struct TimelineHost : pc::Host {
-  struct Action {
-    uint64_t at = 0;
-    std::function<void(pc::Machine&)> act;
-    bool isCheck = false;  // a check() of the test, not input
-  };
-  std::vector<Action> actions;  // kept in time order by Rig
-  size_t next = 0;
-  uint64_t end = UINT64_MAX;
-
-  bool pump(pc::Machine& m) override;
-  uint64_t nextDue() const override;
-};
 
 enum class Ended { Exit, SessionEnd };
 
@@ -75,7 +60,7 @@ class Rig {
   pc::Machine& machine() { return m_; }
   // Whether every action of the timeline has been delivered (a run that
   // ended early leaves some).
-  bool finished() const { return host_.next == host_.actions.size(); }
+  bool finished() const { return host_.finished(); }
   // The keystrokes left in the BIOS keyboard buffer, as (ascii, scan) words.
   std::vector<pc::Key> keyboardBuffer();
   // Every completed line of the text console so far.
@@ -87,7 +72,7 @@ class Rig {
   void failUnrunChecks(const char* when);
 
   std::string root_;
-  TimelineHost host_;
+  testsupport::TimedHost host_;
   pc::Machine m_;
   uint64_t t_ = 0;
   std::vector<std::string> lines_;

@@ -17,6 +17,7 @@
 #include "host/session.h"
 #include "pc/machine.h"
 #include "settings/config.h"
+#include "support/mod_file.h"
 
 namespace fs = std::filesystem;
 
@@ -28,16 +29,6 @@ namespace {
 
 constexpr int kRowsA = 20;  // 2.4 s
 constexpr int kRowsB = 36;  // 4.3 s
-
-// Amiga periods of octave 1-3 from C-1.
-constexpr int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                              428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-                              214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-
-void Put16(std::vector<uint8_t>& v, size_t at, int value) {
-  v[at] = static_cast<uint8_t>((value >> 8) & 0xFF);
-  v[at + 1] = static_cast<uint8_t>(value & 0xFF);
-}
 
 // ---- Drives ----
 
@@ -578,45 +569,20 @@ bool AtPrompt(pc::Machine& m) {
 
 std::vector<uint8_t> SoakModule(const std::string& title, int rows, int firstNote) {
   rows = std::clamp(rows, 2, 64);
-  constexpr size_t kHeader = 1084, kPattern = 64 * 4 * 4;
-  constexpr int kSampleBytes = 64;
-  std::vector<uint8_t> v(kHeader + kPattern + kSampleBytes, 0);
-  for (size_t i = 0; i < title.size() && i < 20; ++i) v[i] = static_cast<uint8_t>(title[i]);
   // Sample 1: a looped square wave of 32 bytes; sample 2: a looped ramp.
-  const char* names[2] = {"square", "ramp"};
-  for (int s = 0; s < 2; ++s) {
-    const size_t h = 20 + 30 * static_cast<size_t>(s);
-    for (size_t i = 0; names[s][i]; ++i) v[h + i] = static_cast<uint8_t>(names[s][i]);
-    Put16(v, h + 22, 16);  // length in words
-    v[h + 25] = 48;        // volume
-    Put16(v, h + 26, 0);
-    Put16(v, h + 28, 16);
+  std::vector<int8_t> square, ramp;
+  for (int i = 0; i < 32; ++i) {
+    square.push_back(static_cast<int8_t>(i < 16 ? 100 : -100));
+    ramp.push_back(static_cast<int8_t>(i * 8 - 128));
   }
-  for (int s = 2; s < 31; ++s) Put16(v, 20 + 30 * static_cast<size_t>(s) + 28, 1);
-  v[950] = 1;    // one position
-  v[951] = 127;
-  v[952] = 0;    // pattern 0
-  v[1080] = 'M';
-  v[1081] = '.';
-  v[1082] = 'K';
-  v[1083] = '.';
-  auto cell = [&](int row, int channel, int sample, int period, int effect, int param) {
-    const size_t at = kHeader + static_cast<size_t>(row * 16 + channel * 4);
-    v[at] = static_cast<uint8_t>((sample & 0xF0) | ((period >> 8) & 0x0F));
-    v[at + 1] = static_cast<uint8_t>(period & 0xFF);
-    v[at + 2] = static_cast<uint8_t>(((sample & 0x0F) << 4) | (effect & 0x0F));
-    v[at + 3] = static_cast<uint8_t>(param);
-  };
+  ModFile f(title);
+  f.sample(1, "square", square, 48, 0, 16).sample(2, "ramp", ramp, 48, 0, 16).emptySamplesLoopOneWord().restartByte(127);
   for (int row = 0; row < rows; row += 2) {
     const int note = (firstNote + (row / 2) * 2) % 36;
-    cell(row, 0, 1, kPeriods[note], 0, 0);
-    if (row % 8 == 0) cell(row, 1, 2, kPeriods[(note + 19) % 36], 0, 0);
+    f.cell(row, 0, 1, kAmigaPeriods[note]);
+    if (row % 8 == 0) f.cell(row, 1, 2, kAmigaPeriods[(note + 19) % 36]);
   }
-  cell(rows - 1, 3, 0, 0, 0xD, 0);  // pattern break: the song ends here
-  const size_t data = kHeader + kPattern;
-  for (int i = 0; i < 32; ++i) v[data + static_cast<size_t>(i)] = static_cast<uint8_t>(i < 16 ? 100 : -100);
-  for (int i = 0; i < 32; ++i) v[data + 32 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<int8_t>(i * 8 - 128));
-  return v;
+  return f.breakAt(rows - 1).bytes();  // the song ends there
 }
 
 double SoakModuleSeconds(int rows) { return std::clamp(rows, 2, 64) * 0.12; }

@@ -1,45 +1,56 @@
-#include "support/scripted_host.h"
+#include "support/timed_host.h"
 
 #include <algorithm>
 
 namespace testsupport {
 
-void ScriptedHost::at(uint64_t us, Action action) {
+void TimedHost::at(uint64_t us, Action action, bool isCheck) {
   auto pos = std::upper_bound(items_.begin() + static_cast<long>(next_), items_.end(), us,
                               [](uint64_t t, const Item& i) { return t < i.time; });
-  items_.insert(pos, Item{us, std::move(action)});
+  items_.insert(pos, Item{us, std::move(action), isCheck});
 }
 
-void ScriptedHost::key(uint64_t us, uint8_t ascii, uint8_t scan) {
+void TimedHost::key(uint64_t us, uint8_t ascii, uint8_t scan) {
   at(us, [ascii, scan](pc::Machine& m) { m.bios.storeKey(pc::Key{ascii, scan}); });
 }
 
-void ScriptedHost::click(uint64_t us, int button) {
+void TimedHost::click(uint64_t us, int button) {
   at(us, [button](pc::Machine& m) {
     m.mouse.button(button, true);
     m.mouse.button(button, false);
   });
 }
 
-void ScriptedHost::move(uint64_t us, int x, int y) {
+void TimedHost::move(uint64_t us, int x, int y) {
   at(us, [x, y](pc::Machine& m) { m.mouse.moveTo(x, y); });
 }
 
-bool ScriptedHost::pump(pc::Machine& m) {
+bool TimedHost::pump(pc::Machine& m) {
   const uint64_t now = m.clock.now();
   while (next_ < items_.size() && items_[next_].time <= now) {
     // Copy first: an action may schedule more actions.
     Action a = items_[next_].action;
     ++next_;
-    a(m);
+    if (a) a(m);
   }
+  if (watch) watch(m);
   return now <= endAt_;
 }
 
-uint64_t ScriptedHost::nextDue() const {
-  uint64_t due = endAt_ + 1;
+uint64_t TimedHost::nextDue() const {
+  uint64_t due = endAt_ == UINT64_MAX ? UINT64_MAX : endAt_ + 1;
   if (next_ < items_.size()) due = std::min(due, items_[next_].time);
   return due;
+}
+
+std::vector<uint64_t> TimedHost::takeUnrunChecks() {
+  std::vector<uint64_t> times;
+  for (size_t i = next_; i < items_.size(); ++i) {
+    if (!items_[i].isCheck || !items_[i].action) continue;
+    times.push_back(items_[i].time);
+    items_[i].action = nullptr;
+  }
+  return times;
 }
 
 }  // namespace testsupport

@@ -1,0 +1,76 @@
+// The paired sample arithmetic gives exactly what lround and std::clamp give
+// one sample at a time: the halves, the values next to them, the ends of the
+// 16-bit range, and a spread of ordinary samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "pc/sample_pairs.h"
+
+namespace {
+
+std::vector<double> Values() {
+  std::vector<double> v = {0.0,     -0.0,     0.5,     -0.5,     1.5,      -1.5,     2.5,      -2.5,
+                           0.49999999999999994,  -0.49999999999999994, 0.5000000000000001, -0.5000000000000001,
+                           32766.5, 32767.0,  32767.4, 32767.5,  32768.0,  -32767.5, -32768.0, -32768.5,
+                           -32769.0, 40000.7, -40000.7, 1e9 + 0.5, -1e9 - 0.5, 123.25,  -123.75};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> d(-70000.0, 70000.0);
+  for (int i = 0; i < 2000; ++i) v.push_back(d(rng));
+  for (int i = -20; i <= 20; ++i) v.push_back(i / 2.0);
+  return v;
+}
+
+TEST(SamplePairs, RoundingIsLroundsOnBothSides) {
+  const std::vector<double> v = Values();
+  for (size_t i = 0; i + 1 < v.size(); ++i) {
+    const double l = v[i], r = v[i + 1];
+    EXPECT_EQ(pc::RoundHalfAway(l), std::lround(l)) << l;
+    int32_t out[2] = {-1, -1};
+    pc::StoreRounded(pc::SamplePair{l, r}, out);
+    EXPECT_EQ(out[0], std::lround(l)) << l;
+    EXPECT_EQ(out[1], std::lround(r)) << r;
+  }
+}
+
+TEST(SamplePairs, ClampedRoundingAddsIntoTheFrame) {
+  const std::vector<double> v = Values();
+  for (size_t i = 0; i + 1 < v.size(); ++i) {
+    const double l = v[i], r = v[i + 1];
+    const long el = std::lround(std::clamp(l, -32768.0, 32767.0));
+    const long er = std::lround(std::clamp(r, -32768.0, 32767.0));
+    int32_t mix[2] = {1000, -7};
+    int32_t sum = pc::AddRounded16(pc::SamplePair{l, r}, mix);
+    EXPECT_EQ(mix[0], 1000 + el) << l;
+    EXPECT_EQ(mix[1], -7 + er) << r;
+    EXPECT_EQ(sum, el + er) << l << " " << r;
+  }
+}
+
+TEST(SamplePairs, PairsLoadAsTheSamplesAre) {
+  const int16_t s16[4] = {-32768, 32767, -1, 12345};
+  pc::SamplePair x0, x1;
+  pc::LoadPairs(s16, x0, x1);
+  EXPECT_EQ(x0[0], -32768.0);
+  EXPECT_EQ(x0[1], 32767.0);
+  EXPECT_EQ(x1[0], -1.0);
+  EXPECT_EQ(x1[1], 12345.0);
+  const int32_t s32[2] = {-2000000000, 70000};
+  pc::SamplePair y = pc::LoadPair(s32);
+  EXPECT_EQ(y[0], -2000000000.0);
+  EXPECT_EQ(y[1], 70000.0);
+}
+
+TEST(SamplePairs, SaturationClampsEverySampleWhateverTheCount) {
+  const int32_t in[] = {0, 1, -1, 32767, 32768, -32768, -32769, 2000000000, -2000000000, 77, -77, 40000, -40000};
+  for (size_t count : {0u, 1u, 7u, 8u, 9u, 13u}) {
+    std::vector<int16_t> out(count + 1, 99);
+    pc::Saturate16(in, out.data(), count);
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(out[i], std::clamp<int32_t>(in[i], -32768, 32767)) << i;
+    EXPECT_EQ(out[count], 99) << "wrote past the end at count " << count;
+  }
+}
+
+}  // namespace
