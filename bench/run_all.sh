@@ -18,3 +18,4 @@ run bench/startup.sh 5 "$build"
 run "$build/bench/bench_dir_scan" 1000 10000 50000
 run bench/fm_render.sh 120 "$build" 3
 run bench/player_window.sh 30 "$build"
+run "$build/bench/bench_save_kill"
