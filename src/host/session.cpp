@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "catalogue/dosfiles.h"
 #include "flow/quib.h"
 #include "host/data_repair.h"
 #include "host/headless.h"
@@ -68,12 +69,18 @@ std::string ReadDosFile(pc::Dos& dos, const std::string& path) {
   return text;
 }
 
+// Written as the program saves it: to a temporary file, committed, renamed
+// over the old one in one step, so that a session killed meanwhile leaves
+// the old file or the new one.
 bool WriteDosFile(pc::Dos& dos, const std::string& path, const std::string& text) {
   uint16_t err = 0;
-  int h = dos.create(path, 0, err);
+  const std::string temp = quib::TempFileName(path);
+  int h = dos.create(temp, 0, err);
   if (h < 0) return false;
-  bool ok = dos.write(h, text.data(), text.size(), err) == long(text.size());
-  return dos.close(h, err) && ok;
+  bool ok = dos.write(h, text.data(), text.size(), err) == long(text.size()) && dos.commit(h, err);
+  ok = dos.close(h, err) && ok && dos.replace(temp, path, err);
+  if (!ok) dos.remove(temp, err);
+  return ok;
 }
 
 // The settings in the file, the defaults for what it lacks.
