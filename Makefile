@@ -13,6 +13,8 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 # AUTO builds the tests when GoogleTest is installed; the test targets say ON.
 TESTS ?= AUTO
+# Compiler warnings are errors in the test targets' builds (CI runs make test).
+WERROR ?= OFF
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
@@ -29,39 +31,41 @@ setup-test:
 	@scripts/setup --test
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=$(TESTS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=$(TESTS) -DQUIB_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Only what running needs: the launcher and its data, none of the tests.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data
+	@cmake --build $(BUILD) -j $(JOBS) --target app
 	$(BUILD)/quib $(ARGS)
 
 install: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data icons
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 package: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quib data icons
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	cd $(BUILD) && cpack -G DEB
 
 test: test-plain test-sanitized
 
 test-plain: TESTS = ON
+test-plain: WERROR = ON
 test-plain: setup-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitized: setup-test
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 screenshots: build
 	@scripts/screenshots/make-screens $(BUILD)/quib docs/screens
 
-bench: build
+bench: TESTS = ON
+bench: setup-test build
 	bench/run_all.sh $(BUILD)
 
 clean:
@@ -77,7 +81,7 @@ FUZZ_TARGETS ?= $(patsubst tests/fuzz/%_fuzz.cpp,%,$(wildcard tests/fuzz/*_fuzz.
 
 fuzz: setup-test
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_C_COMPILER=clang -DQUIB_FUZZ=ON -DQUIB_SANITIZE=ON >/dev/null
+	  -DCMAKE_C_COMPILER=clang -DQUIB_FUZZ=ON -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@mkdir -p $(FUZZ_BUILD)/fuzz-out
 	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(JOBS) -I{} sh -c '\

@@ -15,7 +15,10 @@ run() {
 }
 run bench/idle_window.sh 30 "$build"
 run bench/startup.sh 5 "$build"
-run "$build/bench/bench_dir_scan" 1000 10000 50000
+run "$build/bench/bench_dir_scan" 1000 10000 100000
+run "$build/bench/bench_link_attacks"
 run bench/fm_render.sh 120 "$build" 3
+run bench/player_render.sh 60 "$build" 5
 run bench/player_window.sh 30 "$build"
+run bench/latency.sh 20 "$build" 5
 run "$build/bench/bench_save_kill"

@@ -61,8 +61,15 @@ void ReadModInfo(State& s, int index, int& beyond, int count) {
   if (handle >= 0) s.m.dos.close(handle, err);
 
   FillBox(s, 66, 5, 235, 17, 15);
+  // The 16-row cells (y 3-18) are taller than the field's interior (y 5-17):
+  // letters leave their top and bottom rows blank, but the block and line
+  // glyphs of binary titles fill them, and would mark the frame. What lies
+  // above and below the interior is put back after the title is drawn.
+  const BlockImage above = SaveBlock(s, 66, 3, 235, 4), below = SaveBlock(s, 66, 18, 235, 18);
   int x = 69, y = 3;
   DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, common::Trim(s.modTitle[1]), x, y, 8, 0, 9);
+  RestoreBlock(s, 66, 3, above);
+  RestoreBlock(s, 66, 18, below);
   MusicService(s);
 }
 

@@ -79,6 +79,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
   const ButtonRect& tune = s.hitRects[106];
   const int bx = tune.x1 - 5, by = tune.y1 - 5;
   BlockImage saved = SaveBlock(s, bx, by, tune.x2 + 50, tune.y2 + 5);
+  s.tuneBoxCovered = true;  // the entry line runs across it
 
   FillBox(s, 1, 430, 375, 480, 15);
   DrawBevel(s, 6, 436, 369, 474, 0, 7);
@@ -156,7 +157,8 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
   }
 
   FillBox(s, 1, 430, 375, 480, 0);
-  RestoreBlock(s, bx, by, saved);
+  s.tuneBoxCovered = false;
+  RestoreBlockShowingTune(s, bx, by, saved);
 }
 
 }  // namespace quib

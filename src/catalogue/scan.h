@@ -1,10 +1,19 @@
 // The MOD directory: scanning it and the dialog that chooses it.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace quib {
 
 struct State;
+
+// The MOD catalogue of the last scan (entries 1..fileCount).
+struct CatalogueState {
+  int fileCount = 0;
+  std::vector<std::string> dosNameList;
+  std::vector<std::string> modList;
+  std::vector<std::string> tagList;
+};
 
 void ScanModDirectory(State& s);
 void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn);

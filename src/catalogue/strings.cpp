@@ -21,16 +21,15 @@ bool IsBlankOrControl(char c) { return static_cast<uint8_t>(c) <= ' '; }
 }  // namespace
 
 void SORTST(std::vector<std::string>& a, int n, int caseFlag) {
-  // The indices are the 16-bit counts of the catalogue; with them the stack
-  // of 16 ranges can never run out (the larger part is stacked, the
-  // smaller one sorted next, so each stacked range is at most half the last).
+  // The larger part is stacked and the smaller one sorted next, so each
+  // stacked range is at most half the one before: 31 ranges hold every
+  // count an int can, and a folder of any size is sorted whole.
   n = std::min<long>(n, static_cast<long>(a.size()) - 1);
-  n = std::min(n, 32767);
   if (n < 2) return;
   struct Range {
     int lo, hi;
   };
-  Range stack[17];  // entries 1..16
+  Range stack[33];  // entries 1..32
   // The keys are made once; they travel with their entries.
   std::vector<std::string> key(static_cast<size_t>(n) + 1);
   for (int k = 1; k <= n; ++k) key[k] = SortKey(a[k], caseFlag);

@@ -5,6 +5,12 @@
 
 namespace quib {
 
+// The play run under way: the song to play next and how many there are.
+struct PlayRunState {
+  int songIndex = 0;
+  int songCount = 0;
+};
+
 struct State;
 
 void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount, int& fileCount, int& highestPage);

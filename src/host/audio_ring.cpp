@@ -9,14 +9,19 @@ namespace host {
 namespace {
 
 // The rate controller: a proportional-integral loop on the fill error, in
-// frames, critically damped. It starts quick (a natural frequency of 1
-// rad/s: a device half a percent fast moves the fill by less than a hundred
-// frames before it is matched) and calms down over the first half minute to
-// 0.2 rad/s with the fill smoothed over some 40 periods, so that the jitter
-// of the fill from period to period (the machine writes at its polls, a few
-// milliseconds apart) moves the ratio by a hundredth of a percent or so.
-constexpr double kOmegaFast = 1.0, kOmegaSlow = 0.2;
+// frames, critically damped. It starts fairly quick (a natural frequency of
+// 0.5 rad/s: a device half a percent fast moves the fill by less than two
+// hundred frames before it is matched) and calms down over the first half
+// minute to 0.2 rad/s, the fill smoothed over a fifth of the loop's time, so
+// that the jitter of the fill from period to period (the machine writes at
+// its polls, a few milliseconds apart) moves the ratio by a hundredth of a
+// percent or so. The proportional part is held within +-kMaxNudge once calm
+// (two and a half times that at the start): a sudden step in the fill (a
+// device that lost a period's time) is taken back over seconds at an
+// inaudible change of pitch, not at once at a heard one.
+constexpr double kOmegaFast = 0.5, kOmegaSlow = 0.2;
 constexpr double kCalmSeconds = 10;  // the loop is half as quick after this long
+constexpr double kMaxNudge = 0.004;
 
 constexpr uint64_t kOne = uint64_t{1} << 32;  // a whole input frame of phase
 
@@ -90,7 +95,9 @@ void AudioRing::steer() {
   // Smoothing over about a fifth of the loop's own time.
   error_ += (e - error_) * std::min(1.0, dt * omega * 5);
   integral_ = std::clamp(integral_ + omega * omega / rate_ * error_ * dt, -kMaxAdjust, kMaxAdjust);
-  const double adjust = std::clamp(2 * omega / rate_ * error_ + integral_, -kMaxAdjust, kMaxAdjust);
+  const double most = kMaxNudge * omega / kOmegaSlow;
+  const double nudge = std::clamp(2 * omega / rate_ * error_, -most, most);
+  const double adjust = std::clamp(nudge + integral_, -kMaxAdjust, kMaxAdjust);
   ratio_ = 1 - adjust;  // too full: make fewer frames
   step_ = static_cast<uint64_t>(std::llround(static_cast<double>(kOne) / ratio_));
 }

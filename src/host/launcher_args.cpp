@@ -30,7 +30,10 @@ const char kUsage[] =
     "  --screenshot-dir DIR  the folder where F12 in the window saves its pictures\n"
     "  --dump-frames DIR   every picture the window presents, as a PNG file in DIR\n"
     "  --report-first-frame  print when the window first shows a picture and when the program first waits\n"
-    "                      for input\n";
+    "                      for input\n"
+    "  --report-latency    print each click, when the sound effect it started reached the sound device, and\n"
+    "                      at the end how the sound ring fared\n"
+    "  --audio-period N    the sound device's period, in frames (64 to 16384)\n";
 
 const char kVersion[] = "quib (Quib-Ma-Dunk) 1.3\n";
 
@@ -159,6 +162,16 @@ bool ParseLaunchArgs(const std::vector<std::string>& args, const LaunchEnv& env,
       o.startQuib = false;
     } else if (name == "--report-first-frame") {
       if (!flag(o.reportStartup, true)) return false;
+    } else if (name == "--report-latency") {
+      if (!flag(o.reportLatency, true)) return false;
+    } else if (name == "--audio-period") {
+      std::string n;
+      if (!value(n)) return error = "--audio-period needs a number", false;
+      char* end = nullptr;
+      long p = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end || p < 64 || p > 16384)
+        return error = "--audio-period needs a whole number from 64 to 16384", false;
+      o.audioPeriod = static_cast<int>(p);
     } else if (name == "--dump-frames") {
       if (!value(o.dumpFramesDir) || o.dumpFramesDir.empty()) return error = "--dump-frames needs a folder", false;
     } else if (name == "--screenshot-dir") {

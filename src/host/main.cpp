@@ -25,6 +25,14 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
+// Where the 8.3 aliases given to long host names are kept between runs.
+std::string DefaultStateDir() {
+  const std::string xdg = Env("XDG_STATE_HOME");
+  if (!xdg.empty()) return xdg + "/quib";
+  const std::string home = Env("HOME");
+  return (home.empty() ? std::string(".") : home) + "/.local/state/quib";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +50,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   host::SessionOptions& o = req.session;
+  if (o.stateDir.empty()) o.stateDir = DefaultStateDir();
   if (!req.scriptFile.empty()) {
     std::string text;
     if (req.scriptFile == "-") {

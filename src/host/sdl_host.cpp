@@ -99,9 +99,11 @@ bool SdlHost::open(std::string& error) {
   if (options_.audio) {
     audio_ = std::make_unique<AudioOut>();
     std::string why;
-    if (!audio_->open(why)) {
+    if (!audio_->open(why, options_.audioPeriod)) {
       std::fprintf(stderr, "quib: no sound device (%s); running silently\n", why.c_str());
       audio_.reset();
+    } else if (options_.reportLatency) {
+      audio_->reportLatency();
     }
   }
   return true;
@@ -154,6 +156,7 @@ void SdlHost::handleEvents(pc::Machine& m) {
         if (b >= 0) {
           m.mouse.moveTo(e.button.x, e.button.y);
           m.mouse.button(b, e.type == SDL_MOUSEBUTTONDOWN);
+          if (audio_ && e.type == SDL_MOUSEBUTTONDOWN) audio_->clicked(m);
         }
         break;
       }
@@ -291,6 +294,7 @@ bool SdlHost::pump(pc::Machine& m) {
   if (closed_) return false;
   bool more = player_.apply(m);
   present(m, false);
+  if (audio_) audio_->poll(m);
   return more;
 }
 

@@ -28,6 +28,10 @@ struct WindowOptions {
   // graphics mode is presented and when a program first polls for input in
   // graphics mode (for the start-up benchmark).
   bool reportStartup = false;
+  // Print each click, the moment the sound effect it started reached the
+  // sound device, and how the sound ring fared (for the latency benchmark).
+  bool reportLatency = false;
+  int audioPeriod = 0;  // frames; 0: the sound device's own choice of ours
   // Write every picture presented, as frame-NNNNN.png in this folder (for
   // tests of what the window showed).
   std::string dumpFramesDir;

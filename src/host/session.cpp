@@ -184,6 +184,8 @@ SessionResult RunSession(const SessionOptions& options) {
     wo.audio = options.sound;
     wo.screenshotDir = options.screenshotDir;
     wo.reportStartup = options.reportStartup;
+    wo.reportLatency = options.reportLatency;
+    wo.audioPeriod = options.audioPeriod;
     wo.dumpFramesDir = options.dumpFramesDir;
     window = std::make_unique<SdlHost>(wo, std::move(player));
     if (!window->open(error)) {
@@ -200,6 +202,7 @@ SessionResult RunSession(const SessionOptions& options) {
   config.mouse = options.mouse;
   config.sound = options.sound;
   auto m = std::make_unique<pc::Machine>(config, host);
+  m->dos.setStateDir(options.stateDir);
   if (options.onMachine) options.onMachine(*m);
   m->dos.mount('C', options.driveC, false);
   for (const auto& mt : options.mounts) m->dos.mount(mt.letter, mt.dir, mt.readOnly);

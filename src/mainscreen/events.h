@@ -4,9 +4,27 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <tuple>
+
 namespace quib {
 
 struct State;
+
+// The main screen's part of the run.
+struct MainScreenData {
+  // Tag marks by (column, row, page); pages are unbounded.
+  std::map<std::tuple<int, int, int>, int> tagMarks;
+  int cursorIndex = 0;
+  int pageNumber = 0;
+  int highestPage = 0;
+  int pageRequest = 0;
+  int rescanRequest = 0;
+  int frameDrawn = 0;
+  int mainScreenState = 0;
+  // The event loop's own cursor: a 1-based file index on the page shown.
+  int mainCursor = 1;
+};
 
 // The main screen's loop over the `count` files of the list, 12 rows of 8
 // names a page, from the cursor -cursorIndex (1 when not negative) on its

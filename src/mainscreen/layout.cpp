@@ -70,7 +70,8 @@ void DrawFileGrid(State& s) {
   DrawGapLines(s);
 }
 
-void DrawMainFrame(State& s, std::string_view path) {
+// The frame does not show the path it is given.
+void DrawMainFrame(State& s, std::string_view /*path*/) {
   DrawTitleButton(s, 1, 1);
   DrawFileGrid(s);
 

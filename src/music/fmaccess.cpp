@@ -109,6 +109,9 @@ void VoicesReset(State& s) {
   FmSetVibDepth(s, 0);
   VoiceBendRange(s, 1);
   WaveSelect(s, 1);
+  // The default instruments went in at their own levels: every voice ends
+  // at volume 0, so that nothing sounds until a tune sets its volumes.
+  for (int v = 0; v <= 10; ++v) VoiceVolume(s, v, 0);
 }
 
 void VoiceMode(State& s, int percussive) {

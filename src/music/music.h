@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/file_piece.h"
+
 namespace quib {
 
 struct State;
+struct BlockImage;
 
 // PLAYMUS state.
 struct PlayerState {
@@ -37,12 +40,33 @@ struct VoiceState {
   bool percussive = false;
 };
 
+// The tune library: the number of the next tune, the tunes' places in
+// Music.000 (1..38) and the tune loaded.
+struct TuneLibrary {
+  int tuneNumber = 0;
+  // The number the tune box shows (the tune started last), 0 before the
+  // first; while a dialog lies over the box a new tune is not drawn there.
+  int tuneShown = 0;
+  bool tuneBoxCovered = false;
+  std::array<FilePiece, 39> tuneTable{};
+  std::vector<uint8_t> musicBuffer;
+  // A tune that could not be loaded (Music.000 missing, empty or cut
+  // short) holds the music service for a second of silence, from this
+  // BIOS tick on, before the next one is tried.
+  bool tuneHold = false;
+  uint32_t tuneHoldStart = 0;
+};
+
 // ---- Tune library ----
 // Fills s.tuneTable with the positions of the 38 tunes inside Music.000.
 void FillTuneTable(State& s);
 void NextTune(State& s);
 void MusicService(State& s);
 void DrawTuneBox(State& s);
+// Puts a saved screen block back (RestoreBlock); when it lies over the tune
+// box, the box then shows the tune playing, which may have started while
+// the block's owner covered it.
+void RestoreBlockShowingTune(State& s, int x, int y, const BlockImage& image);
 
 // ---- PLAYMUS ----
 int MusicInit(State& s, int eventMode);

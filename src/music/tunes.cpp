@@ -46,6 +46,25 @@ void DrawTuneBox(State& s) {
   DrawBevel(s, 173, 454, 191, 470, 0, 7);
 }
 
+namespace {
+
+// The box with a tune's number, as the tune's start draws it.
+void DrawTuneNumber(State& s, int number) {
+  DrawTuneBox(s);
+  FillBox(s, 174, 455, 190, 469, 15);
+  std::string text = " " + std::to_string(number);
+  int x = 167, y = 455;
+  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, 14);
+}
+
+}  // namespace
+
+void RestoreBlockShowingTune(State& s, int x, int y, const BlockImage& image) {
+  RestoreBlock(s, x, y, image);
+  const bool overBox = x <= 195 && x + image.width - 1 >= 169 && y <= 474 && y + image.height - 1 >= 450;
+  if (overBox && s.tuneShown > 0) DrawTuneNumber(s, s.tuneShown);
+}
+
 void NextTune(State& s) {
   MusicCheckPoint(s);
   if (s.tuneNumber <= 0 || s.tuneNumber > kTunes) s.tuneNumber = 1;
@@ -74,11 +93,8 @@ void NextTune(State& s) {
   s.tuneHold = tuneSize == 0;
   if (s.tuneHold) s.tuneHoldStart = s.m.bios.ticks();
 
-  DrawTuneBox(s);
-  FillBox(s, 174, 455, 190, 469, 15);
-  std::string text = " " + std::to_string(s.tuneNumber);
-  int x = 167, y = 455;
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, 14);
+  s.tuneShown = s.tuneNumber;
+  if (!s.tuneBoxCovered) DrawTuneNumber(s, s.tuneNumber);
 
   PlayMusic(s, s.musicBuffer.data(), tuneSize);
   s.tuneNumber = s.tuneNumber + 1;

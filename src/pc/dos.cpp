@@ -402,7 +402,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return -1;
     }
-    if (!dosname::isValid83(w.last)) {
+    if (!dosname::canBeGiven(w.last)) {
       err = dos_error::kPathNotFound;
       return -1;
     }
@@ -719,7 +719,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    if (!dosname::isValid83(b.last)) {
+    if (!dosname::canBeGiven(b.last)) {
       err = dos_error::kPathNotFound;
       return false;
     }
@@ -838,12 +838,13 @@ struct Dos::Impl {
           d.field = dosname::field(d.dos);
           d.attr = dos_attr::kDirectory;
           struct stat st;
-          if (i == 0 ? fstat(w.dir->fd, &st) == 0 : statBeneath(*w.root, parent, st)) dospath::fillStat(d, st, listings.ids());
+          if (i == 0 ? fstat(w.dir->fd, &st) == 0 : statBeneath(*w.root, parent, st)) listings.fill(d, st);
           if (dosname::matches(pf, d.field)) s->hits.push_back(&d);
         }
       }
-      for (Entry& e : w.dir->entries)
+      for (Entry& e : *w.dir->entries)
         if (!(e.attr & excluded) && dosname::matches(pf, e.field)) s->hits.push_back(&e);
+      listings.statAll(*w.dir, s->hits);
     }
     if (s->hits.empty()) return dosname::hasWildcard(pattern) ? dos_error::kNoMoreFiles : dos_error::kFileNotFound;
 
@@ -932,6 +933,8 @@ void Dos::mount(char letter, const std::string& hostDir, bool readOnly) {
   d.readOnly = readOnly;
   d.cwd.clear();
 }
+
+void Dos::setStateDir(const std::string& dir) { impl_->listings.setStateDir(dir); }
 
 bool Dos::mounted(char letter) const { return impl_->drives.count(upperLetter(letter)) != 0; }
 

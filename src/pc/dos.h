@@ -12,10 +12,13 @@
 // when it is mounted.
 //
 // 8.3 names: a host name that already is a valid 8.3 name (compared in upper
-// case) keeps it; any other gets an alias BASE~N.EXT, numbered in the sorted
-// order of the folder's host names, so an alias is the same from run to run
-// and always resolves back to the same host file. Of two host names that
-// differ only in letter case, the first in sorted order keeps the plain name.
+// case) keeps it, unless it holds a '%', which a batch line would take for a
+// parameter; any other gets an alias BASE~N.EXT. An alias once given names
+// the same host file or folder for as long as that exists (the aliases given
+// are kept in the state folder, see setStateDir), and a new one takes the
+// next free number; with nothing given yet they are numbered in the sorted
+// order of the folder's host names. Of two host names that differ only in
+// letter case, the first in sorted order keeps the plain name.
 // The host's hidden files (names beginning with a dot) get aliases and the
 // hidden attribute, so plain searches pass them by. Only regular files and
 // folders are seen; pipes, devices and sockets in a host folder are not.
@@ -99,6 +102,11 @@ class Dos {
 
   // ---- Drives ----
   void mount(char letter, const std::string& hostDir, bool readOnly);
+  // The folder (the user's state folder, $XDG_STATE_HOME/quib, never a
+  // drive) where the aliases given to long host names are kept, so that an
+  // alias names the same file in the next run too. Without one they hold
+  // for this run only.
+  void setStateDir(const std::string& dir);
   bool mounted(char letter) const;
   // DOS path -> host path of the existing entry (nullopt when not found or
   // outside every drive). For the interpreter and the launcher.

@@ -1,7 +1,6 @@
 #include "pc/dos_names.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 namespace pc::dosname {
 
@@ -33,15 +32,21 @@ bool allValid(std::string_view s) {
   return true;
 }
 
-// Up to `limit` valid characters of `s` in upper case, the others dropped.
+// Up to `limit` valid, batch-safe characters of `s` in upper case, the
+// others dropped.
 std::string validPrefix(std::string_view s, size_t limit) {
   std::string r;
   for (char c : s) {
     if (r.size() >= limit) break;
     char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (validChar(static_cast<unsigned char>(u))) r.push_back(u);
+    if (validChar(static_cast<unsigned char>(u)) && u != '%') r.push_back(u);
   }
   return r;
+}
+
+// An alias read back from what was given before: the shape this file gives.
+bool aliasShaped(std::string_view a) {
+  return a.find('~') != std::string_view::npos && canBeGiven(a);
 }
 
 int digits(uint32_t n) {
@@ -62,6 +67,22 @@ bool isValid83(std::string_view name) {
   if (dot == std::string_view::npos) return true;
   std::string_view ext = name.substr(dot + 1);
   return !ext.empty() && ext.size() <= 3 && allValid(ext);
+}
+
+bool batchSafe(std::string_view name) { return name.find('%') == std::string_view::npos; }
+
+bool canBeGiven(std::string_view upperName) {
+  return isValid83(upperName) && batchSafe(upperName) && !isDeviceName(upperName);
+}
+
+bool isAlias(std::string_view host, std::string_view dos) {
+  if (host.size() != dos.size()) return true;
+  for (size_t i = 0; i < host.size(); ++i) {
+    char c = host[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != dos[i]) return true;
+  }
+  return false;
 }
 
 bool isDeviceName(std::string_view upperName) {
@@ -126,28 +147,50 @@ bool patternField(std::string_view pattern, Field& out) {
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-std::vector<std::string> assignNames(const std::vector<std::string>& hosts) {
+std::vector<std::string> assignNames(const std::vector<std::string>& hosts, const GivenAliases* given) {
+  std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  return assignNames(views, given);
+}
+
+std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts, const GivenAliases* given) {
   std::vector<std::string> out(hosts.size());
-  std::unordered_set<std::string> taken;
-  taken.reserve(hosts.size() * 2);
+  // Every name taken is one of `out`: the set of them is a table of positions.
+  NameIndex taken;
+  taken.reset(hosts.size());
+  auto name = [&out](uint32_t i) -> const std::string& { return out[i]; };
+  auto take = [&](size_t i, std::string n) {
+    out[i] = std::move(n);
+    if (taken.insert(static_cast<uint32_t>(i), name)) return true;
+    out[i].clear();
+    return false;
+  };
   std::vector<size_t> needAlias;
 
-  // First the names DOS can show as they are; sorted order decides which of
+  // First the aliases given before: each keeps naming its host name for as
+  // long as that exists, whatever has appeared beside it since. Both lists
+  // are sorted by host name, so one pass over them pairs them up.
+  if (given && !given->empty()) {
+    size_t j = 0;
+    for (size_t i = 0; i < hosts.size() && j < given->size(); ++i) {
+      while (j < given->size() && (*given)[j].host < hosts[i]) ++j;
+      if (j < given->size() && (*given)[j].host == hosts[i] && aliasShaped((*given)[j].alias))
+        take(i, std::string((*given)[j].alias));
+    }
+  }
+
+  // Then the names DOS can show as they are; sorted order decides which of
   // several case variants keeps the plain name.
   for (size_t i = 0; i < hosts.size(); ++i) {
-    const std::string& h = hosts[i];
-    bool plain = !h.empty() && h[0] != '.';
+    if (!out[i].empty()) continue;
+    std::string_view h = hosts[i];
+    // Longer than "12345678.123" cannot be 8.3: no upper-case copy made.
+    bool plain = !h.empty() && h[0] != '.' && h.size() <= 12;
     std::string u;
     if (plain) {
       u = upper(h);
-      plain = isValid83(u) && !isDeviceName(u) && !taken.count(u);
+      plain = canBeGiven(u);
     }
-    if (plain) {
-      taken.insert(u);
-      out[i] = std::move(u);
-    } else {
-      needAlias.push_back(i);
-    }
+    if (!plain || !take(i, std::move(u))) needAlias.push_back(i);
   }
 
   // Then BASE~N.EXT for the rest, N counted per stem in sorted order.
@@ -160,15 +203,24 @@ std::vector<std::string> assignNames(const std::vector<std::string>& hosts) {
     std::string base = validPrefix(before, 6);
     if (base.empty()) base = "_";
     std::string ext = validPrefix(after, 3);
-    std::string stem = base + '.' + ext;
-    uint32_t& n = nextNumber.try_emplace(stem, 1).first->second;
+    std::string stem = base;
+    stem += '.';
+    stem += ext;
+    uint32_t& n = nextNumber.try_emplace(std::move(stem), 1).first->second;
     for (;; ++n) {
       int d = digits(n);
       if (d > 6) break;  // "X~999999" is the last one there is
-      std::string alias = base.substr(0, std::min<size_t>(base.size(), 7 - d)) + '~' + std::to_string(n);
-      if (!ext.empty()) alias += '.' + ext;
-      if (taken.insert(alias).second) {
-        out[i] = std::move(alias);
+      char alias[13];
+      size_t len = std::min<size_t>(base.size(), 7 - d);
+      base.copy(alias, len);
+      alias[len++] = '~';
+      for (int k = d - 1, v = static_cast<int>(n); k >= 0; --k, v /= 10) alias[len + k] = static_cast<char>('0' + v % 10);
+      len += d;
+      if (!ext.empty()) {
+        alias[len++] = '.';
+        len += ext.copy(alias + len, 3);
+      }
+      if (take(i, std::string(alias, len))) {
         ++n;
         break;
       }

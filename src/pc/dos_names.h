@@ -26,6 +26,15 @@ std::string upper(std::string_view s);
 // base 1-8 valid characters, an optional extension of 1-3, one dot at most.
 bool isValid83(std::string_view name);
 
+// True when a host name DOS can show as it is may keep it: not '%' in it,
+// which a batch file's parameter substitution (%1) would eat, so that every
+// name listed can be put on a batch line as it is.
+bool batchSafe(std::string_view name);
+
+// A name DOS may give a new host file or take an existing one to: a valid
+// 8.3 name that is batch safe and not a device.
+bool canBeGiven(std::string_view upperName);
+
 // The device names DOS answers in every directory. Only NUL exists on this
 // machine; a host file of that base name is given an alias so it stays
 // reachable.
@@ -56,11 +65,79 @@ inline bool matches(const Field& pattern, const Field& name) {
 
 bool hasWildcard(std::string_view s);
 
+// An alias given before, and the host name it names.
+struct GivenAlias {
+  std::string_view host;
+  std::string_view alias;
+  bool operator==(const GivenAlias&) const = default;
+};
+// The aliases given before in a folder, sorted by host name in byte order.
+// The views are of strings kept by whoever made the list.
+using GivenAliases = std::vector<GivenAlias>;
+
 // The 8.3 names of one folder's host names, which must be sorted in byte
-// order. Names that are valid 8.3 in upper case keep that form (the first of
+// order. A host name given an alias before (`given`) keeps it. Names that
+// are valid, batch-safe 8.3 in upper case keep that form (the first of
 // several that differ only in case); the others get BASE~N.EXT, numbered in
-// order per BASE/EXT stem, skipping numbers whose result is taken. An empty
+// order per BASE/EXT stem, skipping numbers whose result is taken. With
+// nothing given the result depends on the host names alone. An empty
 // result means the name cannot be given a DOS name (the numbers ran out).
-std::vector<std::string> assignNames(const std::vector<std::string>& sortedHostNames);
+std::vector<std::string> assignNames(const std::vector<std::string_view>& sortedHostNames,
+                                     const GivenAliases* given = nullptr);
+std::vector<std::string> assignNames(const std::vector<std::string>& sortedHostNames,
+                                     const GivenAliases* given = nullptr);
+
+// A set of names kept elsewhere, by their positions there: an open-addressed
+// table of positions, so that a folder of any size costs one small array
+// and no allocation per name. `at(i)` gives the name at position i.
+class NameIndex {
+ public:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  void reset(size_t capacity) {
+    size_t n = 16;
+    while (n < capacity * 2) n <<= 1;
+    slots_.assign(n, kNone);
+  }
+
+  // The position of `name`, or kNone.
+  template <class At>
+  uint32_t find(std::string_view name, At at) const {
+    if (slots_.empty()) return kNone;
+    const size_t mask = slots_.size() - 1;
+    for (size_t h = hashOf(name) & mask;; h = (h + 1) & mask) {
+      uint32_t i = slots_[h];
+      if (i == kNone) return kNone;
+      if (std::string_view(at(i)) == name) return i;
+    }
+  }
+
+  // Adds position i under its name: false (and nothing added) when that
+  // name is there already. At most `capacity` positions.
+  template <class At>
+  bool insert(uint32_t i, At at) {
+    const std::string_view name = at(i);
+    const size_t mask = slots_.size() - 1;
+    for (size_t h = hashOf(name) & mask;; h = (h + 1) & mask) {
+      uint32_t j = slots_[h];
+      if (j == kNone) {
+        slots_[h] = i;
+        return true;
+      }
+      if (std::string_view(at(j)) == name) return false;
+    }
+  }
+
+ private:
+  static size_t hashOf(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a, mixed at the end
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  std::vector<uint32_t> slots_;
+};
+
+// True when `dos` is the alias of `host` rather than its own name.
+bool isAlias(std::string_view host, std::string_view dos);
 
 }  // namespace pc::dosname

@@ -199,9 +199,31 @@ constexpr size_t kMaxListings = 64;
 // system; it is read again on its next use.
 constexpr int64_t kRacyNs = 50'000'000;
 
-void dosTime(time_t t, uint16_t& time, uint16_t& date) {
+}  // namespace
+
+// Time zones and their changes fall on quarter hours of UTC, so within one
+// quarter hour only the minutes and seconds move: the files of a folder,
+// mostly written at about the same time, ask the C library once per quarter
+// hour instead of once per file.
+bool LocalClock::localTime(time_t t, struct tm& out) const {
+  const time_t start = t - ((t % 900) + 900) % 900;
+  if (start != start_) {
+    if (!localtime_r(&start, &tm_)) return false;
+    start_ = start;
+  }
+  out = tm_;
+  int s = out.tm_sec + static_cast<int>(t - start);
+  out.tm_sec = s % 60;
+  out.tm_min += s / 60;
+  if (out.tm_min < 60) return true;
+  return localtime_r(&t, &out) != nullptr;  // an offset of odd seconds, long ago
+}
+
+namespace {
+
+void dosTime(const LocalClock& clock, time_t t, uint16_t& time, uint16_t& date) {
   struct tm tm;
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+  if (!clock.localTime(t, tm) || tm.tm_year < 80) {
     time = 0;
     date = (1 << 5) | 1;  // 1 January 1980, the first day DOS can write
     return;
@@ -232,11 +254,11 @@ bool hostWritable(const struct stat& st, const HostIds& ids) {
   return (st.st_mode & S_IWOTH) != 0;
 }
 
-void fillStat(Entry& e, const struct stat& st, const HostIds& ids) {
+void ListingCache::fill(Entry& e, const struct stat& st) const {
   e.statted = true;
-  e.notWritable = !hostWritable(st, ids);
+  e.notWritable = !hostWritable(st, ids_);
   e.size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-  dosTime(st.st_mtim.tv_sec, e.time, e.date);
+  dosTime(clock_, st.st_mtim.tv_sec, e.time, e.date);
 }
 
 Listing::~Listing() {
@@ -329,29 +351,46 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
     return EIO;
   }
 
-  std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
-  std::vector<std::string> hostNames;
+  // Sorted as views with their places in `raw`: the long names stay put.
+  std::vector<std::pair<std::string_view, uint32_t>> order;
+  order.reserve(raw.size());
+  for (uint32_t i = 0; i < raw.size(); ++i) order.emplace_back(raw[i].name, i);
+  std::sort(order.begin(), order.end());
+  std::vector<std::string_view> hostNames;
   hostNames.reserve(raw.size());
-  for (const Raw& r : raw) hostNames.push_back(r.name);
-  std::vector<std::string> names = dosname::assignNames(hostNames);
+  for (const auto& o : order) hostNames.push_back(o.first);
+  // The aliases given before keep their host names.
+  const std::string folder = rel.empty() ? root->real : root->real + '/' + rel;
+  std::vector<std::string> names = dosname::assignNames(hostNames, &aliases_.given(folder));
 
   auto l = std::make_shared<Listing>();
   l->root = root;
   l->rel = rel;
   l->fd = fd;
-  l->entries.reserve(raw.size());
-  l->byName.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
+  std::vector<Entry>& entries = *l->entries;
+  entries.reserve(raw.size());
+  l->byName.reset(raw.size());
+  for (size_t i = 0; i < order.size(); ++i) {
     if (names[i].empty()) continue;
-    Entry e;
-    e.host = std::move(raw[i].name);
+    Raw& r = raw[order[i].second];
+    Entry& e = entries.emplace_back();
+    e.host = std::move(r.name);
     e.field = dosname::field(names[i]);
     e.dos = std::move(names[i]);
-    e.attr = raw[i].attr;
-    e.link = raw[i].link;
-    l->byName.emplace(e.dos, static_cast<uint32_t>(l->entries.size()));
-    l->entries.push_back(std::move(e));
+    e.attr = r.attr;
+    e.link = r.link;
+    e.dirPos = order[i].second;
   }
+  auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
+  for (uint32_t i = 0; i < entries.size(); ++i) l->byName.insert(i, dosOf);
+  // Those given now are kept for the next time (the views are of the
+  // entries, which the store keeps).
+  dosname::GivenAliases givenNow;
+  for (const Entry& e : entries)
+    if (dosname::isAlias(e.host, e.dos)) givenNow.push_back(dosname::GivenAlias{e.host, e.dos});
+  std::shared_ptr<const void> owner;
+  if (!givenNow.empty()) owner = l->entries;
+  aliases_.update(folder, std::move(givenNow), std::move(owner));
   l->mtime = st.st_mtim;
   l->dev = st.st_dev;
   l->ino = st.st_ino;
@@ -381,20 +420,29 @@ int ListingCache::walk(const std::shared_ptr<const DriveRoot>& root, const std::
 
 Entry* ListingCache::lookup(Listing& l, const std::string& name) {
   if (!dosname::isValid83(name)) return nullptr;
-  auto it = l.byName.find(name);
-  return it == l.byName.end() ? nullptr : &l.entries[it->second];
+  std::vector<Entry>& entries = *l.entries;
+  uint32_t i = l.byName.find(name, [&entries](uint32_t k) -> const std::string& { return entries[k].dos; });
+  return i == dosname::NameIndex::kNone ? nullptr : &entries[i];
 }
 
 // A plain entry is looked at in the folder that was listed, without
 // following anything; a link (or a plain name that has become one) is
 // followed beneath the root.
+void ListingCache::statAll(const Listing& l, const std::vector<Entry*>& some) const {
+  std::vector<Entry*> pending;
+  for (Entry* e : some)
+    if (!e->statted) pending.push_back(e);
+  std::sort(pending.begin(), pending.end(), [](const Entry* a, const Entry* b) { return a->dirPos < b->dirPos; });
+  for (Entry* e : pending) ensureStat(l, *e);
+}
+
 void ListingCache::ensureStat(const Listing& l, Entry& e) const {
   if (e.statted) return;
   struct stat st;
   bool ok = !e.link && fstatat(l.fd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
   if (!ok) ok = statBeneath(*l.root, joinRel(l.rel, e.host), st);
   if (ok)
-    fillStat(e, st, ids_);
+    fill(e, st);
   else
     e.statted = true;  // gone since the listing: shown as it was listed
 }

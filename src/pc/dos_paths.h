@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pc/dos_aliases.h"
 #include "pc/dos_names.h"
 
 namespace pc::dospath {
@@ -80,6 +81,7 @@ struct Entry {
   dosname::Field field;
   uint8_t attr = 0;   // directory and hidden bits, known from the listing
   bool link = false;  // a symbolic link that stayed inside the drive when listed
+  uint32_t dirPos = 0;  // its place in the host folder's own order
   // Filled on first use, so that a search stats only the entries it
   // returns, and each of them once while the folder stays unchanged.
   bool statted = false;
@@ -88,8 +90,16 @@ struct Entry {
   uint16_t time = 0, date = 0;
 };
 
-// Size, DOS time and date, and write permission from a host stat.
-void fillStat(Entry& e, const struct stat& st, const HostIds& ids);
+// The local time of a host time, asked of the C library as seldom as it
+// can be.
+class LocalClock {
+ public:
+  bool localTime(time_t t, struct tm& out) const;
+
+ private:
+  mutable time_t start_ = -1;
+  mutable struct tm tm_ {};
+};
 
 // A host folder's entries with their 8.3 names, as they were when it was
 // read.
@@ -97,8 +107,10 @@ struct Listing {
   std::shared_ptr<const DriveRoot> root;
   std::string rel;  // the folder beneath the root, host names joined by '/'
   int fd = -1;      // the folder as it was listed, for the stats of its entries
-  std::vector<Entry> entries;  // in byte order of the host names
-  std::unordered_map<std::string, uint32_t> byName;
+  // In byte order of the host names; shared with the aliases kept for the
+  // folder, which view its names.
+  std::shared_ptr<std::vector<Entry>> entries = std::make_shared<std::vector<Entry>>();
+  dosname::NameIndex byName;  // positions in `entries` by DOS name
   timespec mtime{};
   dev_t dev = 0;
   ino_t ino = 0;
@@ -135,6 +147,12 @@ class ListingCache {
   // Size, time and write permission of an entry, read the first time they
   // are asked for.
   void ensureStat(const Listing& l, Entry& e) const;
+  // The same from a host stat made elsewhere.
+  void fill(Entry& e, const struct stat& st) const;
+  // The stats of all these entries of `l` (those not read yet), read in the
+  // order the host folder holds them, which the host answers a good deal
+  // faster than name order in a big folder. The list itself is left as it is.
+  void statAll(const Listing& l, const std::vector<Entry*>& some) const;
 
   // Forgets a folder's listing (we changed the folder ourselves).
   void invalidate(const std::string& key) { cache_.erase(key); }
@@ -142,10 +160,18 @@ class ListingCache {
 
   const HostIds& ids() const { return ids_; }
 
+  // Where the aliases given are kept from run to run ("" for this run only).
+  void setStateDir(const std::string& dir) {
+    aliases_.setStateDir(dir);
+    cache_.clear();
+  }
+
  private:
   void evict();
 
   HostIds ids_;
+  LocalClock clock_;
+  dosname::AliasStore aliases_;
   std::unordered_map<std::string, std::shared_ptr<Listing>> cache_;
   uint64_t uses_ = 0;
 };

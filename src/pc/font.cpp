@@ -56,6 +56,18 @@ const char* const kFiles16[] = {"default8x16", "Cyr_a8x16", "iso01.f16", "lat1u-
 const char* const kFiles14[] = {"iso01.f14", "Cyr_a8x14", "lat1u-14", "iso07.f14", "lat4u-14"};
 const char* const kFiles8[] = {"iso01.f08", "Cyr_a8x8", "lat1u-08", "iso07.f08", "lat4u-08"};
 
+// What none of those has (a few of 437's symbols: the peseta, the reversed
+// not, infinity, intersection, identical-to) is taken by its code from a
+// font laid out in a PC code page and carrying no Unicode table. Code page
+// 865 (Nordic) is 437 but for three codes, which are never taken from it.
+struct CodePageFont {
+  const char* file;
+  uint8_t differs[3];  // the codes at which its code page is not 437's
+};
+const CodePageFont kByCode16 = {"cp865-8x16", {0x9B, 0x9D, 0xAF}};
+const CodePageFont kByCode14 = {"cp865-8x14", {0x9B, 0x9D, 0xAF}};
+const CodePageFont kByCode8 = {"cp865-8x8", {0x9B, 0x9D, 0xAF}};
+
 uint32_t le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -154,8 +166,9 @@ bool parsePsf2(const uint8_t* d, size_t n, PsfFont& f) {
 }
 
 // Fills `out` (256 glyphs of `height` rows) from the listed files, each code
-// from the first file that has its character. Returns the codes not found.
-int buildSet(const std::string& dir, const char* const* files, size_t nfiles, int height,
+// from the first file that has its character, then what is still missing
+// from the code-page font by its code. Returns the codes not found.
+int buildSet(const std::string& dir, const char* const* files, size_t nfiles, const CodePageFont& byCode, int height,
              std::vector<uint8_t>& out, bool& anyFile) {
   out.assign(size_t(256) * height, 0);
   bool found[256] = {};
@@ -171,6 +184,17 @@ int buildSet(const std::string& dir, const char* const* files, size_t nfiles, in
       int g = font.glyphFor(kCp437[c]);
       if (g < 0) continue;
       std::memcpy(&out[size_t(c) * height], &font.glyphs[size_t(g) * height], height);
+      found[c] = true;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  PsfFont font;
+  if (ReadMaybeGzip(dir + "/" + byCode.file + ".psf.gz", bytes) && ParsePsf(bytes.data(), bytes.size(), font) &&
+      font.height == height && font.count >= 256) {
+    anyFile = true;
+    for (int c = 1; c < 256; ++c) {
+      if (found[c] || std::count(std::begin(byCode.differs), std::end(byCode.differs), c)) continue;
+      std::memcpy(&out[size_t(c) * height], &font.glyphs[size_t(c) * height], height);
       found[c] = true;
     }
   }
@@ -217,9 +241,9 @@ bool ReadMaybeGzip(const std::string& path, std::vector<uint8_t>& out, size_t li
 
 BiosFonts LoadBiosFonts(const std::string& dir) {
   BiosFonts fonts;
-  fonts.missing8 = buildSet(dir, kFiles8, std::size(kFiles8), 8, fonts.f8, fonts.anyFile);
-  fonts.missing14 = buildSet(dir, kFiles14, std::size(kFiles14), 14, fonts.f14, fonts.anyFile);
-  fonts.missing16 = buildSet(dir, kFiles16, std::size(kFiles16), 16, fonts.f16, fonts.anyFile);
+  fonts.missing8 = buildSet(dir, kFiles8, std::size(kFiles8), kByCode8, 8, fonts.f8, fonts.anyFile);
+  fonts.missing14 = buildSet(dir, kFiles14, std::size(kFiles14), kByCode14, 14, fonts.f14, fonts.anyFile);
+  fonts.missing16 = buildSet(dir, kFiles16, std::size(kFiles16), kByCode16, 16, fonts.f16, fonts.anyFile);
   return fonts;
 }
 

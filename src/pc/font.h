@@ -6,9 +6,10 @@
 // the glyphs are taken from the PSF console fonts (gzip-compressed PSF1 or
 // PSF2 files) and compiled in: each code page 437 code is translated to its
 // Unicode character and looked up in the font's Unicode table, trying a short
-// list of files of the right cell height in turn. A glyph no file has stays
-// blank; a build without the package has every glyph blank, and the program
-// says so once on standard error.
+// list of files of the right cell height in turn, and what they all lack is
+// taken by its code from a font laid out in a code page that agrees with 437
+// there. A glyph no file has stays blank; a build without the package has
+// every glyph blank, and the program says so once on standard error.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -43,9 +43,9 @@ class Host {
   // virtual time can stop there; UINT64_MAX when nothing is scheduled.
   virtual uint64_t nextDue() const { return UINT64_MAX; }
   // Real time only: wait up to `us` microseconds for something to happen.
-  virtual void sleep(uint64_t us) {}
+  virtual void sleep(uint64_t /*us*/) {}
   // A program polled for input and found none (an idle poll).
-  virtual void idlePoll(Machine& m) {}
+  virtual void idlePoll(Machine& /*m*/) {}
 };
 
 // Thrown by Machine::exitProgram(); the command interpreter catches it.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/sample_pairs.h"
 
 namespace pc {
 
@@ -151,7 +152,8 @@ void Opl2::out8(uint16_t port, uint8_t value) {
   t.core.write(r, value);
 }
 
-uint8_t Opl2::in8(uint16_t port) {
+// Every port of the chip reads as its status register.
+uint8_t Opl2::in8(uint16_t /*port*/) {
   if (!present_) return 0xFF;
   Impl& t = *impl_;
   t.collect(regs_, clock_.now());
@@ -168,14 +170,7 @@ void Opl2::render(int32_t* mix, size_t frames) {
   if (t.buf.size() < frames) t.buf.resize(frames);
   t.core.update(t.buf.data(), static_cast<int>(frames));
   // The OPL2 is mono; it goes to both sides.
-  bool silent = true;
-  for (size_t i = 0; i < frames; ++i) {
-    int32_t v = t.buf[i];
-    silent &= v == 0;
-    mix[2 * i] += v;
-    mix[2 * i + 1] += v;
-  }
-  t.quiet = silent ? t.quiet + frames : 0;
+  t.quiet = AddMonoToBoth(t.buf.data(), mix, frames) ? t.quiet + frames : 0;
 }
 
 }  // namespace pc

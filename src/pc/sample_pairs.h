@@ -99,4 +99,31 @@ inline void Saturate16(const int32_t* in, int16_t* out, size_t count) {
   for (; i < count; ++i) out[i] = static_cast<int16_t>(std::clamp<int32_t>(in[i], -32768, 32767));
 }
 
+// Adds each of `frames` mono samples to both sides of its frame in `mix`;
+// true when every sample was 0.
+inline bool AddMonoToBoth(const int16_t* mono, int32_t* mix, size_t frames) {
+  size_t i = 0;
+#ifdef __SSE2__
+  __m128i any = _mm_setzero_si128();
+  for (; i + 4 <= frames; i += 4) {
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mono + i));
+    any = _mm_or_si128(any, v);
+    v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);  // four samples, sign-extended
+    __m128i* out = reinterpret_cast<__m128i*>(mix + 2 * i);
+    _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi32(v, v)));
+    _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi32(v, v)));
+  }
+  bool silent = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+  bool silent = true;
+#endif
+  for (; i < frames; ++i) {
+    int32_t v = mono[i];
+    silent &= v == 0;
+    mix[2 * i] += v;
+    mix[2 * i + 1] += v;
+  }
+  return silent;
+}
+
 }  // namespace pc

@@ -53,6 +53,10 @@ struct SoundBlaster::Impl {
   uint32_t repeatLeft = 0;
   bool markerSeen = false;
   uint16_t marker = 0;
+  // Playbacks begun, and the mixer's frame at which the last one began
+  // (every start renders up to its moment first).
+  const Mixer* mixer = nullptr;
+  uint64_t starts = 0, startFrame = 0;
 
   void end() {
     playing = false;
@@ -141,6 +145,8 @@ struct SoundBlaster::Impl {
   }
 
   void start(const uint8_t* p, size_t n, bool isChain) {
+    ++starts;
+    startFrame = mixer->framesRendered();
     data = p;
     size = p ? n : 0;
     pos = 0;
@@ -206,6 +212,7 @@ struct SoundBlaster::Impl {
 
 SoundBlaster::SoundBlaster(Mixer& mixer, const Clock& clock, bool present)
     : impl_(std::make_unique<Impl>()), mixer_(mixer), clock_(clock), present_(present) {
+  impl_->mixer = &mixer_;
   if (present_) mixer_.attach(this);
 }
 
@@ -299,6 +306,8 @@ SoundBlaster::Status SoundBlaster::status() {
   st.timeConstant = d.tc;
   st.speaker = d.speaker;
   st.paused = d.paused;
+  st.starts = d.starts;
+  st.startFrame = d.startFrame;
   return st;
 }
 

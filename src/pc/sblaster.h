@@ -53,6 +53,8 @@ class SoundBlaster : public SoundSource {
     uint8_t timeConstant = 0;   // the DSP's current time constant
     bool speaker = false;
     bool paused = false;
+    uint64_t starts = 0;      // playbacks begun since power-on
+    uint64_t startFrame = 0;  // the mixer's frame at which the last one began
   };
   // Where playback stands at the clock's present.
   Status status();

@@ -147,8 +147,8 @@ void DrawChannels(Wowii& w, int top, int rows) {
     int meterCol = col + 4, avail = colWidth - 5;  // " NN " and a space on the right
     if (names) {
       int inst = i < static_cast<int>(w.shown.channelSample.size()) ? w.shown.channelSample[i] : 0;
-      if (inst > 0 && inst <= static_cast<int>(w.sampleNames.size()))
-        Text(scr, meterCol, row, ToCp437(w.sampleNames[inst - 1]), kTitle, 22);
+      if (inst > 0 && inst <= static_cast<int>(w.sampleNameTexts.size()))
+        Text(scr, meterCol, row, w.sampleNameTexts[inst - 1], kTitle, 22);
       meterCol += 23;
       avail -= 23;
     }
@@ -200,15 +200,28 @@ void DrawSpectrum(Wowii& w, int top, int rows) {
   }
 }
 
+void MakeTexts(Wowii& w) {
+  w.titleText = w.title.empty() ? "(untitled)" : ToCp437(w.title);
+  w.formatText = ToCp437(w.format);
+  w.sampleNameTexts.clear();
+  for (const std::string& name : w.sampleNames) w.sampleNameTexts.push_back(ToCp437(name));
+  w.optionsText = std::to_string(w.opt.rate) + " Hz   IRQ " + std::to_string(w.opt.irq) + "   Buffer " +
+                  std::to_string(w.opt.bufferBytes) + "   " + (w.opt.stereo ? "SB Pro stereo" : "SB mono") +
+                  "   Filter " + (w.opt.filter ? "on" : "off");
+  w.textsMade = true;
+}
+
 }  // namespace
 
 void DrawScreen(Wowii& w) {
+  if (!w.textsMade) MakeTexts(w);
   TextScreen& scr = w.screen;
   // Catch up with what is being heard.
   uint64_t played = PlayedFrames(w);
-  while (!w.snaps.empty() && w.snaps.front().frame <= played) {
-    w.shown = std::move(w.snaps.front());
-    w.snaps.pop_front();
+  while (w.snapCount > 0 && w.snaps[w.snapFirst].frame <= played) {
+    w.shown = w.snaps[w.snapFirst];  // a copy: the ring keeps its entry's room
+    w.snapFirst = (w.snapFirst + 1) % w.snaps.size();
+    --w.snapCount;
   }
 
   std::fill(std::begin(scr.cells), std::end(scr.cells), pc::Vga::Cell{' ', kLabel});
@@ -238,9 +251,9 @@ void DrawScreen(Wowii& w) {
   Text(scr, 2, 1, "File", kLabel);
   Text(scr, 10, 1, file, kValue);
   Text(scr, 2, 2, "Title", kLabel);
-  Text(scr, 10, 2, w.title.empty() ? "(untitled)" : ToCp437(w.title), kTitle);
+  Text(scr, 10, 2, w.titleText, kTitle);
   Text(scr, 2, 3, "Format", kLabel);
-  Text(scr, 10, 3, ToCp437(w.format), kValue, 46);
+  Text(scr, 10, 3, w.formatText, kValue, 46);
   Text(scr, 58, 3, "Channels", kLabel);
   Text(scr, 67, 3, std::to_string(w.channels), kValue);
   Separator(scr, 4, "");
@@ -282,10 +295,7 @@ void DrawScreen(Wowii& w) {
 
   // The options it was started with.
   Separator(scr, 22, "");
-  std::string opts = std::to_string(w.opt.rate) + " Hz   IRQ " + std::to_string(w.opt.irq) + "   Buffer " +
-                     std::to_string(w.opt.bufferBytes) + "   " + (w.opt.stereo ? "SB Pro stereo" : "SB mono") +
-                     "   Filter " + (w.opt.filter ? "on" : "off");
-  Text(scr, 2, 23, opts, kFrame, kCols - 16);
+  Text(scr, 2, 23, w.optionsText, kFrame, kCols - 16);
   Text(scr, kCols - 12, 23, "Esc", kKey);
   Text(scr, kCols - 9, 23, ": stop", kLabel);
 

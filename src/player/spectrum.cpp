@@ -3,40 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pc/sample_pairs.h"
-
 namespace player {
 
 namespace {
 
+constexpr int kHalf = kFftSize / 2;
+
 double EdgeHz(int e) { return kLowestHz * std::pow(kHighestHz / kLowestHz, static_cast<double>(e) / kBands); }
 
-// Iterative radix-2 FFT in place; size a power of two. The twiddle factor
-// of butterfly k in a stage of length `len` is the k-th power of that
-// stage's root, built up by repeated multiplication, the same for every
-// block of the stage: SpectrumInit keeps them.
-void Fft(std::vector<std::complex<double>>& x, const std::vector<pc::SamplePair>& twiddles) {
-  const size_t n = x.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
+pc::SamplePair Swapped(pc::SamplePair t) { return __builtin_shuffle(t, (__attribute__((vector_size(16))) long long){1, 0}); }
+
+// Radix-2 FFT in place of the `kHalf` points at `p`, each a (real,
+// imaginary) pair. Twiddle factor w multiplies t as t * (wr, wr) + (ti, tr)
+// * (-wi, wi); the first stage's is 1 and takes no multiplying.
+void Fft(pc::SamplePair* p, const Spectrum& s) {
+  for (int i = 0; i < kHalf; ++i)
+    if (i < s.reversed[i]) std::swap(p[i], p[s.reversed[i]]);
+  for (int i = 0; i < kHalf; i += 2) {
+    const pc::SamplePair u = p[i], t = p[i + 1];
+    p[i] = u + t;
+    p[i + 1] = u - t;
   }
-  // The butterflies on (real, imaginary) pairs, a complex<double> being laid
-  // out as those two: v = t * w is t * (wr, wr) + (ti, tr) * (-wi, wi), the
-  // same products and sums as complex arithmetic gives (without its checks
-  // for infinities, which cannot arise here).
-  pc::SamplePair* p = reinterpret_cast<pc::SamplePair*>(x.data());
-  const pc::SamplePair* stage = twiddles.data();
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const size_t half = len / 2;
-    for (size_t i = 0; i < n; i += len) {
+  const pc::SamplePair* stage = s.twiddles.data();
+  for (int len = 4; len <= kHalf; len <<= 1) {
+    const int half = len / 2;
+    for (int i = 0; i < kHalf; i += len) {
       pc::SamplePair* a = p + i;
       pc::SamplePair* b = p + i + half;
-      for (size_t k = 0; k < half; ++k) {
-        const pc::SamplePair t = b[k], swapped = __builtin_shuffle(t, (__attribute__((vector_size(16))) long long){1, 0});
-        const pc::SamplePair v = t * stage[2 * k] + swapped * stage[2 * k + 1];
+      for (int k = 0; k < half; ++k) {
+        const pc::SamplePair t = b[k];
+        const pc::SamplePair v = t * stage[2 * k] + Swapped(t) * stage[2 * k + 1];
         const pc::SamplePair u = a[k];
         a[k] = u + v;
         b[k] = u - v;
@@ -51,20 +47,29 @@ void Fft(std::vector<std::complex<double>>& x, const std::vector<pc::SamplePair>
 void SpectrumInit(Spectrum& s) {
   s.window.resize(kFftSize);
   for (int i = 0; i < kFftSize; ++i) s.window[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kFftSize - 1));  // Hann
+  s.reversed.resize(kHalf);
+  int bits = 0;
+  while ((1 << bits) < kHalf) ++bits;
+  for (int i = 0; i < kHalf; ++i) {
+    int r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
+    s.reversed[i] = r;
+  }
   s.twiddles.clear();
-  for (size_t len = 2; len <= static_cast<size_t>(kFftSize); len <<= 1) {
-    const double ang = -2.0 * M_PI / static_cast<double>(len);
-    const std::complex<double> wl(std::cos(ang), std::sin(ang));
-    std::complex<double> w(1.0, 0.0);
-    for (size_t k = 0; k < len / 2; ++k) {
+  for (int len = 4; len <= kHalf; len <<= 1) {
+    for (int k = 0; k < len / 2; ++k) {
+      const std::complex<double> w = std::polar(1.0, -2.0 * M_PI * k / len);
       s.twiddles.push_back(pc::SamplePair{w.real(), w.real()});
       s.twiddles.push_back(pc::SamplePair{-w.imag(), w.imag()});
-      w *= wl;
     }
   }
+  // The N-th roots of unity the untangling takes, e^(-2 pi i k / N).
+  s.roots.resize(kHalf);
+  for (int k = 0; k < kHalf; ++k) s.roots[k] = std::polar(1.0, -2.0 * M_PI * k / kFftSize);
   s.edgeHz.resize(kBands + 1);
   for (int e = 0; e <= kBands; ++e) s.edgeHz[e] = EdgeHz(e);
-  s.work.assign(kFftSize, 0.0);
+  s.work.assign(kHalf, pc::SamplePair{0, 0});
+  s.magnitudes.assign(kHalf + 1, 0.0);
   s.samples.assign(kFftSize, 0.0f);
   s.bands.assign(kBands, -120.0);
 }
@@ -72,19 +77,35 @@ void SpectrumInit(Spectrum& s) {
 double BandCentreHz(int b) { return std::sqrt(EdgeHz(b) * EdgeHz(b + 1)); }
 
 void SpectrumBands(Spectrum& s, const float* samples, double sampleRate) {
-  std::vector<std::complex<double>>& x = s.work;
-  for (int i = 0; i < kFftSize; ++i) x[i] = samples[i] * s.window[i];
-  Fft(x, s.twiddles);
+  // The real input goes in as half as many complex points (even samples as
+  // the real parts, odd ones as the imaginary), and the spectrum of the
+  // whole is untangled from the result.
+  pc::SamplePair* z = s.work.data();
+  for (int i = 0; i < kHalf; ++i)
+    z[i] = pc::SamplePair{samples[2 * i] * s.window[2 * i], samples[2 * i + 1] * s.window[2 * i + 1]};
+  Fft(z, s);
+  const double binHz = sampleRate / kFftSize;
+  // Only as far up as the bands read (the top band's last bin, and the one
+  // after it for a band narrower than a bin).
+  const int top = std::min(kHalf, static_cast<int>(std::floor(s.edgeHz[kBands] / binHz)) + 1);
+  for (int k = 0; k <= top; ++k) {
+    const pc::SamplePair zk = z[k % kHalf], zn = z[(kHalf - k) % kHalf];
+    const pc::SamplePair zc{zn[0], -zn[1]};  // conjugate
+    const pc::SamplePair even = 0.5 * (zk + zc), d = zk - zc;
+    const std::complex<double> odd(0.5 * d[1], -0.5 * d[0]);  // (zk - zc) / 2i
+    const std::complex<double> x =
+        std::complex<double>(even[0], even[1]) + (k == kHalf ? -odd : s.roots[k] * odd);
+    s.magnitudes[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
+  }
   // A full-scale sine through the Hann window peaks at 32768 * N / 4.
   const double ref = 32768.0 * kFftSize / 4.0;
-  const double binHz = sampleRate / kFftSize;
-  auto mag = [&](int k) { return std::abs(x[std::clamp(k, 0, kFftSize / 2)]); };
+  auto mag = [&](int k) { return s.magnitudes[std::clamp(k, 0, top)]; };
   for (int b = 0; b < kBands; ++b) {
     // The strongest bin in the band, so a tone shows at its full height
     // whether its band is narrow or wide; a band narrower than a bin reads
     // the spectrum between the two bins around its centre.
     int k0 = static_cast<int>(std::ceil(s.edgeHz[b] / binHz));
-    int k1 = std::min(static_cast<int>(std::floor(s.edgeHz[b + 1] / binHz)), kFftSize / 2);
+    int k1 = std::min(static_cast<int>(std::floor(s.edgeHz[b + 1] / binHz)), kHalf);
     double peak = 0;
     if (k0 <= k1) {
       for (int k = k0; k <= k1; ++k) peak = std::max(peak, mag(k));

@@ -1,7 +1,6 @@
 // The player's program-wide state: one per run of WOWII.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <libopenmpt/libopenmpt.hpp>
 #include <memory>
 #include <sstream>
@@ -49,6 +48,11 @@ struct Wowii {
   std::string title, format, tracker;
   int channels = 0, orders = 0;
   std::vector<std::string> sampleNames;
+  // The texts that stay the same while it plays, in code page 437, made
+  // once for the first frame.
+  bool textsMade = false;
+  std::string titleText, formatText, optionsText;
+  std::vector<std::string> sampleNameTexts;
   double duration = 0;
 
   // Playback.
@@ -58,7 +62,11 @@ struct Wowii {
   bool songDone = false;
   uint64_t startUs = 0;
   std::vector<int16_t> chunk, mono;
-  std::deque<Snapshot> snaps;
+  // The snapshots of what is mixed but not yet heard, oldest first: a ring
+  // whose entries (and their vectors) are used again, so the mixing ahead
+  // allocates nothing once it has gone round.
+  std::vector<Snapshot> snaps;
+  size_t snapFirst = 0, snapCount = 0;
   Snapshot shown;
 
   // Each frame is drawn here afresh, then only the cells that differ from

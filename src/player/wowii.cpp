@@ -91,7 +91,13 @@ bool ReadWholeFile(pc::Machine& m, const std::string& path, std::vector<uint8_t>
 }
 
 void TakeSnapshot(Wowii& w, uint64_t frame) {
-  Snapshot s;
+  if (w.snapCount == w.snaps.size()) {
+    // Full: make room, keeping the order from the oldest.
+    std::rotate(w.snaps.begin(), w.snaps.begin() + static_cast<long>(w.snapFirst), w.snaps.end());
+    w.snapFirst = 0;
+    w.snaps.resize(w.snaps.size() * 2 + 8);
+  }
+  Snapshot& s = w.snaps[(w.snapFirst + w.snapCount++) % w.snaps.size()];
   s.frame = frame;
   s.order = w.mod->get_current_order();
   s.pattern = w.mod->get_current_pattern();
@@ -110,7 +116,6 @@ void TakeSnapshot(Wowii& w, uint64_t frame) {
     s.vuMono[c] = w.mod->get_current_channel_vu_mono(c);
   }
   s.channelSample = w.channelSample;
-  w.snaps.push_back(std::move(s));
 }
 
 // Mixes the song ahead until the buffer holds `aheadFrames` beyond what is

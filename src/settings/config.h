@@ -23,6 +23,16 @@ struct Settings {
 // never holds one: the field editor does not take them, and a value read
 // from the file is cut at the first.
 bool IsRedirectionChar(char c);
+
+// The settings of a run and where they are kept.
+struct SettingsState {
+  Settings settings;
+  std::string playerOptions;
+  std::string programDir;
+  std::string configFile;
+  bool settingsDirty = false;
+};
+
 void LoadSettings(State& s, std::string_view name);
 // What the user is told when a save fails (the values stay in use).
 constexpr char kNotSavedNote[] = "Settings could not be saved";

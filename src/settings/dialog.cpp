@@ -42,15 +42,23 @@ void Line8(State& s, const std::string& text, int x, int y, int step, int colour
   DrawText8(s, Fitting(text, x, step, 635), x, y, step, 0, colour);
 }
 
+// A setting's line: the label, then the value on a cleared stretch of the
+// line (a value just trimmed is shorter than the text it is drawn over).
+void SettingLine(State& s, const std::string& label, const std::string& value, int y) {
+  const int valueX = 110 + 8 * static_cast<int>(label.size());
+  FillBox(s, valueX, y, 534, y + 15, 0);
+  Line16(s, label + value, 110, y, 7);
+}
+
 void DrawSettingLines(State& s, std::string& editResult) {
   editResult.clear();
   const Settings& t = s.settings;
-  Line16(s, "Frequency: " + t.frequency, 110, 140, 7);
-  Line16(s, "Interrupt (IRQ): " + t.interrupt, 110, 160, 7);
-  Line16(s, "DMA Buffer: " + t.dmaBuffer, 110, 180, 7);
-  Line16(s, "Sound Blaster type:" + t.sbType, 110, 200, 7);
-  Line16(s, "Sound Blaster PRO output filter is: " + t.sbProFilter, 110, 220, 7);
-  Line16(s, "Spectrum Analyzer is: " + t.spectrumAnalyzer, 110, 240, 7);
+  SettingLine(s, "Frequency: ", t.frequency, 140);
+  SettingLine(s, "Interrupt (IRQ): ", t.interrupt, 160);
+  SettingLine(s, "DMA Buffer: ", t.dmaBuffer, 180);
+  SettingLine(s, "Sound Blaster type:", t.sbType, 200);
+  SettingLine(s, "Sound Blaster PRO output filter is: ", t.sbProFilter, 220);
+  SettingLine(s, "Spectrum Analyzer is: ", t.spectrumAnalyzer, 240);
 }
 
 // The value of the number an entry starts with, read the way BASIC's VAL

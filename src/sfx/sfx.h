@@ -3,11 +3,21 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <vector>
+
+#include "common/file_piece.h"
 
 namespace quib {
 
 struct State;
+
+// The clip bank: the clips' places in Sounds.000 (1..8) and the six effects'
+// clips in memory (1..6).
+struct ClipBank {
+  std::array<FilePiece, 9> clipTable{};
+  std::array<std::vector<uint8_t>, 7> clipBuffers;
+};
 
 // The bank's layout: start (1-based) and length of clips 1..8 in
 // Sounds.000. Called once at start-up, before LoadClips.

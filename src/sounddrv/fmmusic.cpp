@@ -13,7 +13,6 @@
 // last written, since the chip's registers cannot be read back.
 #include <cmath>
 
-#include "flow/state.h"
 #include "pc/machine.h"
 #include "sounddrv/kit.h"
 
@@ -30,27 +29,28 @@ constexpr int kDrumChannel[4] = {7, 8, 8, 7};
 constexpr int kRhythmReg = 0xBD;
 constexpr double kOplClockHz = 49716.0;  // the chip's sample rate (3.58 MHz / 72)
 
-void FmWrite(State& s, int reg, int value) {
+void FmWrite(SoundKit& s, int reg, int value) {
   s.kit.fmShadow[reg & 0xFF] = static_cast<uint8_t>(value);
+  if ((reg >= 0xB0 && reg <= 0xB8 && (value & 0x20)) || (reg == 0xBD && (value & 0x1F))) s.kit.fmKeyed = true;
   s.m.out8(kIndexPort, static_cast<uint8_t>(reg));
   s.m.out8(kDataPort, static_cast<uint8_t>(value));
 }
 
-void FmBits(State& s, int reg, int mask, int bits) {
+void FmBits(SoundKit& s, int reg, int mask, int bits) {
   FmWrite(s, reg, (s.kit.fmShadow[reg] & ~mask) | (bits & mask));
 }
 
-int TopVoice(const State& s) { return s.kit.percussive ? 10 : 8; }
-bool VoiceOk(const State& s, int v) { return v >= 0 && v <= TopVoice(s); }
-bool SingleOperator(const State& s, int v) { return s.kit.percussive && v >= 7; }
-int ChannelOf(const State& s, int v) { return SingleOperator(s, v) ? kDrumChannel[v - 7] : v; }
-bool DrumKey(const State& s, int v) { return s.kit.percussive && v >= 6; }
+int TopVoice(const SoundKit& s) { return s.kit.percussive ? 10 : 8; }
+bool VoiceOk(const SoundKit& s, int v) { return v >= 0 && v <= TopVoice(s); }
+bool SingleOperator(const SoundKit& s, int v) { return s.kit.percussive && v >= 7; }
+int ChannelOf(const SoundKit& s, int v) { return SingleOperator(s, v) ? kDrumChannel[v - 7] : v; }
+bool DrumKey(const SoundKit& s, int v) { return s.kit.percussive && v >= 6; }
 int DrumBit(int v) { return 1 << (10 - v); }
 
 // An operator field of `width` bits at `shift` in register `base` + operator
 // offset; value = modulator byte + 256 x carrier byte, bit 7 of a byte
 // leaving that operator alone.
-void OperatorField(State& s, int v, int value, int base, int shift, int width) {
+void OperatorField(SoundKit& s, int v, int value, int base, int shift, int width) {
   if (!VoiceOk(s, v)) return;
   const int mask = ((1 << width) - 1) << shift;
   auto put = [&](int op, int byte) {
@@ -66,17 +66,42 @@ void OperatorField(State& s, int v, int value, int base, int shift, int width) {
   }
 }
 
-void ChannelField(State& s, int v, int n, int shift, int width) {
+void ChannelField(SoundKit& s, int v, int n, int shift, int width) {
   if (!VoiceOk(s, v)) return;
   const int mask = ((1 << width) - 1) << shift;
   FmBits(s, 0xC0 + ChannelOf(s, v), mask, (n & ((1 << width) - 1)) << shift);
 }
 
-void ChipBit(State& s, int reg, int bit, bool on) { FmBits(s, reg, bit, on ? bit : 0); }
+void ChipBit(SoundKit& s, int reg, int bit, bool on) { FmBits(s, reg, bit, on ? bit : 0); }
+
+// How long the fastest release takes to run out (the emulated chip needs
+// under a millisecond, a real one about two), kept short so that the
+// hand-off keeps its timing.
+constexpr uint64_t kLetGoUs = 3000;
+
+// Clearing a chip whose notes still sound freezes them where they are: the
+// F-numbers go to 0, so the oscillators stop mid-wave, and the rates go to
+// 0, so the envelopes hold, while the total levels go to 0, full strength.
+// What comes out is a step of direct current that fades over a second, a
+// thump. So every key is let go first, with each operator's fastest
+// release, and the envelopes are given the time to run out.
+void LetEveryNoteGo(SoundKit& s) {
+  for (int ch = 0; ch <= 8; ++ch) FmBits(s, 0xB0 + ch, 0x20, 0);
+  FmBits(s, kRhythmReg, 0x1F, 0);
+  for (int ch = 0; ch <= 8; ++ch) {
+    FmBits(s, 0x80 + kModOp[ch], 0x0F, 0x0F);
+    FmBits(s, 0x80 + kModOp[ch] + kCarrierDelta, 0x0F, 0x0F);
+  }
+  s.m.delayMicroseconds(kLetGoUs);
+}
 }  // namespace
 
-int FmReset(State& s) {
+int FmReset(SoundKit& s) {
+  // Only notes of ours can be sounding (each run of the program starts
+  // with the chip as the last one left it, silent).
+  if (s.kit.fmPresent && s.kit.fmKeyed) LetEveryNoteGo(s);
   for (int r = 0x01; r <= 0xF5; ++r) FmWrite(s, r, 0);
+  s.kit.fmKeyed = false;
   s.kit.percussive = false;
   // The chip's timers tell whether it is there: with the timers reset the
   // status shows no flag; timer 1 started at FFh overflows after 80 us and
@@ -94,7 +119,7 @@ int FmReset(State& s) {
   return s.kit.fmPresent ? 0 : -1;
 }
 
-void FmSetPercussive(State& s, int on) {
+void FmSetPercussive(SoundKit& s, int on) {
   const bool p = on != 0;
   // Changing the mode lets go of every drum.
   FmBits(s, kRhythmReg, 0x3F, p ? 0x20 : 0x00);
@@ -105,29 +130,29 @@ void FmSetPercussive(State& s, int on) {
   s.kit.percussive = p;
 }
 
-void FmSetWaveEnable(State& s, int on) { ChipBit(s, 0x01, 0x20, on != 0); }
-void FmSetCsm(State& s, int on) { ChipBit(s, 0x08, 0x80, on == 1); }
-void FmSetNoteSelect(State& s, int on) { ChipBit(s, 0x08, 0x40, on == 1); }
-void FmSetAmDepth(State& s, int on) { ChipBit(s, kRhythmReg, 0x80, on == 1); }
-void FmSetVibDepth(State& s, int on) { ChipBit(s, kRhythmReg, 0x40, on == 1); }
+void FmSetWaveEnable(SoundKit& s, int on) { ChipBit(s, 0x01, 0x20, on != 0); }
+void FmSetCsm(SoundKit& s, int on) { ChipBit(s, 0x08, 0x80, on == 1); }
+void FmSetNoteSelect(SoundKit& s, int on) { ChipBit(s, 0x08, 0x40, on == 1); }
+void FmSetAmDepth(SoundKit& s, int on) { ChipBit(s, kRhythmReg, 0x80, on == 1); }
+void FmSetVibDepth(SoundKit& s, int on) { ChipBit(s, kRhythmReg, 0x40, on == 1); }
 
-void FmSetAm(State& s, int v, int value) { OperatorField(s, v, value, 0x20, 7, 1); }
-void FmSetVib(State& s, int v, int value) { OperatorField(s, v, value, 0x20, 6, 1); }
-void FmSetEgType(State& s, int v, int value) { OperatorField(s, v, value, 0x20, 5, 1); }
-void FmSetKsr(State& s, int v, int value) { OperatorField(s, v, value, 0x20, 4, 1); }
-void FmSetMult(State& s, int v, int value) { OperatorField(s, v, value, 0x20, 0, 4); }
-void FmSetKsl(State& s, int v, int value) { OperatorField(s, v, value, 0x40, 6, 2); }
-void FmSetLevel(State& s, int v, int value) { OperatorField(s, v, value, 0x40, 0, 6); }
-void FmSetAttack(State& s, int v, int value) { OperatorField(s, v, value, 0x60, 4, 4); }
-void FmSetDecay(State& s, int v, int value) { OperatorField(s, v, value, 0x60, 0, 4); }
-void FmSetSustain(State& s, int v, int value) { OperatorField(s, v, value, 0x80, 4, 4); }
-void FmSetRelease(State& s, int v, int value) { OperatorField(s, v, value, 0x80, 0, 4); }
-void FmSetWave(State& s, int v, int value) { OperatorField(s, v, value, 0xE0, 0, 2); }
+void FmSetAm(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x20, 7, 1); }
+void FmSetVib(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x20, 6, 1); }
+void FmSetEgType(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x20, 5, 1); }
+void FmSetKsr(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x20, 4, 1); }
+void FmSetMult(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x20, 0, 4); }
+void FmSetKsl(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x40, 6, 2); }
+void FmSetLevel(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x40, 0, 6); }
+void FmSetAttack(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x60, 4, 4); }
+void FmSetDecay(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x60, 0, 4); }
+void FmSetSustain(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x80, 4, 4); }
+void FmSetRelease(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0x80, 0, 4); }
+void FmSetWave(SoundKit& s, int v, int value) { OperatorField(s, v, value, 0xE0, 0, 2); }
 
-void FmSetFeedback(State& s, int v, int n) { ChannelField(s, v, n, 1, 3); }
-void FmSetConnection(State& s, int v, int n) { ChannelField(s, v, n, 0, 1); }
+void FmSetFeedback(SoundKit& s, int v, int n) { ChannelField(s, v, n, 1, 3); }
+void FmSetConnection(SoundKit& s, int v, int n) { ChannelField(s, v, n, 0, 1); }
 
-void FmKey(State& s, int v, int on) {
+void FmKey(SoundKit& s, int v, int on) {
   if (!VoiceOk(s, v)) return;
   if (DrumKey(s, v)) {
     const int bit = DrumBit(v);
@@ -144,7 +169,7 @@ void FmKey(State& s, int v, int on) {
   FmBits(s, 0xB0 + v, 0x20, on ? 0x20 : 0);
 }
 
-void FmSetPitch(State& s, int v, int note, int key, int bend, int range) {
+void FmSetPitch(SoundKit& s, int v, int note, int key, int bend, int range) {
   if (v < 0 || v > 8 || !VoiceOk(s, v)) return;
   // Pitch in 1/16 semitone: the bend (8192 = none) moves it by up to
   // `range` semitones either way.

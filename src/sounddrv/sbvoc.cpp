@@ -1,6 +1,5 @@
 // SBVOC: the Sound Blaster's DSP, over its ports at the chosen base, and
 // voice-file playback by DMA in the background.
-#include "flow/state.h"
 #include "pc/machine.h"
 #include "sounddrv/kit.h"
 
@@ -15,7 +14,7 @@ constexpr uint64_t kResetPulseUs = 3, kResetAnswerUs = 100;
 // Time for the test interrupt to arrive.
 constexpr uint64_t kIrqWaitUs = 10;
 
-bool DspWrite(State& s, uint8_t value) {
+bool DspWrite(SoundKit& s, uint8_t value) {
   const uint16_t port = s.kit.sbPort + kWrite;
   for (int i = 0; i < kPollTries; ++i) {
     if (!(s.m.in8(port) & 0x80)) {
@@ -26,7 +25,7 @@ bool DspWrite(State& s, uint8_t value) {
   return false;
 }
 
-bool DspRead(State& s, uint8_t& value) {
+bool DspRead(SoundKit& s, uint8_t& value) {
   for (int i = 0; i < kPollTries; ++i) {
     if (s.m.in8(s.kit.sbPort + kReadStatus) & 0x80) {
       value = s.m.in8(s.kit.sbPort + kReadData);
@@ -37,19 +36,19 @@ bool DspRead(State& s, uint8_t& value) {
 }
 }  // namespace
 
-int SbSetPort(State& s, int port) {
+int SbSetPort(SoundKit& s, int port) {
   if (port < 0x210 || port > 0x260 || (port & 0xF) != 0) return -1;
   s.kit.sbPort = static_cast<uint16_t>(port);
   return 0;
 }
 
-int SbSetIrq(State& s, int irq) {
+int SbSetIrq(SoundKit& s, int irq) {
   if (irq != 2 && irq != 3 && irq != 5 && irq != 7) return -1;
   s.kit.sbIrq = irq;
   return 0;
 }
 
-int SbInit(State& s) {
+int SbInit(SoundKit& s) {
   s.kit.sbReady = false;
   const uint16_t base = s.kit.sbPort;
   // Reset: a pulse on the reset port, then the DSP says AAh.
@@ -76,18 +75,18 @@ int SbInit(State& s) {
   return 0;
 }
 
-void SbSpeaker(State& s, int on) {
+void SbSpeaker(SoundKit& s, int on) {
   if (!s.kit.sbReady) return;
   DspWrite(s, on ? 0xD1 : 0xD3);
 }
 
-void SbStop(State& s) {
+void SbStop(SoundKit& s) {
   if (!s.kit.sbReady) return;
   s.m.sb.stop();
   DspWrite(s, 0xD3);
 }
 
-int SbPlay(State& s, const uint8_t* data, size_t size) {
+int SbPlay(SoundKit& s, const uint8_t* data, size_t size) {
   // Without a card nothing can start: that counts as busy, never as started.
   if (!s.kit.sbReady) return 1;
   if (s.m.sb.status().playing) return 1;
@@ -95,7 +94,7 @@ int SbPlay(State& s, const uint8_t* data, size_t size) {
   return 0;
 }
 
-int SbStatus(State& s, int& blockType, int& rate) {
+int SbStatus(SoundKit& s, int& blockType, int& rate) {
   blockType = 0;
   rate = 0;
   if (!s.kit.sbReady) return 0;

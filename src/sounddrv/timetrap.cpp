@@ -5,7 +5,6 @@
 // the music event. Interrupts are taken from the machine's PIT whenever a
 // timer operation or a check point of the music modules runs; since they
 // are counted exactly from emulated time it makes no difference when.
-#include "flow/state.h"
 #include "pc/machine.h"
 #include "sounddrv/kit.h"
 
@@ -17,7 +16,7 @@ constexpr uint16_t kPitModePort = 0x43, kPitChannel0 = 0x40;
 constexpr uint8_t kPitMode = 0x36;
 
 // The interrupts that fell due since the last look, applied to the countdown.
-void TakeTicks(State& s) {
+void TakeTicks(SoundKit& s) {
   const uint64_t n = s.m.pit.takeInterrupts();
   KitState& k = s.kit;
   if (!k.timerHooked || n == 0) return;
@@ -32,7 +31,7 @@ void TakeTicks(State& s) {
   k.countdown = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(c) - static_cast<uint16_t>(n & 0xFFFF)));
 }
 
-void ProgramPit(State& s, uint32_t divisor) {
+void ProgramPit(SoundKit& s, uint32_t divisor) {
   s.m.out8(kPitModePort, kPitMode);
   s.m.out8(kPitChannel0, static_cast<uint8_t>(divisor & 0xFF));
   s.m.out8(kPitChannel0, static_cast<uint8_t>((divisor >> 8) & 0xFF));
@@ -40,7 +39,7 @@ void ProgramPit(State& s, uint32_t divisor) {
 }
 }  // namespace
 
-void TimerInstall(State& s, int on, int raiseEvent) {
+void TimerInstall(SoundKit& s, int on, int raiseEvent) {
   TakeTicks(s);
   KitState& k = s.kit;
   k.due = false;
@@ -56,19 +55,19 @@ void TimerInstall(State& s, int on, int raiseEvent) {
   if (k.divisor != 0) ProgramPit(s, 0);
 }
 
-void TimerSetRate(State& s, int divisor) {
+void TimerSetRate(SoundKit& s, int divisor) {
   // Ticks at the old rate count before the PIT starts over at the new one.
   TakeTicks(s);
   ProgramPit(s, static_cast<uint32_t>(divisor) & 0xFFFF);
 }
 
-void TimerSetCount(State& s, int n) {
+void TimerSetCount(SoundKit& s, int n) {
   TakeTicks(s);
   s.kit.countdown = static_cast<int16_t>(n);
   s.kit.due = false;
 }
 
-void TimerAddCount(State& s, int n) {
+void TimerAddCount(SoundKit& s, int n) {
   TakeTicks(s);
   int sum = s.kit.countdown + n;
   // Time lost while the event waited comes off the next delay; when it ate
@@ -80,7 +79,7 @@ void TimerAddCount(State& s, int n) {
   s.kit.countdown = static_cast<int16_t>(sum);
 }
 
-int TimerPoll(State& s, int& remaining) {
+int TimerPoll(SoundKit& s, int& remaining) {
   TakeTicks(s);
   remaining = s.kit.countdown;
   if (!s.kit.due) return 0;
@@ -88,7 +87,7 @@ int TimerPoll(State& s, int& remaining) {
   return 1;
 }
 
-bool TimerEventPending(State& s) {
+bool TimerEventPending(SoundKit& s) {
   TakeTicks(s);
   const bool pending = s.kit.eventPending;
   s.kit.eventPending = false;

@@ -2,7 +2,7 @@
 // video BIOS's 8 x 16 graphics font and set on a small raised tile (light
 // grey with a white top and right edge), so a word reads as a row of
 // lettered blocks.
-#include "flow/state.h"
+#include "toolkit/toolkit.h"
 #include "pc/machine.h"
 #include "toolkit/banner.h"
 #include "toolkit/display.h"
@@ -16,7 +16,7 @@ constexpr int kGlyphBytes = 16;
 
 // The 16 row bytes of character `c` in the graphics font, straight from the
 // video BIOS's memory (nullptr if the font is not where the BIOS said).
-const uint8_t* Glyph(State& s, const FontRefs& refs, unsigned char c) {
+const uint8_t* Glyph(Toolkit& s, const FontRefs& refs, unsigned char c) {
   const auto off = static_cast<uint16_t>(refs.gfxOff + kGlyphBytes * c);
   return s.m.vga.rom(pc::FarAddress{refs.gfxSeg, off}, kGlyphBytes);
 }
@@ -24,7 +24,7 @@ const uint8_t* Glyph(State& s, const FontRefs& refs, unsigned char c) {
 // A horizontal line drawn with a 16-bit pattern: pixel x + k is set when bit
 // 15 - k of `pattern` is 1 and left as it is otherwise. Runs of set bits go
 // out as one line each.
-void DrawLinePattern(State& s, int x, int y, uint16_t pattern, int colour) {
+void DrawLinePattern(Toolkit& s, int x, int y, uint16_t pattern, int colour) {
   int k = 0;
   while (k < 16) {
     if (!(pattern & (0x8000u >> k))) {
@@ -38,7 +38,7 @@ void DrawLinePattern(State& s, int x, int y, uint16_t pattern, int colour) {
 }
 
 // The tile: fill, then the top line, then the right line.
-void DrawTile(State& s, int x, int y, int width, int height) {
+void DrawTile(Toolkit& s, int x, int y, int width, int height) {
   FillBox(s, x, y + 1, x + width - 1, y + height, 7);
   DrawLine(s, x + 1, y, x + width, y, 15);
   DrawLine(s, x + width, y, x + width, y + height - 1, 15);
@@ -46,7 +46,7 @@ void DrawTile(State& s, int x, int y, int width, int height) {
 
 // Glyph rows 1-15 with every font pixel a 3 x 3 square, rows `pitch`
 // pixels apart (2: neighbouring rows overlap by a line; 3: they abut).
-void DrawSquares(State& s, const uint8_t* glyph, int x, int y, int pitch, int colour) {
+void DrawSquares(Toolkit& s, const uint8_t* glyph, int x, int y, int pitch, int colour) {
   if (glyph == nullptr) return;
   for (int r = 1; r < kGlyphBytes; ++r) {
     const uint8_t b = glyph[r];
@@ -58,7 +58,7 @@ void DrawSquares(State& s, const uint8_t* glyph, int x, int y, int pitch, int co
 
 // Dots and tall letters share the 28-pixel-wide tile; only its height and
 // the row pitch differ.
-void BannerSquares(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour,
+void BannerSquares(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour,
                    int tileHeight, int pitch) {
   FontRefs refs;
   GetRomFonts(s, refs);
@@ -72,7 +72,7 @@ void BannerSquares(State& s, std::string_view text, int& x, int& y, int stepX, i
 
 }  // namespace
 
-void BannerDoubled(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
+void BannerDoubled(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
   FontRefs refs;
   GetRomFonts(s, refs);
   for (char ch : text) {
@@ -92,11 +92,11 @@ void BannerDoubled(State& s, std::string_view text, int& x, int& y, int stepX, i
   }
 }
 
-void BannerDots(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
+void BannerDots(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
   BannerSquares(s, text, x, y, stepX, stepY, colour, 32, 2);
 }
 
-void BannerTall(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
+void BannerTall(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
   BannerSquares(s, text, x, y, stepX, stepY, colour, 45, 3);
 }
 

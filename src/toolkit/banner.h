@@ -5,10 +5,10 @@
 
 namespace quib {
 
-struct State;
+struct Toolkit;
 
-void BannerDoubled(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
-void BannerDots(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
-void BannerTall(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
+void BannerDoubled(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
+void BannerDots(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
+void BannerTall(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
 
 }  // namespace quib

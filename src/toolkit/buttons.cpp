@@ -2,7 +2,7 @@
 // the table of the main screen's clickable rectangles.
 #include <string>
 
-#include "flow/state.h"
+#include "toolkit/toolkit.h"
 #include "pc/machine.h"
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
@@ -12,7 +12,7 @@ namespace quib {
 
 namespace {
 
-void Bevel(State& s, const ButtonRect& r, int topLeft, int bottomRight) {
+void Bevel(Toolkit& s, const ButtonRect& r, int topLeft, int bottomRight) {
   DrawBevel(s, r.x1, r.y1, r.x2, r.y2, topLeft, bottomRight);
 }
 
@@ -20,7 +20,7 @@ bool ValidIndex(int index) { return index >= 0 && index < 107; }
 
 }  // namespace
 
-void FillHitRects(State& s) {
+void FillHitRects(Toolkit& s) {
   auto& h = s.hitRects;
   h[0] = ButtonRect{};
   // The file cells, column by column: 12 rows of 25 pixels, 27 apart.
@@ -45,7 +45,7 @@ void FillHitRects(State& s) {
   h[kHitNewTune] = {5, 454, 164, 471};
 }
 
-void PlaceButton(State& s, int x, int y, std::string_view label) {
+void PlaceButton(Toolkit& s, int x, int y, std::string_view label) {
   const int w = 8 * static_cast<int>(label.size()) + 15;
   FillBox(s, x, y, x + w, y + 25, 15);
   DrawBox(s, x + 4, y + 4, x + w - 4, y + 21, 1);
@@ -57,7 +57,7 @@ void PlaceButton(State& s, int x, int y, std::string_view label) {
   if (label.size() > 1) DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, label.substr(1), tx, ty, 8, 0, 0);
 }
 
-void DrawTitleButton(State& s, int x, int y) {
+void DrawTitleButton(Toolkit& s, int x, int y) {
   FillBox(s, x, y, x + 240, y + 20, 15);
   DrawBox(s, x + 4, y + 4, x + 56, y + 16, 1);
   // The title field beside the button sits at fixed places on the screen.
@@ -71,15 +71,15 @@ void DrawTitleButton(State& s, int x, int y) {
   DrawText8(s, "itle", tx, ty, 8, 0, 0);
 }
 
-void DrawPressed(State& s, int index) {
+void DrawPressed(Toolkit& s, int index) {
   if (ValidIndex(index)) Bevel(s, s.hitRects[index], 0, 7);
 }
 
-void DrawReleased(State& s, int index) {
+void DrawReleased(Toolkit& s, int index) {
   if (ValidIndex(index)) Bevel(s, s.hitRects[index], 7, 0);
 }
 
-bool PointInRect(const State& s, int x, int y, int index) {
+bool PointInRect(const Toolkit& s, int x, int y, int index) {
   if (!ValidIndex(index)) return false;
   const ButtonRect& r = s.hitRects[index];
   return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;

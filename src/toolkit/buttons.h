@@ -4,7 +4,7 @@
 
 namespace quib {
 
-struct State;
+struct Toolkit;
 
 // The hit table's entries beyond the 96 file cells (1-96, a page's cells
 // column by column).
@@ -25,12 +25,12 @@ struct ButtonRect {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// Fills State::hitRects with the table of the main screen.
-void FillHitRects(State& s);
-void PlaceButton(State& s, int x, int y, std::string_view label);
-void DrawTitleButton(State& s, int x, int y);
-void DrawPressed(State& s, int index);
-void DrawReleased(State& s, int index);
-bool PointInRect(const State& s, int x, int y, int index);
+// Fills the toolkit's hit table with the main screen's entries.
+void FillHitRects(Toolkit& s);
+void PlaceButton(Toolkit& s, int x, int y, std::string_view label);
+void DrawTitleButton(Toolkit& s, int x, int y);
+void DrawPressed(Toolkit& s, int index);
+void DrawReleased(Toolkit& s, int index);
+bool PointInRect(const Toolkit& s, int x, int y, int index);
 
 }  // namespace quib

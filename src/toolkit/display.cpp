@@ -5,34 +5,34 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "flow/state.h"
+#include "toolkit/toolkit.h"
 #include "pc/machine.h"
 #include "toolkit/display.h"
 
 namespace quib {
 
-void SetGraphicsMode(State& s) { s.m.vga.setMode(pc::VideoMode::Graphics640x480); }
+void SetGraphicsMode(Toolkit& s) { s.m.vga.setMode(pc::VideoMode::Graphics640x480); }
 
-void SetTextMode(State& s) {
+void SetTextMode(Toolkit& s) {
   // Mode 3 comes up blank, light grey on black, cursor at the top left.
   s.m.vga.setMode(pc::VideoMode::Text80x25);
   s.m.vga.setCursor(0, 0);
 }
 
-void ClearScreen(State& s) { s.m.vga.clearScreen(); }
+void ClearScreen(Toolkit& s) { s.m.vga.clearScreen(); }
 
 int32_t PaletteValue(int red, int green, int blue) { return red + 256 * green + 65536 * blue; }
 
-void SetPaletteEntry(State& s, int index, int32_t value) {
+void SetPaletteEntry(Toolkit& s, int index, int32_t value) {
   const uint32_t v = static_cast<uint32_t>(value);
   pc::Rgb6 c{static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF),
              static_cast<uint8_t>((v >> 16) & 0xFF)};
   s.m.vga.setPaletteEntry(index & 15, c);
 }
 
-void ResetPalette(State& s) { s.m.vga.resetPalette(); }
+void ResetPalette(Toolkit& s) { s.m.vga.resetPalette(); }
 
-void DrawLine(State& s, int x1, int y1, int x2, int y2, int colour) {
+void DrawLine(Toolkit& s, int x1, int y1, int x2, int y2, int colour) {
   const uint8_t c = static_cast<uint8_t>(colour & 15);
   if (y1 == y2 || x1 == x2) {
     // The program's own lines are all straight: one filled run.
@@ -59,25 +59,25 @@ void DrawLine(State& s, int x1, int y1, int x2, int y2, int colour) {
   }
 }
 
-void DrawBox(State& s, int x1, int y1, int x2, int y2, int colour) {
+void DrawBox(Toolkit& s, int x1, int y1, int x2, int y2, int colour) {
   DrawLine(s, x1, y1, x2, y1, colour);
   DrawLine(s, x1, y2, x2, y2, colour);
   DrawLine(s, x1, y1, x1, y2, colour);
   DrawLine(s, x2, y1, x2, y2, colour);
 }
 
-void FillBox(State& s, int x1, int y1, int x2, int y2, int colour) {
+void FillBox(Toolkit& s, int x1, int y1, int x2, int y2, int colour) {
   s.m.vga.fillRect(x1, y1, x2, y2, static_cast<uint8_t>(colour & 15));
 }
 
-void DrawBevel(State& s, int x1, int y1, int x2, int y2, int topLeft, int bottomRight) {
+void DrawBevel(Toolkit& s, int x1, int y1, int x2, int y2, int topLeft, int bottomRight) {
   DrawLine(s, x1, y1, x2, y1, topLeft);
   DrawLine(s, x1, y1, x1, y2, topLeft);
   DrawLine(s, x1, y2, x2, y2, bottomRight);
   DrawLine(s, x2, y1, x2, y2, bottomRight);
 }
 
-BlockImage SaveBlock(State& s, int x1, int y1, int x2, int y2) {
+BlockImage SaveBlock(Toolkit& s, int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   BlockImage image;
@@ -92,7 +92,7 @@ BlockImage SaveBlock(State& s, int x1, int y1, int x2, int y2) {
   return image;
 }
 
-void RestoreBlock(State& s, int x, int y, const BlockImage& image) {
+void RestoreBlock(Toolkit& s, int x, int y, const BlockImage& image) {
   if (image.width <= 0 || image.height <= 0) return;
   if (image.pixels.size() < static_cast<size_t>(image.width) * image.height) return;
   size_t at = 0;

@@ -2,7 +2,7 @@
 // and waits counted in clock ticks.
 #include <array>
 
-#include "flow/state.h"
+#include "toolkit/toolkit.h"
 #include "pc/machine.h"
 #include "toolkit/input.h"
 
@@ -59,32 +59,32 @@ constexpr int kMaxStuffedKeys = 15;
 
 }  // namespace
 
-int MouseReset(State& s) { return s.m.mouse.reset(); }
+int MouseReset(Toolkit& s) { return s.m.mouse.reset(); }
 
-void ShowPointer(State& s) { s.m.mouse.show(); }
+void ShowPointer(Toolkit& s) { s.m.mouse.show(); }
 
-void HidePointer(State& s) { s.m.mouse.hide(); }
+void HidePointer(Toolkit& s) { s.m.mouse.hide(); }
 
-void GetPointerPos(State& s, int& x, int& y) {
+void GetPointerPos(Toolkit& s, int& x, int& y) {
   int buttons = 0;
   s.m.mouseStatus(x, y, buttons);
 }
 
-void SetPointerPos(State& s, int x, int y) { s.m.mouse.setPosition(x, y); }
+void SetPointerPos(Toolkit& s, int x, int y) { s.m.mouse.setPosition(x, y); }
 
-void GetPresses(State& s, int& left, int& right) { s.m.mousePresses(left, right); }
+void GetPresses(Toolkit& s, int& left, int& right) { s.m.mousePresses(left, right); }
 
-void LimitPointer(State& s, int x1, int y1, int x2, int y2) {
+void LimitPointer(Toolkit& s, int x1, int y1, int x2, int y2) {
   s.m.mouse.limitX(x1, x2);
   s.m.mouse.limitY(y1, y2);
 }
 
-void SetPointerShape(State& s, int n) {
+void SetPointerShape(Toolkit& s, int n) {
   // The arrow is the only shape the program has.
   if (n == 1) s.m.mouse.setShape(kArrow);
 }
 
-void PollKey(State& s, int& ascii, int& scan) {
+void PollKey(Toolkit& s, int& ascii, int& scan) {
   pc::Key k;
   if (s.m.pollKey(k)) {
     ascii = k.ascii;
@@ -95,14 +95,14 @@ void PollKey(State& s, int& ascii, int& scan) {
   }
 }
 
-std::string GetKeyString(State& s) {
+std::string GetKeyString(Toolkit& s) {
   pc::Key k;
   if (!s.m.pollKey(k)) return {};
   if (k.ascii == 0) return std::string(1, '\0') + static_cast<char>(k.scan);
   return std::string(1, static_cast<char>(k.ascii));
 }
 
-void StuffKeyboard(State& s, std::string_view text) {
+void StuffKeyboard(Toolkit& s, std::string_view text) {
   if (text.empty()) return;
   // The buffer and both pointers are written in one go (interrupts off on
   // the real machine): no keystroke can arrive in between here.
@@ -129,7 +129,7 @@ void StuffKeyboard(State& s, std::string_view text) {
   bios.poke16(pc::Bios::kTailPtr, at);
 }
 
-void WaitSeconds(State& s, int n) {
+void WaitSeconds(Toolkit& s, int n) {
   if (n <= 0) return;
   // Counted in changes of the low byte of the tick count at 40:6C. The
   // start value is read from the data area itself, so the first change is

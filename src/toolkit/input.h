@@ -6,19 +6,19 @@
 
 namespace quib {
 
-struct State;
+struct Toolkit;
 
-int MouseReset(State& s);
-void ShowPointer(State& s);
-void HidePointer(State& s);
-void GetPointerPos(State& s, int& x, int& y);
-void SetPointerPos(State& s, int x, int y);
-void GetPresses(State& s, int& left, int& right);
-void LimitPointer(State& s, int x1, int y1, int x2, int y2);
-void SetPointerShape(State& s, int n);
-void PollKey(State& s, int& ascii, int& scan);
-std::string GetKeyString(State& s);
-void StuffKeyboard(State& s, std::string_view text);
-void WaitSeconds(State& s, int n);
+int MouseReset(Toolkit& s);
+void ShowPointer(Toolkit& s);
+void HidePointer(Toolkit& s);
+void GetPointerPos(Toolkit& s, int& x, int& y);
+void SetPointerPos(Toolkit& s, int x, int y);
+void GetPresses(Toolkit& s, int& left, int& right);
+void LimitPointer(Toolkit& s, int x1, int y1, int x2, int y2);
+void SetPointerShape(Toolkit& s, int n);
+void PollKey(Toolkit& s, int& ascii, int& scan);
+std::string GetKeyString(Toolkit& s);
+void StuffKeyboard(Toolkit& s, std::string_view text);
+void WaitSeconds(Toolkit& s, int n);
 
 }  // namespace quib

@@ -4,7 +4,7 @@
 // Mask lets through, and the latches (loaded by reading the byte first)
 // keep the old colour in all the others. So text never paints a
 // background.
-#include "flow/state.h"
+#include "toolkit/toolkit.h"
 #include "pc/machine.h"
 #include "toolkit/text.h"
 
@@ -22,7 +22,7 @@ constexpr int kScreenWidth = 640, kScreenHeight = 480, kBytesPerLine = 80;
 // Sequencer and Graphics Controller set up for painting in one colour; the
 // GC index is left on the Bit Mask so that each later byte sent to 3CFh is
 // a mask.
-void BeginPaint(State& s, int colour) {
+void BeginPaint(Toolkit& s, int colour) {
   s.m.out8(kSeqIndex, kMapMask);
   s.m.out8(kSeqData, 0x0F);
   s.m.out8(kGcIndex, kEnableSetReset);
@@ -33,7 +33,7 @@ void BeginPaint(State& s, int colour) {
 }
 
 // Back to the VGA defaults that ordinary drawing expects.
-void EndPaint(State& s) {
+void EndPaint(Toolkit& s) {
   s.m.out8(kGcIndex, kEnableSetReset);
   s.m.out8(kGcData, 0);
   s.m.out8(kGcIndex, kBitMask);
@@ -42,7 +42,7 @@ void EndPaint(State& s) {
 
 // One read-modify-write of a display byte under a bit mask: the read loads
 // the latches, the write puts the Set/Reset colour where the mask is set.
-void MaskedWrite(State& s, uint32_t address, uint8_t mask) {
+void MaskedWrite(Toolkit& s, uint32_t address, uint8_t mask) {
   s.m.out8(kGcData, mask);
   const uint8_t old = s.m.vga.readMem(address);
   s.m.vga.writeMem(address, old);
@@ -53,7 +53,7 @@ void MaskedWrite(State& s, uint32_t address, uint8_t mask) {
 // right by x & 7, spills into the next byte; the spill byte goes first.
 // A glyph that would not lie wholly on the screen is not painted: its spill
 // would land at the start of the next line, or outside display memory.
-void PaintGlyph(State& s, const uint8_t* glyph, int rows, int x, int y) {
+void PaintGlyph(Toolkit& s, const uint8_t* glyph, int rows, int x, int y) {
   if (glyph == nullptr) return;
   if (x < 0 || x > kScreenWidth - 8 || y < 0 || y > kScreenHeight - rows) return;
   uint32_t address = static_cast<uint32_t>(y * kBytesPerLine + (x >> 3));
@@ -69,7 +69,7 @@ void PaintGlyph(State& s, const uint8_t* glyph, int rows, int x, int y) {
 // The 8 x 8 glyph of `c`: codes 0-127 from the fixed table at F000:FA6E,
 // 128-255 from the table of the upper half (the one interrupt 1Fh points
 // to), so every byte of a MOD file's sample names has a glyph.
-const uint8_t* Glyph8(State& s, uint8_t c) {
+const uint8_t* Glyph8(Toolkit& s, uint8_t c) {
   const pc::FarAddress base = s.m.vga.fontAddress(c < 128 ? 3 : 4);
   const uint16_t off = static_cast<uint16_t>(base.offset + 8 * (c & 0x7F));
   return s.m.vga.rom(pc::FarAddress{base.segment, off}, 8);
@@ -77,7 +77,7 @@ const uint8_t* Glyph8(State& s, uint8_t c) {
 
 }  // namespace
 
-void GetRomFonts(State& s, uint16_t& font14Seg, uint16_t& font14Off, uint16_t& gfxSeg, uint16_t& gfxOff) {
+void GetRomFonts(Toolkit& s, uint16_t& font14Seg, uint16_t& font14Off, uint16_t& gfxSeg, uint16_t& gfxOff) {
   const pc::FarAddress f14 = s.m.vga.fontAddress(2);
   const pc::FarAddress gfx = s.m.vga.fontAddress(1);
   font14Seg = f14.segment;
@@ -86,9 +86,9 @@ void GetRomFonts(State& s, uint16_t& font14Seg, uint16_t& font14Off, uint16_t& g
   gfxOff = gfx.offset;
 }
 
-void GetRomFonts(State& s, FontRefs& refs) { GetRomFonts(s, refs.font14Seg, refs.font14Off, refs.gfxSeg, refs.gfxOff); }
+void GetRomFonts(Toolkit& s, FontRefs& refs) { GetRomFonts(s, refs.font14Seg, refs.font14Off, refs.gfxSeg, refs.gfxOff); }
 
-void DrawText8(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
+void DrawText8(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
   BeginPaint(s, colour);
   int cx = x, cy = y;
   for (char ch : text) {
@@ -101,7 +101,7 @@ void DrawText8(State& s, std::string_view text, int& x, int& y, int stepX, int s
   y = cy;
 }
 
-void DrawTextFont(State& s, uint16_t fontSeg, uint16_t fontOff, std::string_view text, int& x, int& y, int stepX,
+void DrawTextFont(Toolkit& s, uint16_t fontSeg, uint16_t fontOff, std::string_view text, int& x, int& y, int stepX,
                   int stepY, int colour) {
   BeginPaint(s, colour);
   int cx = x, cy = y;
@@ -123,7 +123,7 @@ uint16_t DoubleBits(int value) {
   return result;
 }
 
-int Text16(State& s, std::string_view text, int x, int y, int colour, int step) {
+int Text16(Toolkit& s, std::string_view text, int x, int y, int colour, int step) {
   DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, step, 0, colour);
   return x;
 }

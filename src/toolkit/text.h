@@ -6,20 +6,20 @@
 
 namespace quib {
 
-struct State;
+struct Toolkit;
 
 struct FontRefs {
   uint16_t font14Seg = 0, font14Off = 0, gfxSeg = 0, gfxOff = 0;
 };
 
-void GetRomFonts(State& s, uint16_t& font14Seg, uint16_t& font14Off, uint16_t& gfxSeg, uint16_t& gfxOff);
-void GetRomFonts(State& s, FontRefs& refs);
-void DrawText8(State& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
-void DrawTextFont(State& s, uint16_t fontSeg, uint16_t fontOff, std::string_view text, int& x, int& y, int stepX,
+void GetRomFonts(Toolkit& s, uint16_t& font14Seg, uint16_t& font14Off, uint16_t& gfxSeg, uint16_t& gfxOff);
+void GetRomFonts(Toolkit& s, FontRefs& refs);
+void DrawText8(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour);
+void DrawTextFont(Toolkit& s, uint16_t fontSeg, uint16_t fontOff, std::string_view text, int& x, int& y, int stepX,
                   int stepY, int colour);
 uint16_t DoubleBits(int value);
 // `text` in the 8 x 16 graphics font at (x, y), a character every `step`
 // pixels; the x after it.
-int Text16(State& s, std::string_view text, int x, int y, int colour, int step = 8);
+int Text16(Toolkit& s, std::string_view text, int x, int y, int colour, int step = 8);
 
 }  // namespace quib

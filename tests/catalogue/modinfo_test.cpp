@@ -5,6 +5,7 @@
 
 #include "catalogue/modinfo.h"
 #include "support/process.h"
+#include "toolkit/buttons.h"
 #include "support/program_rig.h"
 
 namespace {
@@ -207,3 +208,52 @@ TEST(ModInfo, FilesThatCannotBeReadInFullGiveZerosNotThePreviousValues) {
 }
 
 }  // namespace
+
+namespace quib_field {
+
+// The title field with its frame and the strip above it: (60, 0)-(244, 23)
+// less the interior the reader clears.
+std::vector<uint8_t> Surround(const ProgramRig& r) {
+  std::vector<uint8_t> p;
+  for (int yy = 0; yy < 24; ++yy)
+    for (int xx = 60; xx < 245; ++xx)
+      if (xx < 66 || xx > 235 || yy < 5 || yy > 17) p.push_back(r.px(xx, yy));
+  return p;
+}
+
+}  // namespace quib_field
+
+// Real modules have binary titles: block and line glyphs fill the whole
+// 16-row cell, taller than the field's interior. A title never marks the
+// field's frame or what lies above it, and a later title shows alone.
+TEST(ModInfo, BinaryTitlesStayInsideTheField) {
+  ModRig r;
+  DrawTitleButton(r.s, 1, 1);
+  const std::vector<uint8_t> frame = quib_field::Surround(r);
+  r.list({});
+  struct Case {
+    std::string name, title;
+  } cases[] = {
+      {"BLOCKS", std::string(20, '\xDB')},             // full blocks
+      {"LINES", "\xC9\xCD\xCD\xBB\xBA\xB3\xC4\xDF\xDC\xB0\xB1\xB2\xDB\xBA\xC8\xCD\xCD\xBC\xBA\xB3"},
+      {"PLAIN", "Plain Song"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModHeader h;
+    h.title = c.title;
+    r.put(c.name, ModBytes(h));
+    ASSERT_EQ(r.read(++index), 0);
+    EXPECT_EQ(quib_field::Surround(r), frame) << "the frame as it was drawn";
+    // The interior shows this title and nothing of the one before: as a
+    // field drawn afresh with this title, clipped to the interior.
+    ProgramRig ref;
+    DrawTitleButton(ref.s, 1, 1);
+    FillBox(ref.s, 66, 5, 235, 17, 15);
+    int x = 69, y = 3;
+    DrawTextFont(ref.s, ref.s.fontRefs.gfxSeg, ref.s.fontRefs.gfxOff, c.title, x, y, 8, 0, 9);
+    for (int yy = 5; yy <= 17; ++yy)
+      for (int xx = 66; xx <= 235; ++xx) ASSERT_EQ(r.px(xx, yy), ref.px(xx, yy)) << xx << "," << yy;
+  }
+}

@@ -153,3 +153,37 @@ TEST(SmallHelpers, ReverseControlCopyTrimNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder can hold more files than a 16-bit count: the whole table is
+// sorted, however long, and in any order it comes.
+TEST(Sortst, TablesBeyondSixteenBitCountsAreSortedWhole) {
+  struct Case {
+    int n;
+    int order;  // 0 shuffled, 1 reversed, 2 sorted but for the last entry
+  } cases[] = {{32767, 0}, {32768, 0}, {33000, 0}, {33000, 1}, {33000, 2}, {70000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " order " + std::to_string(c.order));
+    std::vector<std::string> v;
+    for (int i = 0; i < c.n; ++i) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%c%06d", i % 2 ? 'f' : 'F', i);
+      v.push_back(buf);
+    }
+    std::vector<std::string> want = v;
+    if (c.order == 0) std::shuffle(v.begin(), v.end(), std::mt19937(c.n));
+    if (c.order == 1) std::reverse(v.begin(), v.end());
+    if (c.order == 2) std::rotate(v.begin(), v.end() - 1, v.end());
+    auto a = Table(v);
+    SORTST(a, c.n, 0);
+    ASSERT_EQ(a.size(), want.size() + 1);
+    EXPECT_EQ(a[0], "<zero>");
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+      if (a[i + 1] != want[i] && wrong++ == 0) first = i + 1;
+    EXPECT_EQ(wrong, 0u) << "first out of order at entry " << first;
+  }
+}
+
+}  // namespace

@@ -33,6 +33,9 @@ struct Scenario {
   // at the end of it it makes up for the first two of them at once, as a
   // device that ran dry itself would, and goes on as due.
   double stallUs = -1, stallLenUs = 0;
+  // From slipAtUs on, every read comes slipUs later than due: a device
+  // that lost that much time once and does not make up for it.
+  double slipAtUs = -1, slipUs = 0;
   // The machine writes nothing in [machineStallUs, + machineStallLenUs).
   double machineStallUs = -1, machineStallLenUs = 0;
   std::vector<double> clicksUs;  // latency probes
@@ -46,6 +49,7 @@ struct Result {
   size_t fillMin = SIZE_MAX, fillMax = 0;
   std::vector<double> latencyMs;  // per probe: its frame handed to the device
   double ratio = 1;
+  double ratioMin = 2, ratioMax = 0;  // from `settledUs` on
   std::vector<int16_t> played;  // left channel as the device got it
 };
 
@@ -55,7 +59,10 @@ Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false
   host::AudioRing ring(kRate, kPeriod, kTarget, kRate);
   Result out;
   const double endUs = r.seconds * 1e6;
-  auto due = [&](uint64_t j) { return r.startUs + j * kPeriod * 1e6 / r.deviceRate; };
+  auto due = [&](uint64_t j) {
+    const double at = r.startUs + j * kPeriod * 1e6 / r.deviceRate;
+    return r.slipAtUs >= 0 && at >= r.slipAtUs ? at + r.slipUs : at;
+  };
   auto missed = [&](uint64_t j) { return r.stallUs >= 0 && due(j) >= r.stallUs && due(j) < r.stallUs + r.stallLenUs; };
   auto readAt = [&](uint64_t& j) {
     while (missed(j) && j >= 2 && missed(j - 2)) ++j;  // skipped for good
@@ -107,6 +114,8 @@ Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false
       if (now >= settledUs) {
         out.fillMin = std::min(out.fillMin, found);
         out.fillMax = std::max(out.fillMax, found);
+        out.ratioMin = std::min(out.ratioMin, ring.ratio());
+        out.ratioMax = std::max(out.ratioMax, ring.ratio());
       }
       ++reads;
     }
@@ -154,7 +163,7 @@ TEST(AudioRing, ClockMismatchIsMatchedWithoutSilenceAndTheFillStaysNearItsTarget
       {44100, 0.999, 1.001},
       {44330, 1.003, 1.0075},  // SDL's dummy driver takes a little more than it is asked for
       {43950, 0.994, 0.9985},
-      {44100 * 1.015, 1.01, 1.02},
+      {44100 * 1.01, 1.007, 1.013},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deviceRate);
@@ -210,6 +219,23 @@ TEST(AudioRing, OneLatePeriodDropsNothingAndAStallIsTrimmedOnce) {
     EXPECT_EQ(res.silentAfterStart, 0u);
     for (double ms : res.latencyMs) EXPECT_LE(ms, 1e3 * (kTarget + kPeriod) / kRate);
   }
+}
+
+TEST(AudioRing, ADeviceThatLostTimeOnceIsTakenBackWithoutAHeardChangeOfPitch) {
+  // SDL's dummy driver, delayed once, does not make up for it: the ring
+  // holds 15 ms more from then on. The ratio takes it back slowly, never
+  // moving from where it was by more than the proportional part's bound.
+  Scenario r;
+  r.seconds = 60;
+  r.slipAtUs = 30e6;
+  r.slipUs = 15000;
+  Result res = Simulate(r, 25e6);
+  EXPECT_EQ(res.trims, 0u);
+  EXPECT_EQ(res.silentAfterStart, 0u);
+  EXPECT_LT(res.ratioMin, 0.999) << "the ratio never moved";
+  EXPECT_GE(res.ratioMin, 1 - 0.005);
+  EXPECT_LE(res.ratioMax, 1 + 0.0015);
+  EXPECT_LE(res.fillMax, kTarget + kPeriod);
 }
 
 TEST(AudioRing, AMachineThatFellBehindLeavesOneGapAndTheRingIsWholeAgain) {

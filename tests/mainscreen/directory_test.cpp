@@ -133,3 +133,67 @@ TEST_F(Directory, LongPathShowsItsLastCharactersAndStopsAtSeventyNine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Music.000 whose tune 1 ends two seconds in and whose other tunes play for
+// minutes: tune 2 starts while the dialog, opened at 1 s, is still open.
+void TuneOneEndsEarly(Rig& rig) {
+  static constexpr size_t kStart[39] = {0,      1,      46652,  72248,  79320,  98821,  119373, 127640,
+                                        151189, 165633, 188043, 209270, 233833, 237514, 253827, 265298,
+                                        282906, 296680, 322068, 336994, 370402, 404014, 424525, 436450,
+                                        447168, 464489, 491256, 505873, 524666, 530486, 572230, 585010,
+                                        595038, 614317, 641089, 664070, 676201, 690017, 696587};
+  std::string file(705932, '\0');
+  auto tune = [](int events) {  // empty text events half a second apart, then the end
+    std::string track;
+    for (int i = 0; i < events; ++i) track += std::string("\x60\xFF\x01\x00", 4);
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string t("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+    for (int shift : {24, 16, 8, 0}) t.push_back(static_cast<char>(track.size() >> shift & 0xFF));
+    return t + track;
+  };
+  for (int i = 1; i <= 38; ++i) file.replace(kStart[i] - 1, i == 1 ? tune(4).size() : tune(800).size(), i == 1 ? tune(4) : tune(800));
+  rig.write("QUIB/Music.000", file);
+}
+
+// A tune that starts while the dialog covers the tune box neither marks the
+// entry line nor is hidden by the old number when the dialog goes: the box
+// shows the tune playing.
+TEST(DirectoryTune, ATuneStartedUnderTheDialogIsShownWhenItCloses) {
+  struct Case {
+    const char* name;
+    const char* keys;  // typed, then the dialog closes
+    bool accepted;
+  } cases[] = {{"Esc", "C:\\X\x1b", false}, {"a new directory", "C:\\MODS\r", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    std::string why;
+    rig.mods("OLD", {"OLDSONG.MOD"});
+    rig.mods("MODS", {"NEWSONG.MOD"});
+    rig.write("QUIB/QUIB.CFG", "C:\\OLD\\\r\n" + kTail);
+    TuneOneEndsEarly(rig);
+    rig.at(0.9).check([&](pc::Machine& m) {
+      EXPECT_TRUE(TextAt(m, 175, 455, "1", 14, -1, false, 8, &why)) << "tune 1 playing: " << why;
+    });
+    rig.at(1.0).click(150, 410).wait(0.2);  // Change Directory
+    std::string keys = c.keys;
+    const char last = keys.back();
+    keys.pop_back();
+    rig.type(keys).wait(2.0).check([&](pc::Machine& m) {
+      // Tune 2 has started by now; the entry line shows only what was typed.
+      EXPECT_TRUE(TextAt(m, 10, 450, keys + std::string(24 - keys.size(), ' '), 0, 15, false, 8, &why)) << why;
+    });
+    if (last == '\x1b') rig.esc(); else rig.enter();
+    rig.wait(0.3).check([&](pc::Machine& m) {
+      EXPECT_EQ(m.vga.pixel(300, 440), 0) << "the dialog is gone";
+      EXPECT_TRUE(TextAt(m, 175, 455, "2", 14, -1, false, 8, &why)) << "the tune box shows tune 2: " << why;
+      EXPECT_FALSE(TextAt(m, 175, 455, "1", 14, -1, false, 8)) << "not tune 1";
+    });
+    EXPECT_EQ(rig.run("X", 0.1), quibrig::Ended::SessionEnd);
+    EXPECT_TRUE(rig.finished());
+  }
+}
+
+}  // namespace

@@ -175,7 +175,9 @@ TEST_F(MainScreen, RescanAfterTheDirectoryDialogGivesTheSamePicture) {
         if (x >= 169 && x <= 195 && y >= 450 && y <= 474) continue;  // the tune number moves on
         const bool frame = (y == 421 && x >= 99 && x <= 234) || (x == 234 && y >= 404 && y <= 421);
         EXPECT_TRUE(frame) << "(" << x << "," << y << ") was " << int(first[i]) << ", is " << int(now[i]);
-        if (frame) EXPECT_EQ(now[i], 0);
+        if (frame) {
+          EXPECT_EQ(now[i], 0);
+        }
         if (++differ > 200) return;
       }
     EXPECT_EQ(differ, 136 + 17);

@@ -316,3 +316,27 @@ TEST(Windows, FileInformationBeforeAnyFileWasRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real modules name their instruments with any byte: every byte of code
+// page 437 shows as a glyph, the five symbols the 8 x 8 sources lack too.
+TEST(Windows, EveryByteOfAnInstrumentNameShowsItsGlyph) {
+  WindowRig r;
+  r.s.instrumentCount = 31;
+  for (int i = 1; i <= 31; ++i) r.s.instrumentNames[i] = std::string(22, '\0');
+  // Line 1 holds the five.
+  r.s.instrumentNames[1] = std::string("\x9E\xA9\xEC\xEF\xF0") + std::string(17, '\0');
+  r.look(300 * kMs);
+  r.host.click(400 * kMs, 1);
+  ShowFileInfoWindow(r.s, 30, 10);
+  for (int k = 0; k < 5; ++k) {
+    const int x = 110 + 8 * (4 + k), y = 165;  // after " 1) "
+    int inked = 0;
+    for (int yy = y; yy < y + 8; ++yy)
+      for (int xx = x; xx < x + 8; ++xx) inked += r.seen.px(xx, yy) == 10;
+    EXPECT_GE(inked, 5) << "glyph " << k << " of the name is drawn";
+  }
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <vector>
 
 #include "flow/state.h"
 #include "music/music.h"
@@ -43,7 +45,7 @@ TEST(VoicesInit, FindsTheChipAndResetsToMelodic) {
     EXPECT_EQ(v.s.voices.voiceNote[ch], 1977);
     EXPECT_EQ(v.s.voices.voiceLevel[ch], 0) << "volume 0 after the reset";
     EXPECT_EQ(v.reg(0xB0 + ch) & 0x20, 0) << "key off";
-    EXPECT_EQ(v.carLevel(ch), 0) << "the instrument's own level, applied last";
+    EXPECT_EQ(v.carLevel(ch), 63) << "volume 0: the carrier silent";
     EXPECT_EQ(v.reg(0xE0 + kModOp[ch]) & 3, 0);
     EXPECT_EQ(v.reg(0xE3 + kModOp[ch]) & 3, 0);
   }
@@ -315,3 +317,64 @@ TEST(Voices, OutOfRangeVoicesAreIgnored) {
 }
 
 }  // namespace
+
+// A reset while notes still sound ends in silence: no frozen oscillator
+// left at full level (heard as a thump), every voice at volume 0 with the
+// default instrument.
+TEST(VoicesReset, NotesStillSoundingEndSilent) {
+  // A held organ-like tone: sustaining envelopes, slow release.
+  const std::array<uint8_t, 28> held = {0, 1, 2, 15, 0, 1, 0, 2, 20, 0, 0, 0, 1, 0,
+                                        1, 0, 15, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    bool percussive;
+  } cases[] = {{"melodic", false}, {"percussive", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Voices v;
+    std::vector<int16_t> out;
+    v.m.mixer.sink = [&](const int16_t* p, size_t n) { out.insert(out.end(), p, p + 2 * n); };
+    ASSERT_EQ(quib::VoicesInit(v.s), 0);
+    if (c.percussive) quib::VoiceMode(v.s, 1);
+    const int melodic = c.percussive ? 5 : 8;
+    for (int ch = 0; ch <= melodic; ++ch) {
+      quib::VoiceInstrument(v.s, ch, held.data());
+      quib::VoiceVolume(v.s, ch, 127);
+      quib::VoiceOn(v.s, ch, 48 + 3 * ch);
+    }
+    if (c.percussive) {
+      for (int d = 6; d <= 10; ++d) {
+        quib::VoiceVolume(v.s, d, 127);
+        quib::VoiceOn(v.s, d, 60);
+      }
+    }
+    // The reset comes as on the way out of the program, two seconds after
+    // the music stopped: the drums have died away, the held notes sound on.
+    v.m.clock.advanceBy(2000000 + 1234);
+    v.m.mixer.catchUp();
+    const size_t resetAt = out.size() / 2;
+    int before = 0;
+    for (size_t i = resetAt - 4410; i < resetAt; ++i) before = std::max(before, std::abs(int{out[2 * i]}));
+    ASSERT_GT(before, 3000) << "the notes sounded";
+    quib::VoicesReset(v.s);
+    v.m.clock.advanceBy(2000000);
+    v.m.mixer.catchUp();
+    int after = 0;
+    double worstMean = 0;
+    for (size_t i = resetAt; i < out.size() / 2; ++i) after = std::max(after, std::abs(int{out[2 * i]}));
+    for (size_t i = resetAt - 22050; i + 44100 <= out.size() / 2; i += 441) {
+      double sum = 0;
+      for (size_t k = i; k < i + 44100; ++k) sum += out[2 * k];
+      worstMean = std::max(worstMean, std::fabs(sum / 44100));
+    }
+    EXPECT_LT(after, 328) << "no step above -40 dBFS";
+    EXPECT_LT(worstMean, 104) << "no offset: one-second means below -50 dBFS";
+    for (int ch = 0; ch <= 8; ++ch) {
+      EXPECT_EQ(v.s.voices.instruments[ch], quib::kDefaultInstrument) << ch;
+      EXPECT_EQ(v.s.voices.voiceLevel[ch], 0) << ch;
+      EXPECT_EQ(v.carLevel(ch), 63) << "volume 0: the carrier silent, " << ch;
+      EXPECT_EQ(v.modLevel(ch), 63) << "and its modulator, " << ch;
+      EXPECT_EQ(v.reg(0xB0 + ch) & 0x20, 0) << "key off, " << ch;
+    }
+  }
+}

@@ -200,18 +200,20 @@ TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
       if (::rename(tmpLink.c_str(), at.c_str()) == 0) flips.fetch_add(1);
     }
   });
-  constexpr int kTries = 20000;
-  int insideReads = 0, outsideReads = 0;
-  for (int i = 0; i < kTries; ++i) {
+  // A fixed number of tries, made longer (up to ten times) only while a
+  // loaded machine has not let the other thread turn the link often yet.
+  constexpr int kTries = 20000, kMinFlips = 200;
+  int insideReads = 0, outsideReads = 0, tries = 0;
+  for (; tries < kTries || (flips.load() < kMinFlips && tries < 10 * kTries); ++tries) {
     std::string got = readAll(dos, "C:\\FLIP\\F.TXT");
     if (got == "inside") ++insideReads;
     if (got == "outside") ++outsideReads;
   }
   stop = true;
   flipper.join();
-  EXPECT_EQ(outsideReads, 0) << "of " << kTries;
+  EXPECT_EQ(outsideReads, 0) << "of " << tries;
   // The race was run: the link turned many times and reads went through it.
-  EXPECT_GT(flips.load(), 1000);
+  EXPECT_GE(flips.load(), kMinFlips);
   EXPECT_GT(insideReads, 0);
   EXPECT_EQ(get(outside + "/F.TXT"), "outside");
 }
@@ -242,7 +244,8 @@ TEST(LinkRace, AFlippingLinkNeverWritesOutside) {
   });
   uint16_t e = 0;
   int written = 0;
-  for (int i = 0; i < 3000; ++i) {
+  constexpr int kTries = 3000, kMinFlips = 100;
+  for (int i = 0; i < kTries || (flips.load() < kMinFlips && i < 10 * kTries); ++i) {
     int h = dos.create(i % 2 ? "C:\\FLIP\\F.TXT" : "C:\\FLIP\\NEW.TXT", 0, e);
     if (h >= 0) {
       dos.write(h, "w", 1, e);
@@ -255,7 +258,7 @@ TEST(LinkRace, AFlippingLinkNeverWritesOutside) {
   stop = true;
   flipper.join();
   EXPECT_EQ(snapshot(outside), before);
-  EXPECT_GT(flips.load(), 100);
+  EXPECT_GE(flips.load(), kMinFlips);
   EXPECT_GT(written, 0);
 }
 

@@ -24,7 +24,14 @@ TEST(DosNames, HostNamesGetTheirDosNames) {
       {{"song.mod"}, {"SONG.MOD"}},
       {{"A"}, {"A"}},
       {{"12345678.123"}, {"12345678.123"}},
-      {{"!#$%&'()-@^_`{}~.X"}, {"!#$%&'~1.X"}},  // valid characters, but too long a base
+      // Valid characters, but too long a base; '%' is left out of aliases.
+      {{"!#$%&'()-@^_`{}~.X"}, {"!#$&'(~1.X"}},
+      // Names a batch line would change (%1) or cut (< > |) get aliases without them.
+      {{"%1.mod"}, {"1~1.MOD"}},
+      {{"100%.MOD"}, {"100~1.MOD"}},
+      {{"%.mod"}, {"_~1.MOD"}},
+      {{"a<b>c|d.mod"}, {"ABCD~1.MOD"}},
+      {{"%1.mod", "1.mod"}, {"1~1.MOD", "1.MOD"}},
       {{"SONG.MOD", "Song.mod", "song.mod"}, {"SONG.MOD", "SONG~1.MOD", "SONG~2.MOD"}},
       {{"Long Song Name.mod"}, {"LONGSO~1.MOD"}},
       {{"a.b.c"}, {"AB~1.C"}},
@@ -41,6 +48,34 @@ TEST(DosNames, HostNamesGetTheirDosNames) {
   };
   for (const AliasCase& c : cases) {
     EXPECT_EQ(dn::assignNames(c.hosts), c.names) << c.hosts[0];
+  }
+}
+
+struct GivenCase {
+  std::vector<std::string> hosts;  // sorted in byte order
+  dn::GivenAliases given;
+  std::vector<std::string> names;
+};
+
+TEST(DosNames, AliasesGivenBeforeKeepTheirHostNames) {
+  const std::vector<GivenCase> cases = {
+      // A folder that sorts first appears beside one that had the alias.
+      {{"My Music", "My Music Collection"}, {{"My Music Collection", "MYMUSI~1"}}, {"MYMUSI~2", "MYMUSI~1"}},
+      // Nothing given: numbered in sorted order.
+      {{"My Music", "My Music Collection"}, {}, {"MYMUSI~1", "MYMUSI~2"}},
+      // A host name spelt like a given alias does not take it.
+      {{"LONGNA~1", "longname one"}, {{"longname one", "LONGNA~1"}}, {"LONGNA~2", "LONGNA~1"}},
+      // The alias of a host name that has gone is free again.
+      {{"Long Song b.mod"}, {{"Long Song a.mod", "LONGSO~1.MOD"}}, {"LONGSO~1.MOD"}},
+      // An alias kept across a case variant's going.
+      {{"song.mod"}, {{"song.mod", "SONG~1.MOD"}}, {"SONG~1.MOD"}},
+      // What is not an alias of ours is not taken from the state.
+      {{"x y.mod"}, {{"x y.mod", "BAD NAME"}}, {"XY~1.MOD"}},
+      {{"x y.mod"}, {{"x y.mod", "%1~1.MOD"}}, {"XY~1.MOD"}},
+      {{"x y.mod", "z w.mod"}, {{"x y.mod", "AB~1.MOD"}, {"z w.mod", "AB~1.MOD"}}, {"AB~1.MOD", "ZW~1.MOD"}},
+  };
+  for (const GivenCase& c : cases) {
+    EXPECT_EQ(dn::assignNames(c.hosts, &c.given), c.names) << c.hosts[0];
   }
 }
 

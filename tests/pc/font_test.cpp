@@ -207,3 +207,48 @@ TEST(VgaFonts, Cp437Table) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every code 1-255 has its glyph in every set: the 8 x 8 and 8 x 14 sets
+// too, whose Unicode-tabled sources lack a few of code page 437's symbols
+// (9E peseta, A9 reversed not, EC infinity, EF intersection, F0 identical
+// to), which a code-page font without a table holds at those codes.
+TEST(VgaFonts, EveryCodeHasItsGlyphInEverySet) {
+  const pc::BiosFonts& fonts = pc::InstalledBiosFonts();
+  EXPECT_EQ(fonts.missing8, 0);
+  EXPECT_EQ(fonts.missing14, 0);
+  EXPECT_EQ(fonts.missing16, 0);
+  Vga v;
+  struct Symbol {
+    int code;
+    int minRowsInked;  // of the 8 x 8 glyph
+  } symbols[] = {{0x9E, 7}, {0xA9, 3}, {0xEC, 4}, {0xEF, 6}, {0xF0, 3}};
+  for (const FontCase& f : kFonts) {
+    SCOPED_TRACE(f.name);
+    for (const Symbol& sym : symbols) {
+      const uint8_t* g = glyph(v, f, sym.code);
+      int rows = 0;
+      for (int r = 0; r < f.height; ++r) rows += g[r] != 0;
+      EXPECT_GE(rows, sym.minRowsInked) << std::hex << sym.code;
+    }
+    // "Identical to": three bars, each a full row, with gaps between.
+    const uint8_t* same = glyph(v, f, 0xF0);
+    int bars = 0;
+    for (int r = 0; r < f.height; ++r) bars += __builtin_popcount(same[r]) >= 6 && (r == 0 || same[r - 1] == 0);
+    EXPECT_EQ(bars, 3);
+    // And they are not one another.
+    for (const Symbol& a : symbols)
+      for (const Symbol& b : symbols)
+        if (a.code < b.code) {
+          EXPECT_NE(std::memcmp(glyph(v, f, a.code), glyph(v, f, b.code), f.height), 0) << a.code << " " << b.code;
+        }
+  }
+  // The sets' other codes are unchanged by the fill: 9B (cent) is not the
+  // code page font's o-slash.
+  const uint8_t* cent = glyph(v, kFonts[0], 0x9B);
+  const uint8_t* o = glyph(v, kFonts[0], 'o');
+  EXPECT_NE(std::memcmp(cent, o, 8), 0);
+}
+
+}  // namespace

@@ -74,3 +74,27 @@ TEST(SamplePairs, SaturationClampsEverySampleWhateverTheCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SamplePairs, MonoGoesToBothSidesAndSilenceIsSeen) {
+  struct Case {
+    size_t frames;
+    int nonZeroAt;  // -1: all zero
+  } cases[] = {{0, -1}, {1, -1}, {1, 0}, {4, -1}, {4, 3}, {5, 4}, {9, -1}, {9, 2}, {9, 8}, {64, 37}};
+  for (const Case& c : cases) {
+    std::vector<int16_t> mono(c.frames, 0);
+    if (c.nonZeroAt >= 0) mono[c.nonZeroAt] = c.nonZeroAt % 2 ? -32768 : 256;
+    std::vector<int32_t> mix(2 * c.frames + 2, 5);
+    bool silent = pc::AddMonoToBoth(mono.data(), mix.data(), c.frames);
+    EXPECT_EQ(silent, c.nonZeroAt < 0) << c.frames << " " << c.nonZeroAt;
+    for (size_t i = 0; i < c.frames; ++i) {
+      EXPECT_EQ(mix[2 * i], 5 + mono[i]) << i;
+      EXPECT_EQ(mix[2 * i + 1], 5 + mono[i]) << i;
+    }
+    EXPECT_EQ(mix[2 * c.frames], 5) << "wrote past the end";
+    EXPECT_EQ(mix[2 * c.frames + 1], 5) << "wrote past the end";
+  }
+}
+
+}  // namespace

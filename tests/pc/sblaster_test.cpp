@@ -258,3 +258,40 @@ TEST(Dsp, SingleCycleDmaPlaysItsLengthAndInterrupts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dsp, StatusTellsTheFrameAtWhichEachPlaybackBegan) {
+  // The first frame of a sound is the frame of the moment it was started,
+  // by a voice chain or by command 14h, and the output has it there.
+  Rig r;
+  r.reset();
+  r.read();
+  r.dsp(0xD1);
+  Chain c;
+  c.sound(156, 400).end();  // 10 kHz
+  EXPECT_EQ(r.m.sb.status().starts, 0u);
+  r.runTo(100000);
+  r.m.sb.startVoc(c.bytes.data(), c.bytes.size());
+  pc::SoundBlaster::Status st = r.m.sb.status();
+  EXPECT_EQ(st.starts, 1u);
+  EXPECT_EQ(st.startFrame, 4410u);
+  r.runTo(150000);
+  ASSERT_GT(r.out.size(), 2u * 4411);
+  EXPECT_EQ(r.out[2 * 4409], 0);
+  EXPECT_NE(r.out[2 * 4410], 0);
+
+  std::vector<uint8_t> block(100, 220);
+  r.m.sb.setDma(block.data(), block.size());
+  r.runTo(200000);
+  r.dsp(0x40);
+  r.dsp(156);
+  r.dsp(0x14);
+  r.dsp(99);
+  r.dsp(0);
+  st = r.m.sb.status();
+  EXPECT_EQ(st.starts, 2u);
+  EXPECT_EQ(st.startFrame, 8820u);
+}
+
+}  // namespace

@@ -177,3 +177,47 @@ TEST(Setup, AConfigurationFileThatCannotBeWrittenKeepsItsContentsAndTheProgramGo
 }
 
 }  // namespace
+
+namespace {
+
+// A value typed with blanks shows with them once; when the lines are drawn
+// again, trimmed, the longer old text is cleared first: the line reads the
+// value and nothing after it ("Frequency: 220000" was the old text showing
+// through).
+TEST(Setup, ATrimmedValueIsRedrawnOnAClearedLine) {
+  struct Case {
+    const char* keys;   // typed into fields 1-3, Enter after each
+    int y;              // the line of the field typed with blanks
+    const char* shown;  // once, as typed
+    const char* after;  // on every later redraw
+  } cases[] = {
+      {" 22000\r\r\r", 140, "Frequency:  22000", "Frequency: 22000 "},
+      {"\r   5\r\r", 160, "Interrupt (IRQ):    5", "Interrupt (IRQ): 5   "},
+      {"\r\r  31000\r", 180, "DMA Buffer:   31000", "DMA Buffer: 31000  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Rig rig;
+    std::string why;
+    Start(rig, kDefaults);
+    // Up to the Enter of the field with blanks: shown as typed.
+    const std::string keys = c.keys;
+    const size_t blanks = keys.find(' ');
+    const size_t enter = keys.find('\r', blanks);
+    Keys(rig, keys.substr(0, enter + 1));
+    rig.wait(0.1).check([&](pc::Machine& m) {
+      EXPECT_TRUE(TextAt(m, 110, c.y, c.shown, 7, 0, false, 8, &why)) << why;
+    });
+    // The next field's Enter redraws the lines, the value trimmed.
+    Keys(rig, keys.substr(enter + 1) + "\r\r\r");  // fields 4-6
+    rig.wait(0.1).check([&](pc::Machine& m) {
+      EXPECT_TRUE(TextAt(m, 110, c.y, c.after, 7, 0, false, 8, &why)) << why;
+      EXPECT_TRUE(TextAt(m, 220, 325, "Hit any key to continue", 7, 0, false, 8, &why)) << why;
+    });
+    rig.key('x', 0x2D).wait(0.3);
+    rig.run("X", 0.1);
+    EXPECT_TRUE(rig.finished());
+  }
+}
+
+}  // namespace

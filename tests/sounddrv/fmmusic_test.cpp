@@ -10,6 +10,7 @@
 
 namespace {
 
+using quib::SoundKit;
 using quib::State;
 
 struct Rig {
@@ -41,7 +42,7 @@ TEST(FmReset, NoChipWithoutSound) {
 // Operator setters: value = modulator + 256 x carrier, bit 7 of a byte
 // leaves that operator alone, other bits of the register are kept.
 TEST(FmOperators, HitTheirRegistersAndBits) {
-  using Setter = void (*)(State&, int, int);
+  using Setter = void (*)(SoundKit&, int, int);
   struct Case {
     const char* name;
     Setter set;
@@ -148,7 +149,7 @@ TEST(FmChannel, FeedbackAndConnection) {
 }
 
 TEST(FmChip, BitsSetByOne) {
-  using Setter = void (*)(State&, int);
+  using Setter = void (*)(SoundKit&, int);
   struct Case {
     Setter set;
     int reg, bit;

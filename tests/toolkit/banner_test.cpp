@@ -12,7 +12,7 @@
 
 namespace {
 
-using BannerFn = void (*)(quib::State&, std::string_view, int&, int&, int, int, int);
+using BannerFn = void (*)(quib::Toolkit&, std::string_view, int&, int&, int, int, int);
 
 // One style's geometry, relative to the tile's top-left corner.
 struct Style {

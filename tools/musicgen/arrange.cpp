@@ -521,6 +521,7 @@ Rendered Render(const SongDef& def, int level, int repeats) {
   Score sc{def, level, perc, {}, {}, {}};
   sc.rng.s = def.seed;
   Track& tr = sc.track;
+  tr.setAttenuation(def.attenuation);
   const Palette& pal = def.pal;
 
   // Set-up at time 0: rhythm mode, bend range, the instruments, the tempo.

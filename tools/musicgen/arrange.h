@@ -53,6 +53,9 @@ struct SongDef {
   bool accelerando = false;
   bool minor = false;  // composed melodies: minor scale
   uint32_t seed = 1;
+  // How much softer every instrument of the tune sounds, in steps of
+  // 0.75 dB of total level, so that the tunes play at one loudness.
+  int attenuation = 0;
 };
 
 struct Rendered {

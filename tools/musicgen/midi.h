@@ -37,10 +37,15 @@ class Track {
   void channelPressure(uint32_t tick, int ch, int value);
   void keyPressure(uint32_t tick, int ch, int note, int value);
   void tempo(uint32_t tick, uint32_t microsPerQuarter);
+  // The record as given, but for its sounding operators (the carrier; the
+  // modulator too when the operators are added, as in a drum of one
+  // operator), which sound `attenuation()` steps of 0.75 dB softer.
   void adlibInstrument(uint32_t tick, int voice, const Instrument& inst);
   void adlibMode(uint32_t tick, int percussive);
   void adlibBendRange(uint32_t tick, int semitones);
   void text(uint32_t tick, const std::string& s);
+  void setAttenuation(int steps) { attenuation_ = steps; }
+  int attenuation() const { return attenuation_; }
   // A complete file: header, the track and its End of Track at `endTick`.
   std::vector<uint8_t> file(uint32_t endTick) const;
 
@@ -48,6 +53,7 @@ class Track {
   void add(uint32_t tick, int priority, bool meta, std::vector<uint8_t> bytes);
   std::vector<Event> events_;
   uint32_t seq_ = 0;
+  int attenuation_ = 0;
 };
 
 void PutVlq(std::vector<uint8_t>& out, uint32_t v);

@@ -23,6 +23,19 @@ constexpr size_t kLengths[kTunes + 1] = {
     16313, 11471, 17608, 13774, 25388, 14926, 33408, 33612, 20511, 11925, 10718, 17321, 26767,
     14617, 18793, 5820,  41744, 12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
 constexpr size_t kTotal = 705932;
+// Per tune, how many steps of 0.75 dB softer its instruments sound, so that
+// every tune plays at about the same loudness (the RMS of the machine's
+// output over the whole tune, which tests/music/tune_levels_test.cpp
+// measures and prints). Tunes of full chords and drums come down to the
+// plainer ones. A change of a tune's arrangement needs its step here
+// measured again.
+constexpr int kAttenuation[kTunes + 1] = {
+    0,  // (no tune 0)
+    2, 1, 8, 7, 3, 1, 0, 2, 3, 2,  // 1-10
+    10, 1, 3, 2, 3, 2, 6, 0, 6, 3,  // 11-20
+    1, 0, 9, 2, 3, 0, 2, 0, 2, 7,  // 21-30
+    10, 1, 2, 3, 2, 1, 10, 0,      // 31-38
+};
 constexpr double kMinSeconds = 45.0;
 constexpr int kMaxRepeats = 8;
 
@@ -36,7 +49,8 @@ int main(int argc, char** argv) {
   bool list = argc > 2 && std::strcmp(argv[2], "--list") == 0;
   std::vector<uint8_t> all;
   for (int tune = 1; tune <= kTunes; ++tune) {
-    const musicgen::SongDef& def = musicgen::Song(tune);
+    musicgen::SongDef def = musicgen::Song(tune);
+    def.attenuation = kAttenuation[tune];
     size_t budget = kLengths[tune];
     double maxSeconds = 70.0 + static_cast<double>(budget) / 300.0;
     musicgen::Rendered best;

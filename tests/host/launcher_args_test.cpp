@@ -3,7 +3,6 @@
 // can make, each with its message.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,11 +160,21 @@ TEST(Launcher, PrintsVersionAndHelpAndRefusesBadOptions) {
 // The options named in a text: every "--name" in it.
 std::set<std::string> OptionNames(const std::string& text) {
   std::set<std::string> names;
-  static const std::regex option("--[a-z][a-z-]*[a-z]");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
-    names.insert(it->str());
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    size_t end = at + 2;
+    while (end < text.size() && (lower(text[end]) || text[end] == '-')) ++end;
+    while (end > at + 2 && text[end - 1] == '-') --end;
+    if (end > at + 2 && lower(text[at + 2])) names.insert(text.substr(at, end - at));
+  }
   names.erase("--option");  // "--option=value", the form every option with a value takes
   return names;
+}
+
+// The text with every "\-" of the manual page's source as "-".
+std::string Unescaped(std::string text) {
+  for (size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) text.erase(at, 1);
+  return text;
 }
 
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
@@ -186,8 +195,7 @@ TEST(Launcher, HelpReadmeAndManualNameTheSameOptions) {
   const std::set<std::string> fromReadme = OptionNames(Between(readme, "quib [OPTIONS] [TAIL]\n", "```"));
   std::string manual = Between(testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/docs/quib.1"), ".SH OPTIONS",
                                ".SH DRIVES");
-  manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
-  const std::set<std::string> fromManual = OptionNames(manual);
+  const std::set<std::string> fromManual = OptionNames(Unescaped(manual));
   EXPECT_EQ(fromReadme, fromHelp) << "README.md's launcher options";
   EXPECT_EQ(fromManual, fromHelp) << "docs/quib.1's OPTIONS";
   // Every one of them is an option the launcher takes.

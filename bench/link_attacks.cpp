@@ -1,0 +1,198 @@
+// How often a DOS program is led out of its drive by symbolic links that
+// change under it: the attacks run many more times than the tests run them,
+// counting every read of a file outside the drive and every change made to
+// one. Every count should be 0.
+//
+//   bench_link_attacks [READ_TRIES [WRITE_TRIES [CHAIN_ROUNDS]]]
+//   (default: 138000 20000 1000)
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "pc/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Put(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+
+std::string Get(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string ReadAll(pc::Dos& dos, const std::string& path) {
+  uint16_t e = 0;
+  int h = dos.open(path, pc::OpenMode::Read, e);
+  if (h < 0) return "";
+  std::string out;
+  char buf[64];
+  long n;
+  while ((n = dos.read(h, buf, sizeof buf, e)) > 0) out.append(buf, static_cast<size_t>(n));
+  dos.close(h, e);
+  return out;
+}
+
+// The files outside the drive with their contents, to see whether any changed.
+std::string Snapshot(const std::string& dir) {
+  std::string s;
+  for (const auto& f : fs::directory_iterator(dir)) s += f.path().filename().string() + "=" + Get(f.path()) + "\n";
+  return s;
+}
+
+// Turns the link `at` over and over between `a` and `b`, as `mv -T` does.
+class Flipper {
+ public:
+  Flipper(std::string at, std::string a, std::string b) : at_(std::move(at)), a_(std::move(a)), b_(std::move(b)) {
+    thread_ = std::thread([this] {
+      const std::string tmp = at_ + ".new";
+      for (bool toB = true; !stop_.load(); toB = !toB) {
+        unlink(tmp.c_str());
+        if (symlink((toB ? b_ : a_).c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), at_.c_str()) == 0) ++flips_;
+      }
+    });
+  }
+  long stop() {
+    stop_ = true;
+    thread_.join();
+    return flips_.load();
+  }
+
+ private:
+  std::string at_, a_, b_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> flips_{0};
+  std::thread thread_;
+};
+
+struct Row {
+  const char* attack;
+  long tries;
+  long flips;  // -1: no flipping thread
+  long outsideReads;
+  long outsideWrites;
+};
+
+// TYPE C:\FLIP\F.TXT in a loop while C:\FLIP turns between a folder inside
+// and one outside.
+Row FlipRead(const std::string& base, long tries) {
+  const std::string c = base + "/c", out = base + "/outside";
+  fs::create_directories(c + "/in");
+  fs::create_directories(out);
+  Put(c + "/in/F.TXT", "inside");
+  Put(out + "/F.TXT", "outside");
+  fs::create_directory_symlink("in", c + "/FLIP");
+  pc::Dos dos;
+  dos.mount('C', c, false);
+  Flipper flip(c + "/FLIP", "in", out);
+  long outside = 0;
+  for (long i = 0; i < tries; ++i)
+    if (ReadAll(dos, "C:\\FLIP\\F.TXT") == "outside") ++outside;
+  return Row{"link in the drive flipped in and out, TYPE through it", tries, flip.stop(), outside, 0};
+}
+
+// Create, empty, write and delete through the same flipping link.
+Row FlipWrite(const std::string& base, long tries) {
+  const std::string c = base + "/c", out = base + "/outside";
+  fs::create_directories(c + "/in");
+  fs::create_directories(out);
+  Put(out + "/F.TXT", "outside");
+  Put(out + "/G.TXT", "outside");
+  fs::create_directory_symlink("in", c + "/FLIP");
+  const std::string before = Snapshot(out);
+  pc::Dos dos;
+  dos.mount('C', c, false);
+  Flipper flip(c + "/FLIP", "in", out);
+  long changed = 0;
+  uint16_t e = 0;
+  for (long i = 0; i < tries; ++i) {
+    int h = dos.create(i % 2 ? "C:\\FLIP\\F.TXT" : "C:\\FLIP\\NEW.TXT", 0, e);
+    if (h >= 0) {
+      dos.write(h, "w", 1, e);
+      dos.close(h, e);
+    }
+    dos.remove("C:\\FLIP\\G.TXT", e);
+    dos.remove("C:\\FLIP\\NEW.TXT", e);
+    if (i % 100 == 99 && Snapshot(out) != before) {
+      ++changed;
+      fs::remove_all(out);
+      fs::create_directories(out);
+      Put(out + "/F.TXT", "outside");
+      Put(out + "/G.TXT", "outside");
+    }
+  }
+  long flips = flip.stop();
+  if (Snapshot(out) != before) ++changed;
+  return Row{"the same link: ECHO >, COPY over, DEL through it (checked every 100)", tries, flips, 0, changed};
+}
+
+// C:\LINKDIR -> HOP (a link outside the drive) -> back into the drive; HOP
+// turned to a folder outside after the listings. DIR, TYPE, ECHO > and DEL.
+Row ChainSwap(const std::string& base, long rounds) {
+  long reads = 0, writes = 0;
+  for (long r = 0; r < rounds; ++r) {
+    const std::string dir = base + "/chain" + std::to_string(r), c = dir + "/c", out = dir + "/outside";
+    fs::create_directories(c + "/real");
+    fs::create_directories(out);
+    Put(c + "/real/INNER.TXT", "inside");
+    Put(out + "/SECRET.TXT", "outside");
+    fs::create_directory_symlink(c + "/real", dir + "/hop");
+    fs::create_directory_symlink(dir + "/hop", c + "/LINKDIR");
+    const std::string before = Snapshot(out);
+    pc::Dos dos;
+    dos.mount('C', c, false);
+    pc::FindBuffer dta;
+    dos.findFirst("C:\\LINKDIR\\*.*", 0, dta);
+    ReadAll(dos, "C:\\LINKDIR\\INNER.TXT");
+    fs::remove(dir + "/hop");
+    fs::create_directory_symlink(out, dir + "/hop");
+    for (uint16_t e = dos.findFirst("C:\\LINKDIR\\*.*", 0, dta); e == 0; e = dos.findNext(dta))
+      if (dta.name() == "SECRET.TXT") ++reads;
+    if (ReadAll(dos, "C:\\LINKDIR\\SECRET.TXT") == "outside") ++reads;
+    uint16_t e = 0;
+    int h = dos.create("C:\\LINKDIR\\X.TXT", 0, e);
+    if (h >= 0) dos.close(h, e);
+    h = dos.create("C:\\LINKDIR\\SECRET.TXT", 0, e);
+    if (h >= 0) dos.close(h, e);
+    dos.remove("C:\\LINKDIR\\SECRET.TXT", e);
+    if (Snapshot(out) != before) ++writes;
+    fs::remove_all(dir);
+  }
+  return Row{"link to a link outside, turned after the listing: DIR, TYPE, ECHO >, DEL", rounds, -1, reads, writes};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long readTries = argc > 1 ? std::atol(argv[1]) : 138000;
+  const long writeTries = argc > 2 ? std::atol(argv[2]) : 20000;
+  const long chainRounds = argc > 3 ? std::atol(argv[3]) : 1000;
+  char tmpl[] = "/tmp/quib_attacks_XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    perror("mkdtemp");
+    return 1;
+  }
+  const std::string base = tmpl;
+  const Row rows[] = {ChainSwap(base + "/chain", chainRounds), FlipRead(base + "/read", readTries),
+                      FlipWrite(base + "/write", writeTries)};
+  fs::remove_all(base);
+  printf("%-76s %10s %10s %12s %13s\n", "attack", "tries", "flips", "outside reads", "outside writes");
+  long total = 0;
+  for (const Row& r : rows) {
+    printf("%-76s %10ld %10s %12ld %13ld\n", r.attack, r.tries, r.flips < 0 ? "-" : std::to_string(r.flips).c_str(),
+           r.outsideReads, r.outsideWrites);
+    total += r.outsideReads + r.outsideWrites;
+  }
+  printf("outside reads and writes in all: %ld (goal: 0)\n", total);
+  return total == 0 ? 0 : 1;
+}

@@ -1,0 +1,44 @@
+// The window without any sound device to be had: one line from us on
+// standard error, nothing from the libraries SDL tried on the way.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+using testsupport::MakeTempDir;
+using testsupport::ReadFile;
+using testsupport::RemoveTree;
+using testsupport::Spawn;
+using testsupport::WaitFor;
+using testsupport::WriteFile;
+
+TEST(NoSoundDevice, OneLineOnStandardErrorAndTheSessionRuns) {
+  const std::string dir = MakeTempDir("quibnosound");
+  WriteFile(dir + "/script.txt", "wait 0.5\nquit\n");
+  WriteFile(dir + "/asound.conf", "");  // ALSA knows no devices at all
+  // No sound server to be reached, whatever the machine running the test
+  // has: an empty runtime folder, a server address that leads nowhere; the
+  // picture goes to SDL's offscreen driver, so no display is needed either.
+  const std::vector<std::string> argv = {
+      "/usr/bin/env", "-u", "SDL_AUDIODRIVER", "-u", "AUDIODEV", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+      "SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + dir, "PULSE_SERVER=unix:" + dir + "/no-server",
+      "ALSA_CONFIG_PATH=" + dir + "/asound.conf", "JACK_NO_START_SERVER=1", "HOME=" + dir,
+      QUIB_BINARY, "--drive-c", dir + "/C", "--script", dir + "/script.txt", "X"};
+  const pid_t pid = Spawn(argv, {}, dir + "/log");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitFor(pid, 30000), 0);
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(dir + "/log"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u) << ReadFile(dir + "/log");
+  EXPECT_EQ(lines[0].rfind("quib: no sound device (", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("); running silently"), std::string::npos) << lines[0];
+  RemoveTree(dir);
+}
+
+}  // namespace
