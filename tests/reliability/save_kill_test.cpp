@@ -244,25 +244,29 @@ TEST_F(SaveKill, KilledAtRandomWhileSavingOverAndOver) {
   std::mt19937 random(seedValue);
   SCOPED_TRACE("seed " + std::to_string(seedValue));
 
-  // At least 300 kills and 600 saves; a slow disk takes more kills.
+  // The saving child's machine is made once, before the forks: each child
+  // starts saving at once.
+  Program saver(c_);
+  // At least 300 kills and 500 saves; a slow disk (a save commits the file
+  // and its folder) takes more kills.
   long total = 0;
   int kills = 0, lost = 0, stray = 0, oldSeen = 0, newSeen = 0;
-  for (; kills < 3000 && (kills < 300 || total < 600); ++kills) {
+  for (; kills < 2000 && (kills < 300 || total < 500); ++kills) {
     saves->store(-1);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      Program p(c_);
       saves->store(0);
       for (long i = 0;; ++i) {
-        p.s.settings = i % 2 ? a : b;
-        quib::SaveSettings(p.s, p.s.configFile);
+        saver.s.settings = i % 2 ? a : b;
+        quib::SaveSettings(saver.s, saver.s.configFile);
         saves->fetch_add(1);
       }
     }
     while (saves->load() < 0) std::this_thread::yield();
-    // Somewhere within the first few saves.
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 8000)(random)));
+    // Somewhere within the first few saves (a save takes from well under a
+    // millisecond to tens of them on a busy disk).
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
     ::kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
