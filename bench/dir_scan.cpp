@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "catalogue/scan.h"
 #include "flow/state.h"
 #include "mainscreen/events.h"

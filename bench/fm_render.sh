@@ -49,6 +49,7 @@ n=$(printf '%s\n' "${same[@]}" | median)
 
 printf '%-52s %8s\n' "FM rendering, ${secs}s of tune 1 at 44100 Hz" "CPU s"
 printf '%-52s %8.3f\n' "quib --headless, main screen with music" "$q"
+awk -v a="$q" -v s="$secs" 'BEGIN { printf "%-52s %8.2f\n", "  the same, CPU ms per emulated second", 1000 * a / s }'
 printf '%-52s %8.3f\n' "adplay -O disk (its default emulator)" "$a"
 printf '%-52s %8.3f\n' "adplay -O disk -e nuked (the Nuked OPL3 core)" "$n"
 awk -v a="$q" -v b="$n" 'BEGIN { printf "ratio quib/adplay-nuked CPU time: %.3f\n", a / b }'

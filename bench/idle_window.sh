@@ -48,5 +48,5 @@ printf '%-34s %7s%% %7s%%\n' "CPU share" "$quib_share" "${dosbox_share:--}"
 printf '%-34s %5s KiB %5s KiB\n' "peak memory (VmHWM)" "$quib_peak" "${dosbox_peak:--}"
 if [ -n "$dosbox_share" ]; then
   awk -v a="$quib_peak" -v b="$dosbox_peak" 'BEGIN { printf "ratio quib/dosbox peak memory: %.3f\n", a / b }'
-  awk -v a="$quib_share" -v b="$dosbox_share" 'BEGIN { printf "ratio quib/dosbox CPU share: %.3f (goal <= 0.5)\n", (b > 0 ? a / b : 0) }'
+  awk -v a="$quib_share" -v b="$dosbox_share" 'BEGIN { printf "ratio quib/dosbox CPU share: %.3f (goal <= 0.15)\n", (b > 0 ? a / b : 0) }'
 fi

@@ -33,3 +33,40 @@ peak_kib() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
 
 # median: of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# start_pulse: a PulseAudio server of this script's own with a null sink
+# (no sound card needed; it still takes the sound in real time), so that a
+# player's share can be counted with the sound server's; sets
+# PULSE_SERVER and PULSE_PID, and SDL's audio driver to it.
+# Needs: apt-get install pulseaudio (for the benchmarks only).
+start_pulse() {
+  local dir=$1
+  mkdir -p "$dir/home" "$dir/run"
+  HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --log-target=file:"$dir/pulse.log" \
+    --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    --load="module-null-sink sink_name=bench" >/dev/null 2>&1 &
+  PULSE_PID=$!
+  export PULSE_SERVER="unix:$dir/native" SDL_AUDIODRIVER=pulseaudio
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.05; done
+  echo "PulseAudio did not start: $(cat "$dir/pulse.log" 2>/dev/null)" >&2
+  return 1
+}
+
+# shares SECS PID...: percent of one processor each process used over the
+# same SECS seconds, in the order given, and their sum last.
+shares() {
+  local secs=$1 p
+  shift
+  local -a t0=()
+  for p in "$@"; do t0+=("$(ticks "$p")"); done
+  sleep "$secs"
+  local i=0 sum=0 t
+  for p in "$@"; do
+    t=$(( $(ticks "$p") - t0[i] ))
+    sum=$((sum + t))
+    awk -v t="$t" -v hz="$HZ" -v s="$secs" 'BEGIN { printf "%.2f ", 100 * t / (hz * s) }'
+    i=$((i + 1))
+  done
+  awk -v t="$sum" -v hz="$HZ" -v s="$secs" 'BEGIN { printf "%.2f\n", 100 * t / (hz * s) }'
+}

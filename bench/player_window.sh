@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Player CPU in the window: WOWII playing a demo module in real time in the
-# window (under Xvfb) for SECONDS, its CPU share over that time, next to
-# openmpt123 playing the same file for the same length of music to the null
-# device (/dev/null), in the same run. openmpt123 writing to a file renders
-# as fast as it can, so its share is its CPU time over the music's length,
-# the share it would take playing in real time.
+# window (under Xvfb) to a PulseAudio server of the script's own (a null
+# sink), for SECONDS, next to openmpt123 playing the same file to the same
+# server in real time, in the same run. Each share counts everything that
+# playing costs: the player's process, the X server and the sound server.
+# The render speed of the player without a window is bench_player_cpu's.
 #   bench/player_window.sh [SECONDS] [BUILD]
-# Needs: Xvfb, and openmpt123 for the comparison (apt-get install xvfb openmpt123).
+# Needs: Xvfb, pulseaudio and openmpt123 (apt-get install xvfb pulseaudio openmpt123).
 set -euo pipefail
 secs=${1:-30}
 build=${2:-build}
@@ -18,24 +18,33 @@ module="$here/$build/share/quib/demo/CANON.MOD"
 tmp=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$tmp"' EXIT
 start_xvfb
+start_pulse "$tmp/pulse"
+
+# Nothing playing: what the two servers cost by themselves.
+read -r _ _ idle_share < <(shares "$secs" "$XVFB_PID" "$PULSE_PID")
 
 # A fresh drive C is seeded with the demo modules.
 "$quib" --scale 1 --drive-c "$tmp/C" --run 'WOWII C:\CANON.MOD /H:44100 /I:7 /B:31000 /PRO' >"$tmp/quib.log" 2>&1 &
 qpid=$!
-quib_share=$(cpu_share $qpid 2 "$secs")
+sleep 2
+read -r quib_own quib_x quib_pulse quib_all < <(shares "$secs" "$qpid" "$XVFB_PID" "$PULSE_PID")
 kill -0 $qpid 2>/dev/null || { echo "the player did not keep playing:" >&2; cat "$tmp/quib.log" >&2; exit 1; }
 kill $qpid; wait $qpid 2>/dev/null || true
 
-if command -v openmpt123 >/dev/null; then
-  /usr/bin/time -f '%U %S' -o "$tmp/t" openmpt123 --batch --quiet --samplerate 44100 --channels 2 --no-float \
-    --end-time "$secs" --force -o /dev/null "$module" >/dev/null 2>&1
-  mpt_share=$(tail -n 1 "$tmp/t" | awk -v s="$secs" '{ printf "%.2f", 100 * ($1 + $2) / s }')
-else
-  mpt_share=""
-fi
+# openmpt123 playing the same music for as long, to the same server.
+openmpt123 --batch --quiet --no-details --driver pulseaudio --samplerate 44100 --channels 2 --no-float \
+  --end-time $((secs + 4)) "$module" >"$tmp/mpt.log" 2>&1 &
+mpid=$!
+sleep 2
+kill -0 $mpid 2>/dev/null || { echo "openmpt123 did not play:" >&2; cat "$tmp/mpt.log" >&2; exit 1; }
+read -r mpt_own mpt_x mpt_pulse mpt_all < <(shares "$secs" "$mpid" "$XVFB_PID" "$PULSE_PID")
+kill $mpid 2>/dev/null || true; wait $mpid 2>/dev/null || true
 
-printf '%-44s %8s %10s\n' "CANON.MOD, ${secs}s at 44100 Hz" "quib" "openmpt123"
-printf '%-44s %7s%% %9s%%\n' "CPU share" "$quib_share" "${mpt_share:--}"
-if [ -n "$mpt_share" ]; then
-  awk -v a="$quib_share" -v b="$mpt_share" 'BEGIN { printf "ratio quib/openmpt123 CPU share: %.3f (goal <= 1)\n", (b > 0 ? a / b : 0) }'
-fi
+printf '%-48s %8s %10s\n' "CANON.MOD, ${secs}s at 44100 Hz to PulseAudio" "quib" "openmpt123"
+printf '%-48s %7s%% %9s%%\n' "CPU share, the player's process" "$quib_own" "$mpt_own"
+printf '%-48s %7s%% %9s%%\n' "CPU share, the X server" "$quib_x" "$mpt_x"
+printf '%-48s %7s%% %9s%%\n' "CPU share, the sound server" "$quib_pulse" "$mpt_pulse"
+printf '%-48s %7s%%\n' "(the two servers with nothing playing)" "$idle_share"
+printf '%-48s %7s%% %9s%%\n' "CPU share, all counted" "$quib_all" "$mpt_all"
+awk -v a="$quib_all" -v b="$mpt_all" \
+  'BEGIN { printf "ratio quib/openmpt123 CPU share, all counted: %.3f (goal <= 2)\n", (b > 0 ? a / b : 0) }'

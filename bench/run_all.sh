@@ -21,4 +21,5 @@ run bench/fm_render.sh 120 "$build" 3
 run bench/player_render.sh 60 "$build" 5
 run bench/player_window.sh 30 "$build"
 run bench/latency.sh 20 "$build" 5
+run "$build/bench/bench_sound_levels"
 run "$build/bench/bench_save_kill"

@@ -3,7 +3,7 @@
 // title field.
 #include <vector>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "catalogue/modinfo.h"
 #include "common/text.h"
 #include "flow/state.h"

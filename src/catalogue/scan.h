@@ -1,4 +1,4 @@
-// The MOD directory: scanning it and the dialog that chooses it.
+// The MOD directory: scanning it.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,6 +16,5 @@ struct CatalogueState {
 };
 
 void ScanModDirectory(State& s);
-void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn);
 
 }  // namespace quib

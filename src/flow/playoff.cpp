@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/dosfiles.h"
-#include "catalogue/strings.h"
+#include "dosio/dosfiles.h"
+#include "dosio/strings.h"
 #include "flow/quib.h"
 #include "flow/state.h"
 #include "music/music.h"
@@ -21,7 +21,7 @@
 #include "sfx/sfx.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
-#include "toolkit/note.h"
+#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {

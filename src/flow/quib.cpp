@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <string>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "catalogue/scan.h"
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 #include "flow/playoff.h"
 #include "flow/recover.h"
 #include "flow/state.h"
+#include "mainscreen/directory.h"
 #include "mainscreen/events.h"
 #include "mainscreen/layout.h"
 #include "mainscreen/title.h"
@@ -27,7 +28,7 @@
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
-#include "toolkit/note.h"
+#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "flow/state.h"
 #include "pc/machine.h"
 

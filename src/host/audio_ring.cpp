@@ -91,10 +91,15 @@ void AudioRing::steer() {
   const double dt = n * p / rate_;
   settled_ += dt;
   const double omega = std::max(kOmegaSlow, kOmegaFast / (1 + settled_ / kCalmSeconds));
-  const double e = std::clamp(static_cast<double>(lastFill()) - static_cast<double>(target_), -p, p);
+  const double raw = static_cast<double>(lastFill()) - static_cast<double>(target_);
+  const double e = std::clamp(raw, -p, p);
   // Smoothing over about a fifth of the loop's own time.
   error_ += (e - error_) * std::min(1.0, dt * omega * 5);
-  integral_ = std::clamp(integral_ + omega * omega / rate_ * error_ * dt, -kMaxAdjust, kMaxAdjust);
+  // A fill a whole period off is a stall or a start, not a clock that
+  // drifts (the loop holds those to a few hundred frames): the integral,
+  // which is the loop's estimate of the clocks' ratio, does not take it in.
+  if (std::abs(raw) < p)
+    integral_ = std::clamp(integral_ + omega * omega / rate_ * error_ * dt, -kMaxAdjust, kMaxAdjust);
   const double most = kMaxNudge * omega / kOmegaSlow;
   const double nudge = std::clamp(2 * omega / rate_ * error_, -most, most);
   const double adjust = std::clamp(nudge + integral_, -kMaxAdjust, kMaxAdjust);

@@ -5,15 +5,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 
+#include <poll.h>
 #include <time.h>
 
 #include "host/icon_art.h"
 #include "host/png.h"
+#include "host/screenshot_file.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/script.h"
+
+// Last: it brings in Xlib's macros.
+#include <SDL_syswm.h>
 #include "pc/font.h"
 
 namespace host {
@@ -21,8 +28,24 @@ namespace host {
 namespace {
 
 SDL_Window* Win(void* p) { return static_cast<SDL_Window*>(p); }
-SDL_Renderer* Ren(void* p) { return static_cast<SDL_Renderer*>(p); }
-SDL_Texture* Tex(void* p) { return static_cast<SDL_Texture*>(p); }
+SDL_Surface* Surf(void* p) { return static_cast<SDL_Surface*>(p); }
+
+// A window surface the scaler can write to directly: 32-bit 0x00RRGGBB
+// with perhaps an alpha byte on top.
+bool DirectFormat(const SDL_Surface* s) {
+  const SDL_PixelFormat* f = s->format;
+  return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+}
+
+// The longest the mixer's output may wait to be written to the sound
+// device's ring: well within the margin the ring keeps beyond a period.
+constexpr uint64_t kAudioRefillUs = 8000;
+
+// The longest SDL's event queue goes without being looked at.
+constexpr uint64_t kSdlEventsUs = 100000;
+
+// Window rows closer than this are sent as one rectangle.
+constexpr int kRowGap = 8;
 
 void ReportNow(const char* what) {
   timespec t{};
@@ -43,18 +66,15 @@ SdlHost::SdlHost(const WindowOptions& options, ScriptPlayer player)
 
 SdlHost::~SdlHost() {
   audio_.reset();
-  if (texture_) SDL_DestroyTexture(Tex(texture_));
-  if (renderer_) SDL_DestroyRenderer(Ren(renderer_));
+  if (staging_) SDL_FreeSurface(Surf(staging_));
   if (window_) SDL_DestroyWindow(Win(window_));
   SDL_Quit();
 }
 
 bool SdlHost::open(std::string& error) {
-  // A 640 x 480 picture needs no graphics card: the software renderer
-  // scales it as fast, starts sooner and keeps the process small (a GL
-  // driver alone can take tens of megabytes). SDL_RENDER_DRIVER in the
-  // environment still picks another.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The window's own surface, no renderer: the host scales the picture
+  // itself and sends only the rows that changed, which costs a fraction of
+  // what a renderer's stretch, clear and whole present of every frame did.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -65,19 +85,25 @@ bool SdlHost::open(std::string& error) {
   if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0) frameUs_ = 1000000 / dm.refresh_rate;
   if (scale <= 0) {
     scale = 1;
-    if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
-      // Leave room for the window's frame and a panel.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      // Leave room for the window's frame.
+      scale = std::max(1, std::min(usable.w / 640, (usable.h - 40) / 480));
+    } else if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
       scale = std::max(1, std::min(dm.w / 640, (dm.h - 80) / 480));
     }
   }
-  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Quib-Ma-Dunk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                             480 * scale, flags);
+  windowedW_ = 640 * scale;
+  windowedH_ = 480 * scale;
+  window_ = SDL_CreateWindow("Quib-Ma-Dunk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedW_, windowedH_,
+                             flags);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  SDL_SetWindowMinimumSize(Win(window_), 320, 240);
   fullscreen_ = options_.fullscreen;
   // The icon of the desktop's theme, for the window's frame and task bars.
   std::vector<uint32_t> icon = IconPixels(64, &pc::InstalledBiosFonts().f16[uint8_t(kIconLetter) * 16]);
@@ -85,14 +111,18 @@ bool SdlHost::open(std::string& error) {
     SDL_SetWindowIcon(Win(window_), s);
     SDL_FreeSurface(s);
   }
-  renderer_ = SDL_CreateRenderer(Win(window_), -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(Win(window_), -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(Win(window_), &wm) && wm.subsystem == SDL_SYSWM_X11)
+    xConnection_ = ConnectionNumber(wm.info.x11.display);
+  if (!SDL_GetWindowSurface(Win(window_))) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
   }
-  SDL_RenderSetLogicalSize(Ren(renderer_), 640, 480);
-  SDL_RenderSetIntegerScale(Ren(renderer_), SDL_TRUE);
+  // Where leaving fullscreen puts the window: centred when it opened in fullscreen.
+  windowedX_ = windowedY_ = SDL_WINDOWPOS_CENTERED;
+  if (!fullscreen_) SDL_GetWindowPosition(Win(window_), &windowedX_, &windowedY_);
+  rects_.reserve(pc::Vga::kHeight);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
 
@@ -110,15 +140,38 @@ bool SdlHost::open(std::string& error) {
 }
 
 void SdlHost::sleep(uint64_t us) {
-  // A plain sleep: the machine's sleeps are short (8 ms at most when idle,
-  // to the next timer interrupt while music plays), and the window's events
-  // are taken at every poll in between, so input waits no longer than one
-  // of them. Waiting on SDL's event queue instead woke the process for its
-  // own traffic with the X server, and cost about a fifth of the idle CPU.
-  std::this_thread::sleep_for(std::chrono::microseconds(us));
+  // Until the first thing due: what the machine waits for, a frame held
+  // back by the display's rate, the sound device's next refill, a script's
+  // next line. With X, on the server's socket, so that input ends it too;
+  // otherwise a plain sleep. (Waiting on SDL's event queue woke the process
+  // for its own traffic with the X server.)
+  if (!clock_) return std::this_thread::sleep_for(std::chrono::microseconds(us));
+  const uint64_t now = clock_->now();
+  uint64_t until = now + us;
+  if (framePending_) until = std::min(until, lastPresentUs_ + frameUs_);
+  if (audio_) until = std::min(until, lastPumpUs_ + kAudioRefillUs);
+  until = std::min(until, player_.nextDue());
+  if (until <= now) return;
+  if (xConnection_ < 0) return std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+  // With X, input ends the sleep: the connection has something to read.
+  pollfd x{xConnection_, POLLIN, 0};
+  const timespec t{time_t((until - now) / 1000000), long((until - now) % 1000000) * 1000};
+  ppoll(&x, 1, &t, nullptr);
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {
+  // With X, SDL's queue is looked at only when the connection has something
+  // to read or a call of ours may have left events in Xlib's queue: asking
+  // SDL every time costs a few failing reads of the connection each.
+  // SDL's own events (a quit from a signal) come only when it is asked, so it
+  // is asked at least a few times a second.
+  const uint64_t now = m.clock.now();
+  if (xConnection_ >= 0 && !xMayHoldEvents_ && now - lastEventsUs_ < kSdlEventsUs) {
+    pollfd x{xConnection_, POLLIN, 0};
+    if (poll(&x, 1, 0) <= 0) return;
+  }
+  xMayHoldEvents_ = false;
+  lastEventsUs_ = now;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -147,22 +200,26 @@ void SdlHost::handleEvents(pc::Machine& m) {
         break;
       }
       case SDL_MOUSEMOTION:
-        // With a logical size set, SDL reports positions in screen pixels.
-        m.mouse.moveTo(e.motion.x, e.motion.y);
+        toScreen(e.motion.x, e.motion.y, handX_, handY_);
+        m.mouse.moveTo(handX_, handY_);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
         if (b >= 0) {
-          m.mouse.moveTo(e.button.x, e.button.y);
+          toScreen(e.button.x, e.button.y, handX_, handY_);
+          m.mouse.moveTo(handX_, handY_);
           m.mouse.button(b, e.type == SDL_MOUSEBUTTONDOWN);
           if (audio_ && e.type == SDL_MOUSEBUTTONDOWN) audio_->clicked(m);
         }
         break;
       }
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          lastVgaChange_ = UINT64_MAX, redraw_ = true;  // draw again
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          // Draw it all again; a new size needs the window's new surface.
+          lastVgaChange_ = UINT64_MAX;
+          redraw_ = true;
+        }
         break;
       default:
         break;
@@ -170,18 +227,62 @@ void SdlHost::handleEvents(pc::Machine& m) {
   }
 }
 
+void SdlHost::toScreen(int wx, int wy, int& x, int& y) const {
+  // Screen pixels of the 640 x 480 mode; the text screen covers the same
+  // 4:3 area.
+  x = std::clamp((wx - fit_.x) / fit_.scale, 0, pc::Vga::kWidth - 1);
+  y = std::clamp((wy - fit_.y) / fit_.scale, 0, pc::Vga::kHeight - 1);
+}
+
+void SdlHost::keepHandOnPointer(pc::Machine& m) {
+  // The program moved the pointer, or its limits held it back from where
+  // the hand went: the host's cursor goes where the machine's pointer is,
+  // so that the next move of the hand continues from there, as a mouse
+  // counting its own motion would. Only while the cursor is in the window.
+  if (m.mouse.x() == handX_ && m.mouse.y() == handY_) return;
+  handX_ = m.mouse.x();
+  handY_ = m.mouse.y();
+  if (SDL_GetMouseFocus() != Win(window_)) return;
+  SDL_WarpMouseInWindow(Win(window_), fit_.x + handX_ * fit_.scale + fit_.scale / 2,
+                        fit_.y + handY_ * fit_.scale + fit_.scale / 2);
+  xMayHoldEvents_ = true;
+}
+
 void SdlHost::toggleFullscreen() {
+  if (!fullscreen_) {
+    SDL_GetWindowSize(Win(window_), &windowedW_, &windowedH_);
+    SDL_GetWindowPosition(Win(window_), &windowedX_, &windowedY_);
+  }
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(Win(window_), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!fullscreen_) {
+    // Without a window manager nobody else gives the window its size and
+    // place back.
+    // (SDL's idea of the place may be old; move only what fullscreen moved.)
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(Win(window_), &x, &y);
+    SDL_SetWindowSize(Win(window_), windowedW_, windowedH_);
+    if (x != windowedX_ || y != windowedY_) SDL_SetWindowPosition(Win(window_), windowedX_, windowedY_);
+  }
   lastVgaChange_ = UINT64_MAX;
   redraw_ = true;
+  xMayHoldEvents_ = true;
 }
 
 void SdlHost::saveScreenshot(pc::Machine& m) {
-  std::string dir = options_.screenshotDir.empty() ? "." : options_.screenshotDir;
-  char name[64];
-  std::snprintf(name, sizeof name, "/quib%04d.png", shotCounter_++);
-  SaveScreenshot(m, dir + name, false);
+  const std::string dir = options_.screenshotDir.empty() ? PicturesDir(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"))
+                                                         : options_.screenshotDir;
+  std::string path, why;
+  if (!ReserveShotFile(dir, std::time(nullptr), path, why)) {
+    std::fprintf(stderr, "quib: cannot save the screen in %s: %s\n", dir.c_str(), why.c_str());
+    return;
+  }
+  if (!SaveScreenshot(m, path, false)) {
+    std::remove(path.c_str());
+    std::fprintf(stderr, "quib: cannot save the screen to %s\n", path.c_str());
+    return;
+  }
+  std::fprintf(stderr, "quib: the screen saved to %s\n", path.c_str());
 }
 
 void SdlHost::present(pc::Machine& m, bool force) {
@@ -198,15 +299,16 @@ void SdlHost::present(pc::Machine& m, bool force) {
   const bool queued = !paletteQueue_.empty();
   bool changed = force || m.vga.changeCount() != lastVgaChange_ || m.mouse.changeCount() != lastMouseChange_ || queued;
   // The first picture goes out at once; later ones at most at the display's rate.
-  if (!changed || (presented_ && now - lastPresentUs_ < frameUs_)) return;
+  framePending_ = changed && presented_ && now - lastPresentUs_ < frameUs_;
+  if (!changed || framePending_) return;
   presented_ = true;
   lastPresentUs_ = now;
   lastVgaChange_ = m.vga.changeCount();
   lastMouseChange_ = m.mouse.changeCount();
 
-  // Only what changed is converted and sent to the texture: the rows whose
+  // Only what changed is converted and sent to the window: the rows whose
   // display memory changed, and those under the pointer where it was and
-  // where it is. A different palette, mode or texture converts everything.
+  // where it is. A different palette, mode or window size converts everything.
   pc::Palette use = m.vga.palette();
   if (queued) {
     // Show each palette state the program set for one frame, oldest first.
@@ -216,7 +318,9 @@ void SdlHost::present(pc::Machine& m, bool force) {
   }
   m.vga.takeDirtyRows(dirtyRows_);
   const int h = m.vga.pictureHeight(), w = pc::Vga::kWidth;
-  bool whole = redraw_ || !texture_ || textureH_ != h || use != framePalette_ || frame_.size() != size_t(w) * h;
+  if (h != shownH_) redraw_ = true;
+  shownH_ = h;
+  bool whole = redraw_ || use != framePalette_ || frame_.size() != size_t(w) * h;
   if (whole) std::fill(dirtyRows_.begin(), dirtyRows_.end(), 1);
   int pw = 0, ph = 0;
   for (int y = 0; y < h;) {
@@ -251,25 +355,16 @@ void SdlHost::present(pc::Machine& m, bool force) {
   for (int y = 0; y < h; ++y) {
     if (!dirtyRows_[y]) continue;
     if (!whole && std::equal(pixels_.begin() + ptrdiff_t(y) * w, pixels_.begin() + ptrdiff_t(y + 1) * w,
-                             shown_.begin() + ptrdiff_t(y) * w))
+                             shown_.begin() + ptrdiff_t(y) * w)) {
+      dirtyRows_[y] = 0;
       continue;
+    }
     std::copy(pixels_.begin() + ptrdiff_t(y) * w, pixels_.begin() + ptrdiff_t(y + 1) * w, shown_.begin() + ptrdiff_t(y) * w);
     refreshTop = std::min(refreshTop, y);
     refreshBottom = y + 1;
   }
   if (refreshTop >= refreshBottom) return;  // the picture is as shown
-  redraw_ = false;
-  if (!texture_ || textureH_ != h) {
-    if (texture_) SDL_DestroyTexture(Tex(texture_));
-    texture_ = SDL_CreateTexture(Ren(renderer_), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    textureH_ = h;
-  }
-  SDL_Rect rows{0, refreshTop, w, refreshBottom - refreshTop};
-  SDL_UpdateTexture(Tex(texture_), &rows, shown_.data() + ptrdiff_t(refreshTop) * w, w * 4);
-  SDL_RenderClear(Ren(renderer_));
-  SDL_Rect dst{0, 0, 640, 480};  // text mode's 400 lines fill the screen, as on a monitor
-  SDL_RenderCopy(Ren(renderer_), Tex(texture_), nullptr, &dst);
-  SDL_RenderPresent(Ren(renderer_));
+  if (!send(h)) return;
   if (!options_.dumpFramesDir.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%05d.png", framesDumped_++);
@@ -282,6 +377,63 @@ void SdlHost::present(pc::Machine& m, bool force) {
   }
 }
 
+bool SdlHost::send(int h) {
+  // The rows of shown_ flagged in dirtyRows_ go to the window, scaled; all
+  // of it, on black, when the window needs it.
+  SDL_Surface* out = SDL_GetWindowSurface(Win(window_));
+  if (!out) return false;
+  if (out->w != surfaceW_ || out->h != surfaceH_) {
+    surfaceW_ = out->w;
+    surfaceH_ = out->h;
+    redraw_ = true;
+    if (staging_) SDL_FreeSurface(Surf(staging_));
+    staging_ = nullptr;
+    if (!DirectFormat(out)) staging_ = SDL_CreateRGBSurfaceWithFormat(0, out->w, out->h, 32, SDL_PIXELFORMAT_RGB888);
+    if (!DirectFormat(out) && !staging_) return false;
+  }
+  fit_ = FitPicture(surfaceW_, surfaceH_);
+  SDL_Surface* target = staging_ ? Surf(staging_) : out;
+  const uint32_t alpha = target->format->Amask;
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  auto* pixels = static_cast<uint32_t*>(target->pixels);
+  const bool whole = redraw_;
+  if (whole) {
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    std::fill(dirtyRows_.begin(), dirtyRows_.end(), 1);
+  }
+  rects_.clear();
+  for (int y = 0; y < h;) {
+    if (!dirtyRows_[y]) {
+      ++y;
+      continue;
+    }
+    // A run of rows to send, taking in short gaps.
+    int end = y + 1, last = y + 1;
+    while (end < h && end - last < kRowGap) {
+      if (dirtyRows_[end]) last = end + 1;
+      ++end;
+    }
+    int first = 0, stop = 0;
+    DrawRows(shown_.data(), h, y, last, fit_, pixels, target->pitch, surfaceW_, surfaceH_, alpha, first, stop);
+    if (first < stop) {
+      SDL_Rect r{std::max(fit_.x, 0), first, std::min(fit_.width(), surfaceW_ - std::max(fit_.x, 0)), stop - first};
+      rects_.push_back(r);
+    }
+    y = last;
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (staging_) {
+    for (SDL_Rect r : rects_) SDL_BlitSurface(target, &r, out, &r);
+    if (whole) SDL_BlitSurface(target, nullptr, out, nullptr);
+  }
+  redraw_ = false;
+  xMayHoldEvents_ = true;  // the update waits for the server's reply, queueing what came before it
+  if (whole)
+    SDL_UpdateWindowSurface(Win(window_));
+  else if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(Win(window_), rects_.data(), int(rects_.size()));
+  return true;
+}
+
 void SdlHost::idlePoll(pc::Machine& m) {
   if (options_.reportStartup && !firstPollSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480) {
     firstPollSeen_ = true;
@@ -290,9 +442,12 @@ void SdlHost::idlePoll(pc::Machine& m) {
 }
 
 bool SdlHost::pump(pc::Machine& m) {
+  clock_ = &m.clock;
+  lastPumpUs_ = m.clock.now();
   handleEvents(m);
   if (closed_) return false;
   bool more = player_.apply(m);
+  keepHandOnPointer(m);
   present(m, false);
   if (audio_) audio_->poll(m);
   return more;

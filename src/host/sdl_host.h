@@ -3,7 +3,9 @@
 // The machine's clock follows the host's. The picture is presented at most
 // at the display's rate and only when display memory, the palette or the
 // pointer changed; each palette state the program set is shown for at least
-// one frame, so even a flash shorter than a frame is seen. Audio plays the
+// one frame, so even a flash shorter than a frame is seen. The host scales
+// the picture itself into the window's surface (4:3, the largest integer
+// scale that fits, centred on black) and sends only the rows that changed. Audio plays the
 // mixer's output from a ring buffer a fixed latency behind; the audio
 // callback only copies samples out of the ring.
 #pragma once
@@ -13,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "host/scaler.h"
 #include "host/script_player.h"
 #include "host/sdl_audio.h"
 #include "pc/machine.h"
@@ -23,7 +28,7 @@ struct WindowOptions {
   int scale = 0;  // 0: the largest integer scale that fits the screen
   bool fullscreen = false;
   bool audio = true;
-  std::string screenshotDir;  // F12 writes here (default: the current folder)
+  std::string screenshotDir;  // F12 writes here (default: the user's pictures folder)
   // Print to standard error, on CLOCK_MONOTONIC, when the first picture in
   // graphics mode is presented and when a program first polls for input in
   // graphics mode (for the start-up benchmark).
@@ -42,7 +47,7 @@ class SdlHost : public pc::Host {
   SdlHost(const WindowOptions& options, ScriptPlayer player);
   ~SdlHost() override;
 
-  // False with a message when the window or renderer cannot be made.
+  // False with a message when the window or its surface cannot be made.
   bool open(std::string& error);
 
   bool pump(pc::Machine& m) override;
@@ -60,30 +65,44 @@ class SdlHost : public pc::Host {
  private:
   void handleEvents(pc::Machine& m);
   void present(pc::Machine& m, bool force);
+  // Sends the rows flagged in dirtyRows_ of shown_ (h rows) to the window.
+  bool send(int h);
+  // Window coordinates to the screen's pixels.
+  void toScreen(int wx, int wy, int& x, int& y) const;
+  void keepHandOnPointer(pc::Machine& m);
   void toggleFullscreen();
   void saveScreenshot(pc::Machine& m);
 
   WindowOptions options_;
   ScriptPlayer player_;
   void* window_ = nullptr;
-  void* renderer_ = nullptr;
-  void* texture_ = nullptr;
-  int textureH_ = 0;
+  void* staging_ = nullptr;  // an RGB888 copy of the window when its surface has another format
+  int surfaceW_ = 0, surfaceH_ = 0;
+  int shownH_ = 0;  // rows of the picture last sent
+  Fit fit_;
+  std::vector<SDL_Rect> rects_;
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 640, windowedH_ = 480;  // the window's place before fullscreen
   bool closed_ = false;
+  int xConnection_ = -1;         // the X server's socket, when the window is on X
+  bool xMayHoldEvents_ = true;   // a call since the last look may have queued events
+  uint64_t lastEventsUs_ = 0;    // when SDL's queue was last looked at
+  int handX_ = -1, handY_ = -1;  // where the host's cursor puts the machine's pointer
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
-  uint64_t lastPresentUs_ = 0;
+  const pc::Clock* clock_ = nullptr;  // the machine's, from its first pump
+  uint64_t lastPresentUs_ = 0, lastPumpUs_ = 0;
+  bool framePending_ = false;  // a changed picture waits for the display's rate
   bool presented_ = false;
   uint64_t frameUs_ = 16667;
   std::vector<pc::PaletteState> paletteQueue_;  // still to be shown, oldest first
   // The picture as converted (frame_, in framePalette_), with the pointer
-  // (pixels_), and as the texture holds it (shown_).
+  // (pixels_), and as the window shows it (shown_).
   std::vector<uint32_t> frame_, pixels_, shown_;
   std::vector<uint8_t> dirtyRows_;
   pc::Palette framePalette_{};
   int lastPointerTop_ = 1 << 20;  // where the pointer's rows began when last drawn (none: past the end)
   bool redraw_ = true;            // the window needs the whole picture again
-  int shotCounter_ = 0, framesDumped_ = 0;
+  int framesDumped_ = 0;
   bool firstFrameSeen_ = false, firstPollSeen_ = false;
   std::unique_ptr<AudioOut> audio_;
 };

@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "common/text.h"
-#include "catalogue/dosfiles.h"
 #include "flow/quib.h"
 #include "host/data_repair.h"
 #include "host/headless.h"
@@ -74,7 +73,8 @@ std::string ReadDosFile(pc::Dos& dos, const std::string& path) {
 // the old file or the new one.
 bool WriteDosFile(pc::Dos& dos, const std::string& path, const std::string& text) {
   uint16_t err = 0;
-  const std::string temp = quib::TempFileName(path);
+  // NAME.$$$ beside it, the name the program's start clears away.
+  const std::string temp = path.substr(0, path.rfind('.')) + ".$$$";
   int h = dos.create(temp, 0, err);
   if (h < 0) return false;
   bool ok = dos.write(h, text.data(), text.size(), err) == long(text.size()) && dos.commit(h, err);

@@ -8,11 +8,11 @@
 #include <tuple>
 
 #include "catalogue/modinfo.h"
-#include "catalogue/scan.h"
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 #include "flow/playoff.h"
 #include "flow/quib.h"
 #include "flow/state.h"
+#include "mainscreen/directory.h"
 #include "mainscreen/layout.h"
 #include "mainscreen/windows.h"
 #include "music/music.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 #include "flow/state.h"
 #include "mainscreen/windows.h"
 #include "music/music.h"

@@ -3,7 +3,7 @@
 // tune shown in a small sunken box at the bottom left of the screen.
 #include <string>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "flow/state.h"
 #include "music/music.h"
 #include "pc/machine.h"
@@ -61,8 +61,15 @@ void DrawTuneNumber(State& s, int number) {
 
 void RestoreBlockShowingTune(State& s, int x, int y, const BlockImage& image) {
   RestoreBlock(s, x, y, image);
-  const bool overBox = x <= 195 && x + image.width - 1 >= 169 && y <= 474 && y + image.height - 1 >= 450;
-  if (overBox && s.tuneShown > 0) DrawTuneNumber(s, s.tuneShown);
+  // Only a block that held the box (its light top edge and dark inner
+  // corner) gets it back: a block of an empty screen stays empty.
+  auto at = [&](int px, int py) {
+    const int ix = px - x, iy = py - y;
+    if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height) return -1;
+    return static_cast<int>(image.pixels[static_cast<size_t>(iy) * image.width + ix]);
+  };
+  const bool heldBox = at(169, 450) == 7 && at(173, 454) == 0;
+  if (heldBox && s.tuneShown > 0) DrawTuneNumber(s, s.tuneShown);
 }
 
 void NextTune(State& s) {

@@ -201,7 +201,7 @@ std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts,
     std::string_view before = lastDot == std::string_view::npos ? h : h.substr(0, lastDot);
     std::string_view after = lastDot == std::string_view::npos ? std::string_view() : h.substr(lastDot + 1);
     std::string base = validPrefix(before, 6);
-    if (base.empty()) base = "_";
+    if (base.empty()) base.push_back('_');  // not = "_": GCC 12 warns of an overlap there (-Wrestrict)
     std::string ext = validPrefix(after, 3);
     std::string stem = base;
     stem += '.';

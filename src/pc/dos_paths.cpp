@@ -351,14 +351,36 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
     return EIO;
   }
 
-  // Sorted as views with their places in `raw`: the long names stay put.
-  std::vector<std::pair<std::string_view, uint32_t>> order;
+  // Sorted as views with their places in `raw`, so the long names stay
+  // put; their first 16 bytes as two numbers decide most comparisons (the
+  // names of a big folder tend to share long beginnings).
+  struct Key {
+    uint64_t hi, lo;
+    std::string_view name;
+    uint32_t at;
+  };
+  auto bigEndian = [](std::string_view s, size_t from) {
+    uint64_t v = 0;
+    for (size_t k = 0; k < 8; ++k) v = v << 8 | (from + k < s.size() ? static_cast<unsigned char>(s[from + k]) : 0u);
+    return v;
+  };
+  std::vector<Key> order;
   order.reserve(raw.size());
-  for (uint32_t i = 0; i < raw.size(); ++i) order.emplace_back(raw[i].name, i);
-  std::sort(order.begin(), order.end());
+  for (uint32_t i = 0; i < raw.size(); ++i) {
+    std::string_view n = raw[i].name;
+    order.push_back(Key{bigEndian(n, 0), bigEndian(n, 8), n, i});
+  }
+  // Names hold no NUL, so the zero padding of a short name sorts it before
+  // every longer one it begins; equal keys mean equal first 16 bytes.
+  std::sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
+    if (a.hi != b.hi) return a.hi < b.hi;
+    if (a.lo != b.lo) return a.lo < b.lo;
+    return a.name.size() > 16 && b.name.size() > 16 ? a.name.substr(16) < b.name.substr(16)
+                                                     : a.name.size() < b.name.size();
+  });
   std::vector<std::string_view> hostNames;
   hostNames.reserve(raw.size());
-  for (const auto& o : order) hostNames.push_back(o.first);
+  for (const Key& o : order) hostNames.push_back(o.name);
   // The aliases given before keep their host names.
   const std::string folder = rel.empty() ? root->real : root->real + '/' + rel;
   std::vector<std::string> names = dosname::assignNames(hostNames, &aliases_.given(folder));
@@ -370,17 +392,22 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
   std::vector<Entry>& entries = *l->entries;
   entries.reserve(raw.size());
   l->byName.reset(raw.size());
+  // Each entry's place in the host folder's own order, the order readdir gave.
+  std::vector<uint32_t> byFolderPos(raw.size(), dosname::NameIndex::kNone);
   for (size_t i = 0; i < order.size(); ++i) {
     if (names[i].empty()) continue;
-    Raw& r = raw[order[i].second];
+    Raw& r = raw[order[i].at];
+    byFolderPos[order[i].at] = static_cast<uint32_t>(entries.size());
     Entry& e = entries.emplace_back();
     e.host = std::move(r.name);
     e.field = dosname::field(names[i]);
     e.dos = std::move(names[i]);
     e.attr = r.attr;
     e.link = r.link;
-    e.dirPos = order[i].second;
   }
+  l->inFolderOrder.reserve(entries.size());
+  for (uint32_t p : byFolderPos)
+    if (p != dosname::NameIndex::kNone) l->inFolderOrder.push_back(p);
   auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
   for (uint32_t i = 0; i < entries.size(); ++i) l->byName.insert(i, dosOf);
   // Those given now are kept for the next time (the views are of the
@@ -429,11 +456,21 @@ Entry* ListingCache::lookup(Listing& l, const std::string& name) {
 // following anything; a link (or a plain name that has become one) is
 // followed beneath the root.
 void ListingCache::statAll(const Listing& l, const std::vector<Entry*>& some) const {
-  std::vector<Entry*> pending;
+  size_t marked = 0;
   for (Entry* e : some)
-    if (!e->statted) pending.push_back(e);
-  std::sort(pending.begin(), pending.end(), [](const Entry* a, const Entry* b) { return a->dirPos < b->dirPos; });
-  for (Entry* e : pending) ensureStat(l, *e);
+    if (!e->statted && !e->wanted) {
+      e->wanted = true;
+      ++marked;
+    }
+  if (marked == 0) return;
+  std::vector<Entry>& entries = *l.entries;
+  for (uint32_t p : l.inFolderOrder) {
+    Entry& e = entries[p];
+    if (!e.wanted) continue;
+    e.wanted = false;
+    ensureStat(l, e);
+    if (--marked == 0) break;
+  }
 }
 
 void ListingCache::ensureStat(const Listing& l, Entry& e) const {

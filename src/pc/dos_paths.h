@@ -81,7 +81,7 @@ struct Entry {
   dosname::Field field;
   uint8_t attr = 0;   // directory and hidden bits, known from the listing
   bool link = false;  // a symbolic link that stayed inside the drive when listed
-  uint32_t dirPos = 0;  // its place in the host folder's own order
+  bool wanted = false;  // marked for statAll()
   // Filled on first use, so that a search stats only the entries it
   // returns, and each of them once while the folder stays unchanged.
   bool statted = false;
@@ -111,6 +111,7 @@ struct Listing {
   // folder, which view its names.
   std::shared_ptr<std::vector<Entry>> entries = std::make_shared<std::vector<Entry>>();
   dosname::NameIndex byName;  // positions in `entries` by DOS name
+  std::vector<uint32_t> inFolderOrder;  // positions in `entries` in the host folder's own order
   timespec mtime{};
   dev_t dev = 0;
   ino_t ino = 0;

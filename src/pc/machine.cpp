@@ -78,7 +78,9 @@ void Machine::sleepUntil(uint64_t us) {
       service();
       uint64_t now = clock.now();
       if (now >= us) return;
-      if (host_) host_->sleep(std::min<uint64_t>(us - now, 2000));
+      // The host wakes sooner when it has something due itself (a frame,
+      // the sound device's next refill, a script's next line).
+      if (host_) host_->sleep(us - now);
     }
   }
   // Virtual time: stop at every moment the host has something due, so a

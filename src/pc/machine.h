@@ -42,7 +42,8 @@ class Host {
   // The earliest emulated time at which the host has something due, so that
   // virtual time can stop there; UINT64_MAX when nothing is scheduled.
   virtual uint64_t nextDue() const { return UINT64_MAX; }
-  // Real time only: wait up to `us` microseconds for something to happen.
+  // Real time only: wait up to `us` microseconds for something to happen;
+  // the host returns sooner when it has something due of its own.
   virtual void sleep(uint64_t /*us*/) {}
   // A program polled for input and found none (an idle poll).
   virtual void idlePoll(Machine& /*m*/) {}

@@ -55,8 +55,11 @@ void Mixer::detach(SoundSource* s) {
 void Mixer::remove(SoundSource* s) { sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end()); }
 
 uint64_t Mixer::frameNow() const {
-  unsigned __int128 n = static_cast<unsigned __int128>(clock_.now()) * kRate;
-  return static_cast<uint64_t>(n / 1000000u);
+  // now * 44100 / 1000000 is now * 441 / 10000; split at whole 10 ms so it
+  // is exact for any clock without a 128-bit division at every poll.
+  static_assert(kRate == 44100);
+  const uint64_t now = clock_.now();
+  return now / 10000 * 441 + now % 10000 * 441 / 10000;
 }
 
 void Mixer::catchUp() {

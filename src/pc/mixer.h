@@ -46,7 +46,7 @@ class Mixer {
   static constexpr int kRate = 44100;
   // The corner of the output's high-pass, as an SB-class card's coupling
   // capacitor into a line input gives it.
-  static constexpr double kOutputHighPassHz = 5.0;
+  static constexpr double kOutputHighPassHz = 7.0;
 
   // `highPassHz` 0: no AC coupling, the sum goes out as it is.
   explicit Mixer(const Clock& clock, double highPassHz = kOutputHighPassHz);

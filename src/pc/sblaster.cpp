@@ -294,6 +294,13 @@ void SoundBlaster::stop() {
   impl_->end();
 }
 
+void SoundBlaster::release() {
+  if (!present_) return;
+  impl_->end();
+  impl_->dma = nullptr;
+  impl_->dmaSize = 0;
+}
+
 SoundBlaster::Status SoundBlaster::status() {
   Status st;
   if (!present_) return st;

@@ -45,6 +45,11 @@ class SoundBlaster : public SoundSource {
   void startVoc(const uint8_t* data, size_t size);
   // Stops playback at once (the speaker setting is left as it is).
   void stop();
+  // The program whose memory is being played has ended, and its memory with
+  // it: playback ends and the DMA channel forgets that memory, without
+  // rendering from it again (what was due since the last rendering is
+  // silent).
+  void release();
   struct Status {
     bool playing = false;
     int blockType = 0;          // type of the block sounding; 0 when idle

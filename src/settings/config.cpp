@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/dosfiles.h"
-#include "catalogue/strings.h"
+#include "dosio/dosfiles.h"
+#include "dosio/strings.h"
 #include "flow/state.h"
 
 namespace quib {

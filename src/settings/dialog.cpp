@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 #include "flow/state.h"
 #include "music/music.h"
 #include "settings/config.h"
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
-#include "toolkit/note.h"
+#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {

@@ -235,6 +235,12 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
   m_.dos.programPath = dosPath;
   m_.dos.commandTail = tail;
   int code = 0;
+  // However the program ends (returning, exiting, or unwound by the end of
+  // the session), the memory it gave the sound card to play has gone.
+  struct Release {
+    pc::Machine& m;
+    ~Release() { m.sb.release(); }
+  } release{m_};
   try {
     code = it->second(m_, tail);
   } catch (const pc::ProgramExit& e) {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "catalogue/scan.h"
 #include "mainscreen/events.h"
 #include "support/process.h"

@@ -1,10 +1,17 @@
 #include "e2e_util.h"
 
+#include <algorithm>
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <tuple>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "host/png.h"
 #include "support/process.h"
@@ -21,13 +28,13 @@ Xvfb::~Xvfb() {
   if (!logDir_.empty()) RemoveTree(logDir_);
 }
 
-bool Xvfb::start() {
+bool Xvfb::start(const std::string& screen) {
   if (FindProgram("Xvfb").empty() || FindProgram("xdotool").empty()) return false;
   // The server picks a free display itself and writes its number to
   // standard output, so tests running side by side never share one.
   logDir_ = MakeTempDir("quibxvfb");
   const std::string log = logDir_ + "/xvfb.log";
-  pid_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, log);
+  pid_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {}, log);
   if (pid_ <= 0) return false;
   for (int i = 0; i < 200; ++i) {
     std::istringstream in(ReadFile(log));
@@ -79,9 +86,58 @@ bool SamePixels(const std::string& a, const std::string& b, std::string& why) {
   return SamePixels(pa, pb, {}, why);
 }
 
+bool SameBesidesPointer(const Picture& frame, const Picture& want) {
+  if (frame.width != want.width || frame.height != want.height) return false;
+  int x0 = frame.width, y0 = frame.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (frame.rgb[size_t(y) * frame.width + x] != want.rgb[size_t(y) * frame.width + x]) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  return x1 < 0 || (x1 - x0 < 16 && y1 - y0 < 16);
+}
+
+namespace {
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool CaptureWindow(const std::string& display, const std::string& wid, Picture& out) {
+  // Read from the root window where the window stands: an X error (a window
+  // not mapped yet) is then only a failed capture.
+  XErrorHandler before = XSetErrorHandler(IgnoreXError);
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) {
+    XSetErrorHandler(before);
+    return false;
+  }
+  const ::Window w = std::stoul(wid), root = DefaultRootWindow(d);
+  XWindowAttributes a{};
+  int rx = 0, ry = 0;
+  ::Window child;
+  XImage* img = nullptr;
+  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+      XTranslateCoordinates(d, w, root, 0, 0, &rx, &ry, &child))
+    img = XGetImage(d, root, rx, ry, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (img) {
+    out.width = a.width;
+    out.height = a.height;
+    out.rgb.resize(size_t(a.width) * a.height);
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) out.rgb[size_t(y) * a.width + x] = uint32_t(XGetPixel(img, x, y)) & 0xFFFFFF;
+    XDestroyImage(img);
+  }
+  XCloseDisplay(d);
+  XSetErrorHandler(before);
+  return img != nullptr;
+}
+
 Window::~Window() { Kill(pid_); }
 
-std::vector<std::string> Window::env() const { return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}; }
+std::vector<std::string> Window::env() const {
+  std::vector<std::string> e = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
+  e.insert(e.end(), extraEnv_.begin(), extraEnv_.end());
+  return e;
+}
 
 bool Window::start(const std::vector<std::string>& args, const std::string& logFile, std::string& why) {
   std::vector<std::string> argv = {QUIB_BINARY};
@@ -107,28 +163,41 @@ bool Window::xdotool(const std::string& words) {
   return Run(a, nullptr, env(), 10000) == 0;
 }
 
-int Window::lastShotNumber() const {
-  int last = -1;
+std::vector<std::string> Window::shots() const {
+  // quib-YYYYMMDD-HHMMSS-N.png, in the order they were taken.
+  struct Shot {
+    long date, time, n;
+    std::string path;
+  };
+  std::vector<Shot> found;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(shotDir_, ec)) {
-    int n = -1;
-    if (std::sscanf(e.path().filename().c_str(), "quib%d.png", &n) == 1 && n > last) last = n;
+    Shot s{};
+    char end[8] = {};
+    if (std::sscanf(e.path().filename().c_str(), "quib-%8ld-%6ld-%ld%4s", &s.date, &s.time, &s.n, end) == 4 &&
+        std::string(end) == ".png") {
+      s.path = e.path().string();
+      found.push_back(s);
+    }
   }
-  return last;
+  std::sort(found.begin(), found.end(), [](const Shot& a, const Shot& b) {
+    return std::tie(a.date, a.time, a.n) < std::tie(b.date, b.time, b.n);
+  });
+  std::vector<std::string> out;
+  for (const Shot& s : found) out.push_back(s.path);
+  return out;
 }
 
 bool Window::shoot(Picture& out, std::string* file) {
-  // Each F12 writes the next number; take whichever file is newer than the
-  // last one, so that a lost or late key press never shifts the pairing.
-  const int before = lastShotNumber();
+  // Each F12 writes a new file; take whichever is newest once there is one
+  // more, so that a lost or late key press never shifts the pairing.
+  const size_t before = shots().size();
   if (!xdotool("key --window WID F12")) return false;
   for (int i = 0; i < 60; ++i) {
     SleepMs(50);
-    int now = lastShotNumber();
-    if (now <= before) continue;
-    char name[32];
-    std::snprintf(name, sizeof name, "/quib%04d.png", now);
-    const std::string path = shotDir_ + name;
+    const std::vector<std::string> now = shots();
+    if (now.size() <= before) continue;
+    const std::string path = now.back();
     // The file may still be being written: read it until it decodes.
     for (int r = 0; r < 10; ++r) {
       if (out.read(path)) {
@@ -155,6 +224,10 @@ bool Window::waitFor(const Picture& want, const std::vector<Rows>& bands, int ti
     SleepMs(150);
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+void Window::signal(int sig) const {
+  if (pid_ > 0) ::kill(pid_, sig);
 }
 
 int Window::wait(int timeoutMs) {

@@ -18,7 +18,8 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
   ~Xvfb();
   // False when Xvfb or xdotool is not installed or the server did not start.
-  bool start();
+  // `screen`: the screen's width x height x depth.
+  bool start(const std::string& screen = "1024x768x24");
   const std::string& display() const { return display_; }
 
  private:
@@ -42,6 +43,13 @@ struct Rows {
 // given bands (all of them when `bands` is empty); else false with `why`.
 bool SamePixels(const Picture& a, const Picture& b, const std::vector<Rows>& bands, std::string& why);
 bool SamePixels(const std::string& a, const std::string& b, std::string& why);
+// True when `frame` shows `want` but for the pointer: the pixels that differ
+// lie within one 16 x 16 box.
+bool SameBesidesPointer(const Picture& frame, const Picture& want);
+
+// What an X display shows of a window (by its decimal id), as the X server
+// holds it. False when it cannot be read.
+bool CaptureWindow(const std::string& display, const std::string& wid, Picture& out);
 
 // The launcher's window on an Xvfb display, driven with xdotool.
 class Window {
@@ -61,17 +69,22 @@ class Window {
   // Takes screenshots until one matches `want` in `bands` or `timeoutMs`
   // has passed; `why` tells the last difference.
   bool waitFor(const Picture& want, const std::vector<Rows>& bands, int timeoutMs, std::string& why);
+  // Sends the launcher a signal.
+  void signal(int sig) const;
   // Waits for the launcher to end; its exit status, or -1.
   int wait(int timeoutMs);
   std::vector<std::string> env() const;
   const std::string& id() const { return wid_; }
   // Screenshots taken so far.
-  int shotCount() const { return lastShotNumber() + 1; }
+  int shotCount() const { return int(shots().size()); }
+  // Their files, oldest first.
+  std::vector<std::string> shots() const;
+  // More environment for the launcher ("NAME=value"), before start().
+  void addEnv(const std::string& entry) { extraEnv_.push_back(entry); }
 
  private:
-  int lastShotNumber() const;
-
   std::string display_, shotDir_, wid_;
+  std::vector<std::string> extraEnv_;
   pid_t pid_ = -1;
 };
 

@@ -18,19 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-// True when `frame` shows `want`, but for the pointer: the pixels that
-// differ lie within one 16 x 16 box.
-bool ShowsBesidesPointer(const e2e::Picture& frame, const e2e::Picture& want) {
-  if (frame.width != want.width || frame.height != want.height) return false;
-  int x0 = frame.width, y0 = frame.height, x1 = -1, y1 = -1;
-  for (int y = 0; y < frame.height; ++y)
-    for (int x = 0; x < frame.width; ++x)
-      if (frame.rgb[size_t(y) * frame.width + x] != want.rgb[size_t(y) * frame.width + x]) {
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-      }
-  return x1 < 0 || (x1 - x0 < 16 && y1 - y0 < 16);
-}
-
 std::vector<std::string> FramesIn(const std::string& dir) {
   std::vector<std::string> files;
   std::error_code ec;
@@ -61,7 +48,7 @@ TEST_P(FirstFrames, AreOnlyPicturesTheMachineShowed) {
   // The pictures to expect, from the headless host.
   std::string script;
   if (start.titleAt > 0) script += "wait " + std::to_string(start.titleAt) + "\nshot " + dir + "/title.png\n";
-  script += "wait 8\nshot " + dir + "/main.png pointer\nquit\n";
+  script += "wait 8\nshot " + dir + "/main.png\nquit\n";
   WriteFile(dir + "/script.txt", script);
   std::vector<std::string> headless = {QUIB_BINARY, "--headless", "--drive-c", dir + "/c1", "--script",
                                        dir + "/script.txt"};
@@ -91,7 +78,7 @@ TEST_P(FirstFrames, AreOnlyPicturesTheMachineShowed) {
     e2e::SleepMs(100);
     std::vector<std::string> files = FramesIn(frames);
     e2e::Picture last;
-    reached = !files.empty() && last.read(files.back()) && ShowsBesidesPointer(last, main);
+    reached = !files.empty() && last.read(files.back()) && e2e::SameBesidesPointer(last, main);
   }
   e2e::SleepMs(300);
   ASSERT_TRUE(reached) << "the main screen never came: " << ReadFile(dir + "/window.log");
@@ -103,11 +90,11 @@ TEST_P(FirstFrames, AreOnlyPicturesTheMachineShowed) {
     const bool black = std::all_of(f.rgb.begin(), f.rgb.end(), [](uint32_t p) { return p == 0; });
     if (black) {
       ++blacks;
-    } else if (ShowsBesidesPointer(f, main)) {
+    } else if (e2e::SameBesidesPointer(f, main)) {
       ++mains;
-    } else if (start.titleAt > 0 && ShowsBesidesPointer(f, title)) {
+    } else if (start.titleAt > 0 && e2e::SameBesidesPointer(f, title)) {
       ++titles;
-    } else if (start.titleAt > 0 && ShowsBesidesPointer(f, flash)) {
+    } else if (start.titleAt > 0 && e2e::SameBesidesPointer(f, flash)) {
       ++flashes;
     } else {
       ADD_FAILURE() << file << " is none of the pictures the machine showed";

@@ -1,14 +1,18 @@
 // The real window under Xvfb, driven with xdotool, must show the same
 // pixels as the headless host given the same input as a script.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "e2e_util.h"
+#include "host/png.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -73,11 +77,17 @@ void CompareWindowWithHeadless(const std::string& firstCommand, const std::vecto
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   Run({"xdotool", "key", "--window", wid, "F12"}, nullptr, env);
-  std::string windowShot = shots + "/quib0000.png";
-  for (int i = 0; i < 100 && !fs::exists(windowShot); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto firstShot = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(shots, ec)) return e.path().string();
+    return std::string();
+  };
+  std::string windowShot;
+  for (int i = 0; i < 100 && (windowShot = firstShot()).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Kill(pid);
-  ASSERT_TRUE(fs::exists(windowShot)) << ReadFile(dir + "/window.log");
+  ASSERT_FALSE(windowShot.empty()) << ReadFile(dir + "/window.log");
   std::string why;
   EXPECT_TRUE(SamePixels(headlessShot, windowShot, why)) << name << ": " << why;
   if (!::testing::Test::HasFailure()) RemoveTree(dir);
@@ -93,6 +103,228 @@ TEST(Window, MachineTestProgramLooksTheSameAsHeadless) {
       {"click right", {"click 3"}},
   };
   CompareWindowWithHeadless("MACHTEST", steps, 1.5, "MACHTEST");
+}
+
+// The main screen in the window, as the headless host shows it without the
+// pointer drawn, after a return from a song (no title screen).
+class MainScreenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.start()) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    dir = MakeTempDir("quibe2ewin");
+    WriteFile(dir + "/script.txt", "wait 3\nshot " + dir + "/main.png\nquit\n");
+    std::string out;
+    ASSERT_EQ(testsupport::Run({QUIB_BINARY, "--headless", "--drive-c", dir + "/c1", "--script", dir + "/script.txt",
+                                "S.0.1.2.1"},
+                               &out),
+              0)
+        << out;
+    ASSERT_TRUE(main.read(dir + "/main.png"));
+    fs::create_directories(dir + "/shots");
+    fs::create_directories(dir + "/frames");
+    w = std::make_unique<e2e::Window>(x, dir + "/shots");
+    std::string why;
+    ASSERT_TRUE(w->start({"--scale", "1", "--screenshot-dir", dir + "/shots", "--dump-frames", dir + "/frames",
+                          "--drive-c", dir + "/c2", "S.0.1.2.1"},
+                         dir + "/window.log", why))
+        << why;
+    ASSERT_TRUE(w->waitFor(main, {{0, 200}}, 10000, why)) << why;
+  }
+  void TearDown() override {
+    w.reset();
+    if (!dir.empty() && !::testing::Test::HasFailure()) RemoveTree(dir);
+  }
+  // What the X server shows of the window, once it has `width` x `height`.
+  bool Capture(int width, int height, e2e::Picture& got) {
+    for (int i = 0; i < 40; ++i) {
+      if (e2e::CaptureWindow(x.display(), w->id(), got) && got.width == width && got.height == height) return true;
+      e2e::SleepMs(100);
+    }
+    return false;
+  }
+  // The window shows the main screen at scale 1 with its top left at (x0, y0), black around it.
+  void ExpectCentred(const e2e::Picture& got, int x0, int y0) {
+    e2e::Picture inside;
+    inside.width = 640;
+    inside.height = 480;
+    size_t blackOutside = 0, outside = 0;
+    for (int y = 0; y < got.height; ++y)
+      for (int xx = 0; xx < got.width; ++xx) {
+        const uint32_t p = got.rgb[size_t(y) * got.width + xx];
+        if (xx >= x0 && xx < x0 + 640 && y >= y0 && y < y0 + 480) {
+          inside.rgb.push_back(p);
+        } else {
+          ++outside;
+          blackOutside += p == 0;
+        }
+      }
+    EXPECT_EQ(blackOutside, outside) << "the border is black";
+    EXPECT_TRUE(e2e::SameBesidesPointer(inside, main)) << "the picture at (" << x0 << ", " << y0 << "): see " << dir;
+    if (::testing::Test::HasFailure()) WritePng(dir + "/window.png", got.rgb, got.width, got.height);
+  }
+
+  // Where the machine's pointer stands in the last picture the window
+  // presented: the arrow's outline (entry 0) and fill (entry 15) in the
+  // start-up palette, found whole.
+  bool PointerInLastFrame(int& px, int& py) {
+    e2e::SleepMs(400);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir + "/frames")) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    e2e::Picture f;
+    if (files.empty() || !f.read(files.back())) return false;
+    const uint16_t screen[16] = {0x9FFF, 0x8FFF, 0x87FF, 0x83FF, 0x81FF, 0x80FF, 0x807F, 0x803F,
+                                 0x801F, 0x800F, 0x8007, 0x807F, 0x887F, 0xBC3F, 0xFC3F, 0xFE3F};
+    const uint16_t cursor[16] = {0x0000, 0x2000, 0x3000, 0x3800, 0x3C00, 0x3E00, 0x3F00, 0x3F80,
+                                 0x3FC0, 0x3FE0, 0x3F00, 0x2300, 0x0300, 0x0180, 0x0180, 0x0000};
+    auto up = [](uint32_t v) { return (v << 2) | (v >> 4); };
+    const uint32_t outline = up(0) << 16 | up(0) << 8 | up(33), fill = up(45) << 16 | up(50) << 8 | up(55);
+    for (int y = 0; y + 16 <= f.height; ++y)
+      for (int x = 0; x + 16 <= f.width; ++x) {
+        bool match = true;
+        for (int r = 0; r < 16 && match; ++r)
+          for (int c = 0; c < 16 && match; ++c) {
+            const bool sm = (screen[r] >> (15 - c)) & 1, cm = (cursor[r] >> (15 - c)) & 1;
+            if (sm) continue;
+            match = f.rgb[size_t(y + r) * f.width + x + c] == (cm ? fill : outline);
+          }
+        if (match) {
+          px = x + 1;  // the arrow's hot spot is (1, -1)
+          py = y - 1;
+          return true;
+        }
+      }
+    return false;
+  }
+
+  e2e::Xvfb x;
+  std::string dir;
+  e2e::Picture main;
+  std::unique_ptr<e2e::Window> w;
+};
+
+TEST_F(MainScreenWindow, AfterAWindowHeldThePointerTheHandMovesItFromWhereItIs) {
+  // Help holds the pointer on its "Ok" (x 480-500, y 320-333) whatever the
+  // hand does: the hand going up and left leaves it at the corner. A key
+  // closes the window. The hand then moves one pixel: so does the pointer,
+  // from where it stands, not from where the hand had gone.
+  ASSERT_TRUE(w->xdotool("mousemove --window WID 330 412"));
+  e2e::SleepMs(300);
+  ASSERT_TRUE(w->xdotool("click 1"));
+  e2e::SleepMs(800);
+  ASSERT_TRUE(w->xdotool("mousemove --window WID 200 100"));
+  e2e::SleepMs(300);
+  int x0 = 0, y0 = 0;
+  ASSERT_TRUE(PointerInLastFrame(x0, y0));
+  EXPECT_EQ(x0, 480);
+  EXPECT_EQ(y0, 320);
+  ASSERT_TRUE(w->xdotool("key --window WID space"));
+  e2e::SleepMs(500);
+  ASSERT_TRUE(w->xdotool("mousemove_relative 1 0"));
+  int x1 = 0, y1 = 0;
+  ASSERT_TRUE(PointerInLastFrame(x1, y1));
+  EXPECT_EQ(x1, x0 + 1);
+  EXPECT_EQ(y1, y0);
+}
+
+TEST_F(MainScreenWindow, AnInterruptEndsTheSessionWhileNothingMoves) {
+  // Ctrl-C in the terminal (or a desktop's logout): the window closes soon
+  // even though nothing on the screen or at the X server has changed.
+  e2e::SleepMs(500);
+  w->signal(SIGINT);
+  EXPECT_EQ(w->wait(3000), 0) << ReadFile(dir + "/window.log");
+}
+
+TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits) {
+  // At the screen's top left, so that all of it can be read back.
+  ASSERT_TRUE(w->xdotool("windowmove WID 0 0"));
+  ASSERT_TRUE(w->xdotool("windowsize WID 1000 700"));
+  e2e::Picture got;
+  ASSERT_TRUE(Capture(1000, 700, got)) << "the window is " << got.width << "x" << got.height;
+  e2e::SleepMs(300);
+  ASSERT_TRUE(Capture(1000, 700, got));
+  ExpectCentred(got, 180, 110);
+
+  // Fullscreen and back: the window has its size, place and picture again,
+  // with no window manager to restore them.
+  ASSERT_TRUE(w->xdotool("key --window WID alt+Return"));
+  e2e::SleepMs(500);
+  ASSERT_TRUE(w->xdotool("key --window WID alt+Return"));
+  ASSERT_TRUE(Capture(1000, 700, got)) << "after fullscreen: " << got.width << "x" << got.height;
+  e2e::SleepMs(300);
+  ASSERT_TRUE(Capture(1000, 700, got));
+  ExpectCentred(got, 180, 110);
+  std::string where;
+  testsupport::Run({"xdotool", "getwindowgeometry", w->id()}, &where, w->env());
+  EXPECT_NE(where.find("Position: 0,0"), std::string::npos) << where;
+}
+
+TEST(Window, F12InTwoSessionsKeepsBothPictures) {
+  // Each F12 adds a file to the pictures folder, named by the time and the
+  // next free number, and says where on standard error.
+  e2e::Xvfb x;
+  if (!x.start()) GTEST_SKIP() << "Xvfb or xdotool not installed";
+  const std::string dir = MakeTempDir("quibe2ef12");
+  const std::string pictures = dir + "/Pictures";
+  fs::create_directories(pictures);
+  std::vector<std::string> before;
+  for (int session = 1; session <= 2; ++session) {
+    SCOPED_TRACE("session " + std::to_string(session));
+    e2e::Window w(x, pictures);
+    w.addEnv("XDG_PICTURES_DIR=" + pictures);
+    const std::string log = dir + "/window" + std::to_string(session) + ".log";
+    std::string why;
+    ASSERT_TRUE(w.start({"--scale", "1", "--drive-c", dir + "/c", "S.0.1.2.1"}, log, why)) << why;
+    e2e::SleepMs(1000);
+    e2e::Picture shot;
+    std::string file;
+    // A key pressed while the launcher is still starting may be lost: press again.
+    bool shotTaken = false;
+    for (int attempt = 0; attempt < 3 && !shotTaken; ++attempt) shotTaken = w.shoot(shot, &file);
+    ASSERT_TRUE(shotTaken) << ReadFile(log);
+    EXPECT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.height, 480);
+    // Every picture of the sessions before is still there, and this one beside them.
+    const std::vector<std::string> now = w.shots();
+    for (const std::string& f : before) EXPECT_NE(std::find(now.begin(), now.end(), f), now.end()) << f;
+    EXPECT_GT(now.size(), before.size());
+    EXPECT_EQ(std::count(now.begin(), now.end(), file), 1);
+    before = now;
+    std::string said;
+    for (int i = 0; i < 20 && said.find(file) == std::string::npos; ++i) {
+      e2e::SleepMs(100);
+      said = ReadFile(log);
+    }
+    EXPECT_NE(said.find("quib: the screen saved to " + file + "\n"), std::string::npos) << said;
+  }
+  e2e::Picture first, second;
+  ASSERT_GE(before.size(), 2u);
+  EXPECT_TRUE(first.read(before.front()));
+  EXPECT_TRUE(second.read(before.back()));
+  if (!::testing::Test::HasFailure()) RemoveTree(dir);
+}
+
+TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {
+  struct Case {
+    const char* screen;
+    const char* size;  // what xdotool reports
+  } cases[] = {{"1024x768x24", "640x480"}, {"1400x1100x24", "1280x960"}, {"2000x1600x24", "1920x1440"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    e2e::Xvfb x;
+    if (!x.start(c.screen)) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    const std::string dir = MakeTempDir("quibe2escale");
+    e2e::Window w(x, dir);
+    std::string why;
+    ASSERT_TRUE(w.start({"--drive-c", dir + "/c", "S.0.1.2.1"}, dir + "/window.log", why)) << why;
+    std::string geometry;
+    for (int i = 0; i < 20 && geometry.find(c.size) == std::string::npos; ++i) {
+      e2e::SleepMs(100);
+      testsupport::Run({"xdotool", "getwindowgeometry", w.id()}, &geometry, w.env());
+    }
+    EXPECT_NE(geometry.find(std::string("Geometry: ") + c.size), std::string::npos) << geometry;
+    if (!::testing::Test::HasFailure()) RemoveTree(dir);
+  }
 }
 
 }  // namespace

@@ -2,18 +2,36 @@
 // machine's emulated time: which pictures it presents and when.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "host/png.h"
+#include "host/scaler.h"
 #include "host/sdl_host.h"
 #include "pc/machine.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
+
+// Every allocation of this test program is counted, so that a test can
+// tell that a stretch of work allocated nothing.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+void* operator new(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -53,6 +71,20 @@ class Presenter : public ::testing::Test {
       if (!ReadPng(dir + name, rgb, w, h)) return out;
       out.push_back(rgb[size_t(y) * w + x]);
     }
+  }
+
+  // The launcher's window and what its surface shows at (x, y).
+  static SDL_Window* TheWindow() {
+    for (Uint32 id = 1; id < 1000; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w && std::string(SDL_GetWindowTitle(w)) == "Quib-Ma-Dunk") return w;
+    }
+    return nullptr;
+  }
+  static uint32_t WindowPixel(int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(TheWindow());
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    return row[x] & 0xFFFFFF;
   }
 
   std::string dir;
@@ -98,6 +130,116 @@ TEST_F(Presenter, APaletteStateIsShownOnlyWithTheDisplayMemoryOfItsTime) {
     frames.erase(frames.begin());
     EXPECT_EQ(frames, c.frames);
   }
+}
+
+TEST(Scaler, FitsThePictureAtTheLargestIntegerScaleCentred) {
+  struct Case {
+    int w, h;
+    host::Fit want;
+  } cases[] = {
+      {640, 480, {1, 0, 0}},     {1000, 700, {1, 180, 110}}, {1280, 960, {2, 0, 0}}, {1300, 970, {2, 10, 5}},
+      {1920, 1080, {2, 320, 60}}, {2000, 1000, {2, 360, 20}}, {600, 400, {1, -20, -40}}, {1920, 1440, {3, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    host::Fit f = host::FitPicture(c.w, c.h);
+    EXPECT_EQ(f.scale, c.want.scale) << c.w << "x" << c.h;
+    EXPECT_EQ(f.x, c.want.x) << c.w << "x" << c.h;
+    EXPECT_EQ(f.y, c.want.y) << c.w << "x" << c.h;
+  }
+}
+
+TEST(Scaler, TheTextScreensRowsAreStretchedAsBefore) {
+  // The rows SDL's stretch showed for the 400 text rows in 480 and 960.
+  const int at480[] = {0, 1, 2, 2, 3, 4, 5, 6, 7, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 16, 17, 17, 18, 19, 20};
+  const int at960[] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8, 8, 8, 9, 9, 10};
+  for (int y = 0; y < 25; ++y) {
+    EXPECT_EQ(host::SourceRow(y, 400, 480), at480[y]) << y;
+    EXPECT_EQ(host::SourceRow(y, 400, 960), at960[y]) << y;
+  }
+  EXPECT_EQ(host::SourceRow(479, 400, 480), 399);
+  // Graphics rows are each repeated `scale` times.
+  for (int y = 0; y < 960; ++y) ASSERT_EQ(host::SourceRow(y, 480, 960), y / 2) << y;
+}
+
+TEST_F(Presenter, TheWindowShowsThePictureAt43CentredOnBlackAfterAResize) {
+  // A mark at each corner of the screen.
+  m->vga.fillRect(0, 0, 9, 9, 4);
+  m->vga.fillRect(630, 470, 639, 479, 2);
+  PumpAt(0);
+  const uint32_t red = 0xAA0000, green = 0x00AA00;
+  EXPECT_EQ(WindowPixel(0, 0), red);
+  EXPECT_EQ(WindowPixel(639, 479), green);
+  struct Case {
+    int w, h, scale, x, y;
+  } cases[] = {{1000, 700, 1, 180, 110}, {1400, 1000, 2, 60, 20}, {640, 480, 1, 0, 0}};
+  uint64_t t = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    SDL_SetWindowSize(TheWindow(), c.w, c.h);
+    PumpAt(t += 20000);
+    SDL_Surface* s = SDL_GetWindowSurface(TheWindow());
+    ASSERT_EQ(s->w, c.w);
+    ASSERT_EQ(s->h, c.h);
+    const int right = c.x + 640 * c.scale - 1, bottom = c.y + 480 * c.scale - 1;
+    EXPECT_EQ(WindowPixel(c.x, c.y), red);
+    EXPECT_EQ(WindowPixel(c.x + 10 * c.scale - 1, c.y + 10 * c.scale - 1), red);
+    EXPECT_EQ(WindowPixel(c.x + 10 * c.scale, c.y), 0u);
+    EXPECT_EQ(WindowPixel(right, bottom), green);
+    EXPECT_EQ(WindowPixel(right - 10 * c.scale + 1, bottom), green);
+    EXPECT_EQ(WindowPixel(right - 10 * c.scale, bottom), 0u);
+    if (c.x > 0) {
+      EXPECT_EQ(WindowPixel(c.x - 1, c.y), 0u);
+    }
+    if (c.y > 0) {
+      EXPECT_EQ(WindowPixel(c.x, c.y - 1), 0u);
+    }
+  }
+}
+
+TEST_F(Presenter, TheTextScreenFillsTheSame43Area) {
+  m->vga.setMode(pc::VideoMode::Text80x25);
+  m->vga.setCell(0, 0, {219, 0x0C});    // a full block, light red, top left
+  m->vga.setCell(79, 24, {219, 0x0A});  // light green, bottom right
+  SDL_SetWindowSize(TheWindow(), 1000, 700);
+  PumpAt(0);
+  EXPECT_EQ(WindowPixel(180, 110), 0xFF5555u);
+  EXPECT_EQ(WindowPixel(180 + 639, 110 + 479), 0x55FF55u);
+  EXPECT_EQ(WindowPixel(180 + 639, 110 + 480), 0u);
+  // The first cell's 16 rows stand on 19 window rows (each row 1.2).
+  int rows = 0;
+  for (int y = 110; y < 110 + 40; ++y) rows += WindowPixel(184, y) == 0xFF5555u;
+  EXPECT_EQ(rows, 19);
+}
+
+TEST(PresenterWork, APumpAllocatesNothing) {
+  // Pictures that change every frame: drawing, a palette flash, the pointer
+  // moving; after the first frames have sized everything, no allocation.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  host::WindowOptions o;
+  o.scale = 1;
+  o.audio = false;
+  host::SdlHost h(o, host::ScriptPlayer());
+  std::string why;
+  ASSERT_TRUE(h.open(why)) << why;
+  pc::Machine m(pc::MachineConfig{}, &h);
+  m.vga.setMode(pc::VideoMode::Graphics640x480);
+  m.mouse.reset();
+  m.mouse.show();
+  uint64_t t = 0;
+  auto frame = [&](int i) {
+    m.vga.fillRect(i % 600, 100, i % 600 + 20, 120, uint8_t(i % 16));
+    if (i % 10 == 0) {
+      m.vga.setPaletteEntry(0, {63, 63, 63});
+      m.vga.setPaletteEntry(0, {0, 0, 0});
+    }
+    m.mouse.moveTo(100 + i % 300, 200);
+    m.clock.advanceTo(t += 20000);
+    h.pump(m);
+  };
+  for (int i = 0; i < 20; ++i) frame(i);
+  const long before = allocations.load();
+  for (int i = 20; i < 220; ++i) frame(i);
+  EXPECT_EQ(allocations.load() - before, 0);
 }
 
 }  // namespace

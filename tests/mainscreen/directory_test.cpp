@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/music_file.h"
 #include "support/quib_rig.h"
 
 namespace {
@@ -139,22 +140,7 @@ namespace {
 // Music.000 whose tune 1 ends two seconds in and whose other tunes play for
 // minutes: tune 2 starts while the dialog, opened at 1 s, is still open.
 void TuneOneEndsEarly(Rig& rig) {
-  static constexpr size_t kStart[39] = {0,      1,      46652,  72248,  79320,  98821,  119373, 127640,
-                                        151189, 165633, 188043, 209270, 233833, 237514, 253827, 265298,
-                                        282906, 296680, 322068, 336994, 370402, 404014, 424525, 436450,
-                                        447168, 464489, 491256, 505873, 524666, 530486, 572230, 585010,
-                                        595038, 614317, 641089, 664070, 676201, 690017, 696587};
-  std::string file(705932, '\0');
-  auto tune = [](int events) {  // empty text events half a second apart, then the end
-    std::string track;
-    for (int i = 0; i < events; ++i) track += std::string("\x60\xFF\x01\x00", 4);
-    track += std::string("\x00\xFF\x2F\x00", 4);
-    std::string t("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
-    for (int shift : {24, 16, 8, 0}) t.push_back(static_cast<char>(track.size() >> shift & 0xFF));
-    return t + track;
-  };
-  for (int i = 1; i <= 38; ++i) file.replace(kStart[i] - 1, i == 1 ? tune(4).size() : tune(800).size(), i == 1 ? tune(4) : tune(800));
-  rig.write("QUIB/Music.000", file);
+  rig.write("QUIB/Music.000", testsupport::SilentMusicFile([](int tune) { return tune == 1 ? 4 : 800; }));
 }
 
 // A tune that starts while the dialog covers the tune box neither marks the

@@ -4,47 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/session.h"
+#include "host/wav.h"
 #include "pc/machine.h"
 #include "support/process.h"
 
 namespace {
 
-// The 16-bit stereo frames of a WAV file's data chunk, left and right mixed.
-std::vector<int> WavMono(const std::string& bytes, int& rate) {
+// The recording's frames, left and right mixed.
+std::vector<int> WavMono(const std::string& file, int& rate) {
+  std::vector<int16_t> stereo;
   std::vector<int> out;
-  rate = 0;
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return out;
-  size_t pos = 12;
-  int channels = 0, bits = 0;
-  auto u32 = [&](size_t p) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[p]) | static_cast<uint8_t>(bytes[p + 1]) << 8 |
-                                 static_cast<uint8_t>(bytes[p + 2]) << 16 | static_cast<uint8_t>(bytes[p + 3]) << 24);
-  };
-  while (pos + 8 <= bytes.size()) {
-    std::string id = bytes.substr(pos, 4);
-    uint32_t len = u32(pos + 4);
-    size_t body = pos + 8;
-    if (id == "fmt " && body + 16 <= bytes.size()) {
-      channels = static_cast<uint8_t>(bytes[body + 2]);
-      rate = static_cast<int>(u32(body + 4));
-      bits = static_cast<uint8_t>(bytes[body + 14]);
-    } else if (id == "data" && channels == 2 && bits == 16) {
-      size_t end = std::min(bytes.size(), body + len);
-      for (size_t p = body; p + 4 <= end; p += 4) {
-        int16_t l, r;
-        std::memcpy(&l, &bytes[p], 2);
-        std::memcpy(&r, &bytes[p + 2], 2);
-        out.push_back((l + r) / 2);
-      }
-      return out;
-    }
-    pos = body + len + (len & 1);
-  }
+  if (!host::ReadWav(file, stereo, rate)) return out;
+  for (size_t i = 0; i + 1 < stereo.size(); i += 2) out.push_back((stereo[i] + stereo[i + 1]) / 2);
   return out;
 }
 
@@ -73,7 +48,7 @@ TEST(MusicSession, TheMainScreenPlaysMusic) {
   EXPECT_TRUE(shot);
 
   int rate = 0;
-  std::vector<int> pcm = WavMono(testsupport::ReadFile(o.recordFile), rate);
+  std::vector<int> pcm = WavMono(o.recordFile, rate);
   ASSERT_EQ(rate, 44100);
   ASSERT_GE(pcm.size(), static_cast<size_t>(19 * rate));
   // From the fifth second on (the start-up effect is over) every half

@@ -183,6 +183,18 @@ TEST_F(FolderWithLongNames, SearchesInterleave) {
   EXPECT_EQ(gotB, (Names{"INNER.MOD"}));
 }
 
+// The snapshot holds the sizes too: what find next reports is the folder as
+// it was at find first, even for a file grown in between.
+TEST_F(DosTest, FindNextReportsSizesAsTheyWereAtFindFirst) {
+  for (int i = 0; i < 5; ++i) put(c + "/f" + std::to_string(i) + ".txt", std::string(i + 1, 'x'));
+  FindBuffer dta;
+  ASSERT_EQ(dos.findFirst("C:\\*.TXT", 0, dta), 0);
+  for (int i = 0; i < 5; ++i) put(c + "/f" + std::to_string(i) + ".txt", std::string(100, 'y'));
+  std::vector<uint32_t> sizes{dta.size()};
+  while (dos.findNext(dta) == 0) sizes.push_back(dta.size());
+  EXPECT_EQ(sizes, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+}
+
 TEST_F(FolderWithLongNames, FindWorksOnASnapshotAndSeesHostChangesNextTime) {
   FindBuffer dta;
   ASSERT_EQ(dos.findFirst("C:\\*.MOD", 0, dta), 0);

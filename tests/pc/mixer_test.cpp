@@ -53,6 +53,20 @@ TEST(Mixer, RendersUpToTheFrameOfThePresent) {
   EXPECT_EQ(src.frames, 2646000u);
 }
 
+TEST(Mixer, TheFrameOfAnyMomentIsExact) {
+  // Around the 10 ms steps and far beyond any session: floor(us * 44100 / 10^6).
+  const uint64_t moments[] = {9999,       10000,         10001,         19999,          20000,
+                              1234567891, 3600000000000, 1ull << 40,    (1ull << 62) + 7, UINT64_MAX / 2,
+                              UINT64_MAX - 1, UINT64_MAX};
+  for (uint64_t us : moments) {
+    pc::Clock clock(false);
+    pc::Mixer mixer(clock);
+    clock.advanceTo(us);
+    const uint64_t expected = static_cast<uint64_t>(static_cast<unsigned __int128>(us) * 44100 / 1000000);
+    EXPECT_EQ(mixer.frameNow(), expected) << us;
+  }
+}
+
 TEST(Mixer, SumsSourcesAndClips) {
   pc::Clock clock(false);
   pc::Mixer mixer(clock, 0);  // DC-coupled: the constants come out as they are
@@ -119,7 +133,7 @@ TEST(Mixer, OutputIsAcCoupled) {
       {0, 8000, 0, 0},           // an offset: gone
       {0, -20000, 0, 0},
       {1, 8000, 0, 0.25},        // well below the corner
-      {20, 8000, 0.96, 1.0},     // the lowest audible tones keep their level
+      {20, 8000, 0.94, 1.0},     // the lowest audible tones keep their level (-0.5 dB)
       {100, 8000, 0.998, 1.001},
       {1000, 8000, 0.999, 1.001},
   };

@@ -20,7 +20,7 @@
 #include <random>
 #include <thread>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "flow/recover.h"
 #include "flow/state.h"
 #include "host/session.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "host/session.h"
+#include "host/wav.h"
 #include "pc/machine.h"
 #include "support/machtest.h"
 #include "support/process.h"
@@ -132,6 +133,59 @@ TEST(Interpreter, TypeAppendedToItsOwnFileCopiesItOnce) {
   std::vector<std::string> want = {"C:\\QUIB>GO", "one", "one"};
   EXPECT_EQ(r.result.transcript, want);
   RemoveTree(r.dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A program that starts a second of a 500 Hz square wave from its own
+// memory, lets 100 ms of it play and ends; the session goes on at the
+// prompt.
+int PlayAndLeave(pc::Machine& m, const std::string&) {
+  const size_t n = 10000;  // at 10 kHz
+  std::vector<uint8_t> chain = {1, static_cast<uint8_t>((n + 2) & 0xFF), static_cast<uint8_t>((n + 2) >> 8), 0, 156, 0};
+  for (size_t i = 0; i < n; ++i) chain.push_back(i / 10 % 2 ? 36 : 220);
+  chain.push_back(0);
+  m.out8(0x22C, 0xD1);  // speaker on
+  m.sb.startVoc(chain.data(), chain.size());
+  m.sleepUntil(m.clock.now() + 100000);
+  return 0;
+}
+
+// Sign changes of the left channel in frames [from, to).
+int Crossings(const std::vector<int16_t>& s, size_t from, size_t to) {
+  int n = 0;
+  for (size_t f = from + 1; f < to && 2 * f < s.size(); ++f) n += (s[2 * f] < 0) != (s[2 * f - 2] < 0);
+  return n;
+}
+
+TEST(Interpreter, AProgramsSoundEndsWithTheProgram) {
+  // Its memory goes with it: the card plays nothing of it afterwards (what
+  // is left is the output's filters settling, without a crossing).
+  const std::string dir = MakeTempDir("quibshellsound");
+  fs::create_directories(dir + "/C/QUIB");
+  WriteFile(dir + "/C/QUIB/BEEP.EXE", "MZ test\r\n");
+  host::SessionOptions o;
+  o.driveC = dir + "/C";
+  o.headless = true;
+  o.startQuib = false;
+  o.firstCommand = "BEEP";
+  o.echoTranscript = false;
+  o.recordFile = dir + "/out.wav";
+  o.programs = {{"BEEP", PlayAndLeave}};
+  int line;
+  std::string err;
+  ASSERT_TRUE(host::ParseScript("wait 1\n", o.script, line, err));
+  o.hasScript = true;
+  host::RunSession(o);
+  std::vector<int16_t> s;
+  int rate = 0;
+  ASSERT_TRUE(host::ReadWav(dir + "/out.wav", s, rate));
+  ASSERT_GE(s.size(), 2u * 44100);
+  EXPECT_GE(Crossings(s, 0, 4410), 90) << "the tone while the program ran";
+  EXPECT_LE(Crossings(s, 4410 + 441, 44100), 1) << "after its end";
+  RemoveTree(dir);
 }
 
 }  // namespace

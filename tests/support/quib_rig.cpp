@@ -10,6 +10,7 @@
 #include "flow/quib.h"
 #include "host/script.h"
 #include "support/mod_file.h"
+#include "support/music_file.h"
 #include "support/process.h"
 
 namespace quibrig {
@@ -96,23 +97,9 @@ void Rig::dataFiles() {
 }
 
 void Rig::quietMusic() {
-  // 38 one-track tunes at their places in the file, each silent for about
-  // 400 seconds: a tune starts and keeps playing, so the number shown stays.
-  static constexpr double kStart[39] = {0,      1,      46652,  72248,  79320,  98821,  119373, 127640,
-                                        151189, 165633, 188043, 209270, 233833, 237514, 253827, 265298,
-                                        282906, 296680, 322068, 336994, 370402, 404014, 424525, 436450,
-                                        447168, 464489, 491256, 505873, 524666, 530486, 572230, 585010,
-                                        595038, 614317, 641089, 664070, 676201, 690017, 696587};
-  std::string file(705932, '\0');
-  // Each tune: 800 empty text events half a beat apart, then its end.
-  std::string track;
-  for (int i = 0; i < 800; ++i) track += std::string("\x60\xFF\x01\x00", 4);
-  track += std::string("\x00\xFF\x2F\x00", 4);
-  std::string tune("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
-  for (int shift : {24, 16, 8, 0}) tune.push_back(static_cast<char>(track.size() >> shift & 0xFF));
-  tune += track;
-  for (int i = 1; i <= 38; ++i) file.replace(static_cast<size_t>(kStart[i]) - 1, tune.size(), tune);
-  write("QUIB/Music.000", file);
+  // Each tune silent for about 400 seconds: a tune starts and keeps
+  // playing, so the number shown stays.
+  write("QUIB/Music.000", testsupport::SilentMusicFile([](int) { return 800; }));
 }
 
 void Rig::add(uint64_t at, std::function<void(pc::Machine&)> f, bool isCheck) { host_.at(at, std::move(f), isCheck); }

@@ -25,7 +25,7 @@ constexpr size_t kLengths[kTunes + 1] = {
 constexpr size_t kTotal = 705932;
 // Per tune, how many steps of 0.75 dB softer its instruments sound, so that
 // every tune plays at about the same loudness (the RMS of the machine's
-// output over the whole tune, which tests/music/tune_levels_test.cpp
+// output over the whole tune, which tests/music/music000_levels_test.cpp
 // measures and prints). Tunes of full chords and drums come down to the
 // plainer ones. A change of a tune's arrangement needs its step here
 // measured again.

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "support/process.h"
 #include "support/program_rig.h"
 

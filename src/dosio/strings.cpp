@@ -2,7 +2,7 @@
 // are bytes; comparisons are by unsigned byte value, a prefix sorting first.
 #include <algorithm>
 
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 
 namespace quib {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <random>
 
-#include "catalogue/strings.h"
+#include "dosio/strings.h"
 
 namespace {
 

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "catalogue/dosfiles.h"
+#include "dosio/dosfiles.h"
 #include "common/text.h"
-#include "flow/state.h"
 #include "pc/machine.h"
 
 namespace quib {
@@ -20,7 +19,7 @@ struct CriticalErrorGuard {
   std::function<pc::CriticalAction(int, char)> saved;
 };
 
-void EnterGuard(State& s, CriticalErrorGuard& g) {
+void EnterGuard(MachineRef& s, CriticalErrorGuard& g) {
   g.seen = 0;
   g.saved = s.m.dos.criticalErrorHandler;
   CriticalErrorGuard* record = &g;
@@ -30,7 +29,7 @@ void EnterGuard(State& s, CriticalErrorGuard& g) {
   };
 }
 
-void LeaveGuard(State& s, CriticalErrorGuard& g) { s.m.dos.criticalErrorHandler = std::move(g.saved); }
+void LeaveGuard(MachineRef& s, CriticalErrorGuard& g) { s.m.dos.criticalErrorHandler = std::move(g.saved); }
 
 // The error a DOS call ends with: the DOS extended error of the critical
 // condition when the handler saw one, else the call's own.
@@ -47,7 +46,7 @@ std::string NameBuffer(std::string_view name) {
 
 // Open for reading as the services do (DOS 3 and later: read only, deny
 // none; the machine's DOS has no sharing, so both are a plain read open).
-int OpenForReading(State& s, CriticalErrorGuard& g, const std::string& name) {
+int OpenForReading(MachineRef& s, CriticalErrorGuard& g, const std::string& name) {
   uint16_t err = 0;
   const int h = s.m.dos.open(name, pc::OpenMode::Read, err);
   if (h >= 0 && g.seen != 0) {
@@ -60,7 +59,7 @@ int OpenForReading(State& s, CriticalErrorGuard& g, const std::string& name) {
 // The search shared by CountFiles and ListFiles; `take` is called with the
 // find buffer of each entry taken. Returns the ending error (0 normally).
 template <typename Take>
-int Search(State& s, std::string_view spec, int attribute, Take take) {
+int Search(MachineRef& s, std::string_view spec, int attribute, Take take) {
   const std::string name = NameBuffer(spec);
   if (name.empty()) return pc::dos_error::kFileNotFound;
   const bool exact = attribute < 0;
@@ -79,7 +78,7 @@ int Search(State& s, std::string_view spec, int attribute, Take take) {
 
 }  // namespace
 
-int FileExists(State& s, std::string_view name) {
+int FileExists(MachineRef& s, std::string_view name) {
   const std::string n = NameBuffer(name);
   if (n.empty()) return 0;
   CriticalErrorGuard g;
@@ -95,13 +94,13 @@ int FileExists(State& s, std::string_view name) {
   return result;
 }
 
-void CountFiles(State& s, std::string_view spec, int attribute, int& count, int& error) {
+void CountFiles(MachineRef& s, std::string_view spec, int attribute, int& count, int& error) {
   int n = 0;
   error = Search(s, spec, attribute, [&n](const pc::FindBuffer&) { ++n; });
   count = error == 0 ? n : 0;
 }
 
-void ListFiles(State& s, std::string_view spec, int attribute, std::vector<std::string>& table, size_t first,
+void ListFiles(MachineRef& s, std::string_view spec, int attribute, std::vector<std::string>& table, size_t first,
                int& error) {
   // The table was sized by a count made just before; a file that appeared
   // since then finds no slot and is left out.
@@ -114,7 +113,7 @@ void ListFiles(State& s, std::string_view spec, int attribute, std::vector<std::
   });
 }
 
-void GetProgramPath(State& s, std::string& buffer, int& length) {
+void GetProgramPath(MachineRef& s, std::string& buffer, int& length) {
   if ((s.m.dos.version() & 0xFF) < 3) {
     length = 0;
     return;
@@ -126,7 +125,7 @@ void GetProgramPath(State& s, std::string& buffer, int& length) {
   length = static_cast<int>(n);
 }
 
-int32_t FileSize(State& s, std::string_view name) {
+int32_t FileSize(MachineRef& s, std::string_view name) {
   const std::string n = NameBuffer(name);
   if (n.empty()) return 0;
   CriticalErrorGuard g;
@@ -145,7 +144,7 @@ int32_t FileSize(State& s, std::string_view name) {
   return size;
 }
 
-bool ReadFileBytes(State& s, std::string_view name, int64_t offset, size_t length, std::vector<uint8_t>& out) {
+bool ReadFileBytes(MachineRef& s, std::string_view name, int64_t offset, size_t length, std::vector<uint8_t>& out) {
   out.clear();
   const std::string n = NameBuffer(name);
   if (n.empty() || offset < 0) return false;
@@ -182,7 +181,7 @@ std::string TempFileName(std::string_view name) {
   return temp;
 }
 
-bool WriteFileAtomic(State& s, std::string_view name, std::string_view data) {
+bool WriteFileAtomic(MachineRef& s, std::string_view name, std::string_view data) {
   const std::string target = NameBuffer(name);
   if (target.empty()) return false;
   const std::string temp = TempFileName(target);

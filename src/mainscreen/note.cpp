@@ -1,4 +1,4 @@
-#include "toolkit/note.h"
+#include "mainscreen/note.h"
 
 #include "flow/state.h"
 #include "music/music.h"

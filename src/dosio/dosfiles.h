@@ -5,29 +5,30 @@
 #include <string_view>
 #include <vector>
 
+#include "common/machine_ref.h"
+
 namespace quib {
 
-struct State;
 
-int FileExists(State& s, std::string_view name);
-void CountFiles(State& s, std::string_view spec, int attribute, int& count, int& error);
+int FileExists(MachineRef& s, std::string_view name);
+void CountFiles(MachineRef& s, std::string_view spec, int attribute, int& count, int& error);
 // Writes one 12-character slot per match into table[first], table[first+1],
 // ... and never past the end of `table`.
-void ListFiles(State& s, std::string_view spec, int attribute, std::vector<std::string>& table, size_t first,
+void ListFiles(MachineRef& s, std::string_view spec, int attribute, std::vector<std::string>& table, size_t first,
                int& error);
-void GetProgramPath(State& s, std::string& buffer, int& length);
-int32_t FileSize(State& s, std::string_view name);
+void GetProgramPath(MachineRef& s, std::string& buffer, int& length);
+int32_t FileSize(MachineRef& s, std::string_view name);
 
 // Whole-file helpers over DOS handles for the program's own files.
 // ReadFileBytes: up to `length` bytes from 0-based `offset`; bytes past the
 // end of the file are left out (the result is shorter). False when the file
 // cannot be opened.
-bool ReadFileBytes(State& s, std::string_view name, int64_t offset, size_t length, std::vector<uint8_t>& out);
+bool ReadFileBytes(MachineRef& s, std::string_view name, int64_t offset, size_t length, std::vector<uint8_t>& out);
 // Writes `data` to a new file beside `name` (TempFileName), commits it and
 // renames it over `name` in one step, so that neither a failed write nor a
 // program killed at any moment leaves a half-written file or none. False on
 // failure, with the old file intact.
-bool WriteFileAtomic(State& s, std::string_view name, std::string_view data);
+bool WriteFileAtomic(MachineRef& s, std::string_view name, std::string_view data);
 // The temporary file WriteFileAtomic writes first: NAME.$$$ beside `name`.
 std::string TempFileName(std::string_view name);
 

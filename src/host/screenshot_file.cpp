@@ -1,0 +1,76 @@
+#include "host/screenshot_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace host {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The pictures folder of the desktop's user-dirs.dirs: a line
+// XDG_PICTURES_DIR="$HOME/Pictures" or "/an/absolute/path"; empty if none.
+std::string FromUserDirs(const std::string& file, const std::string& home) {
+  std::ifstream in(file);
+  std::string line;
+  const std::string key = "XDG_PICTURES_DIR=\"";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string value = line.substr(key.size());
+    const size_t end = value.rfind('"');
+    if (end == std::string::npos) return "";
+    value.resize(end);
+    if (value.compare(0, 5, "$HOME") == 0) return home.empty() ? "" : home + value.substr(5);
+    return value.empty() || value[0] != '/' ? "" : value;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string PicturesDir(const char* xdgPictures, const char* home, const char* configHome) {
+  if (xdgPictures && IsFolder(xdgPictures)) return xdgPictures;
+  const std::string h = home ? home : "";
+  const std::string config = configHome && *configHome ? configHome : h.empty() ? "" : h + "/.config";
+  if (!config.empty()) {
+    const std::string named = FromUserDirs(config + "/user-dirs.dirs", h);
+    if (IsFolder(named)) return named;
+  }
+  if (home && *home && IsFolder(std::string(home) + "/Pictures")) return std::string(home) + "/Pictures";
+  return ".";
+}
+
+bool ReserveShotFile(const std::string& dir, std::time_t when, std::string& path, std::string& error) {
+  std::tm t{};
+  localtime_r(&when, &t);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+  // O_EXCL: a name another session took a moment ago is never reused.
+  for (int n = 1; n < 10000; ++n) {
+    const std::string name = dir + "/quib-" + stamp + "-" + std::to_string(n) + ".png";
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      close(fd);
+      path = name;
+      return true;
+    }
+    if (errno != EEXIST) {
+      error = std::strerror(errno);
+      return false;
+    }
+  }
+  error = "every name is taken";
+  return false;
+}
+
+}  // namespace host
