@@ -22,3 +22,4 @@ run bench/player_render.sh 60 "$build" 5
 run bench/player_window.sh 30 "$build"
 run bench/latency.sh 20 "$build" 5
 run "$build/bench/bench_sound_levels"
+run "$build/bench/bench_save_kill"

@@ -170,16 +170,25 @@ bool ReadFileBytes(MachineRef& s, std::string_view name, int64_t offset, size_t 
   return ok;
 }
 
-bool WriteFileAtomic(MachineRef& s, std::string_view name, std::string_view data) {
+std::string TempFileName(std::string_view name) {
   const std::string target = NameBuffer(name);
-  if (target.empty()) return false;
-  // The new contents go to NAME.$$$ in the same directory first.
+  // NAME.$$$ in the same directory.
   const size_t slash = target.find_last_of("\\:");
   const size_t base = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = target.find('.', base);
   std::string temp = target.substr(0, dot == std::string::npos ? target.size() : dot) + ".$$$";
   if (common::UpperAscii(temp) == common::UpperAscii(target)) temp.back() = '~';
+  return temp;
+}
 
+bool WriteFileAtomic(MachineRef& s, std::string_view name, std::string_view data) {
+  const std::string target = NameBuffer(name);
+  if (target.empty()) return false;
+  const std::string temp = TempFileName(target);
+
+  // The new contents go to the temporary file and onto the disk first; only
+  // then does it take the old file's place, in one rename. Whenever the
+  // program stops, the file is either the old one or the new one.
   CriticalErrorGuard g;
   EnterGuard(s, g);
   uint16_t err = 0;
@@ -193,18 +202,11 @@ bool WriteFileAtomic(MachineRef& s, std::string_view name, std::string_view data
       if (w <= 0 || g.seen != 0) ok = false;
       else done += static_cast<size_t>(w);
     }
+    if (ok && (!s.m.dos.commit(h, err) || g.seen != 0)) ok = false;
     if (!s.m.dos.close(h, err) || g.seen != 0) ok = false;
-    // The old file goes only once the new one is complete; a file that is
-    // not there yet is no obstacle.
-    if (ok && !s.m.dos.remove(target, err) && err != pc::dos_error::kFileNotFound) ok = false;
-    if (ok && g.seen != 0) ok = false;
-    if (!ok) {
-      s.m.dos.remove(temp, err);
-    } else if (!s.m.dos.rename(temp, target, err) || g.seen != 0) {
-      // The old file is gone already; the temporary one now holds the only
-      // copy of the contents, so it stays.
-      ok = false;
-    }
+    if (ok && (!s.m.dos.replace(temp, target, err) || g.seen != 0)) ok = false;
+    // A file that could not take the old one's place is no use to anyone.
+    if (!ok) s.m.dos.remove(temp, err);
   }
   LeaveGuard(s, g);
   return ok;

@@ -24,9 +24,12 @@ int32_t FileSize(MachineRef& s, std::string_view name);
 // end of the file are left out (the result is shorter). False when the file
 // cannot be opened.
 bool ReadFileBytes(MachineRef& s, std::string_view name, int64_t offset, size_t length, std::vector<uint8_t>& out);
-// Writes `data` to a new file beside `name` and renames it over `name`, so
-// that a failed write never leaves a half-written file. False on failure,
-// with the old file intact.
+// Writes `data` to a new file beside `name` (TempFileName), commits it and
+// renames it over `name` in one step, so that neither a failed write nor a
+// program killed at any moment leaves a half-written file or none. False on
+// failure, with the old file intact.
 bool WriteFileAtomic(MachineRef& s, std::string_view name, std::string_view data);
+// The temporary file WriteFileAtomic writes first: NAME.$$$ beside `name`.
+std::string TempFileName(std::string_view name);
 
 }  // namespace quib

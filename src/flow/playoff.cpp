@@ -21,6 +21,7 @@
 #include "sfx/sfx.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
+#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {
@@ -30,33 +31,23 @@ namespace {
 constexpr char kPlayList[] = "QuibPlay.Lst";
 constexpr char kBatchFile[] = "0.bat";
 
-// The pause panel's frame, at the bottom left where the menu buttons of the
-// main screen would be.
-void DrawPanel(State& s) {
-  FillBox(s, 0, 400, 350, 480, 15);
-  DrawBevel(s, 5, 405, 345, 475, 0, 7);
-}
-
 // A play run that cannot go on (the play list has gone or is short, the
 // batch file cannot be written) ends with a short note in the panel's place;
 // what was there (the main screen's buttons, or the empty screen of a
 // restarted run) comes back afterwards.
-void EndRunWithMessage(State& s, std::string_view message) {
-  HidePointer(s);
-  BlockImage saved = SaveBlock(s, 0, 400, 350, 479);
-  s.tuneBoxCovered = true;
-  DrawPanel(s);
-  Text16(s, message, 7, 435, 11);
-  WaitSeconds(s, 2);
-  s.tuneBoxCovered = false;
-  RestoreBlockShowingTune(s, 0, 400, saved);
-  ShowPointer(s);
+void EndRunWithMessage(State& s, std::string_view message) { ShowNote(s, message); }
+
+// "0.bat" in the current directory, where the command interpreter finds it.
+std::string BatchFileName(State& s) {
+  std::string dir = s.m.dos.currentDir();
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  return dir + kBatchFile;
 }
 
 enum class PauseOutcome { Abort, Jump, Go };
 
 PauseOutcome Pause(State& s, const std::string& song, const std::string& current, const std::string& count) {
-  DrawPanel(s);
+  DrawNotePanel(s);
   Text16(s, "Pausing.... 4 Seconds", 7, 410, 0);
   Text16(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 11, 7);
   Text16(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 0);
@@ -122,6 +113,34 @@ std::string PlayerCommandLine(const State& s, const std::string& song) {
   return "Wowii " + RightTrimmed(s.settings.modPath + song) + ".MOD " + s.playerOptions + " >nul";
 }
 
+void KeepRunSettings(State& s, int songIndex) {
+  if (songIndex < 2) return;
+  std::vector<std::string> names;
+  if (!ReadFields(s, s.programDir + kPlayList, static_cast<size_t>(songIndex - 1), names) ||
+      names.size() < static_cast<size_t>(songIndex - 1))
+    return;
+  const std::string song = names.back();
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(s, BatchFileName(s), 0, 4096, bytes)) return;
+  const std::string text(bytes.begin(), bytes.end());
+  // The second line: "Wowii " + directory + song + ".MOD " + options + " >nul".
+  const size_t first = text.find("\r\n");
+  if (first == std::string::npos) return;
+  const size_t end = text.find("\r\n", first + 2);
+  if (end == std::string::npos) return;
+  const std::string line = text.substr(first + 2, end - first - 2);
+  const std::string prefix = "Wowii ", suffix = " >nul", file = song + ".MOD ";
+  if (song.empty() || line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + file.size() + suffix.size() ||
+      line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return;
+  const size_t at = line.find(file, prefix.size());
+  if (at == std::string::npos || at + file.size() > line.size() - suffix.size()) return;
+  const std::string dir = line.substr(prefix.size(), at - prefix.size());
+  if (dir.empty() || dir.back() != '\\') return;
+  s.settings.modPath = dir;
+  s.playerOptions = line.substr(at + file.size(), line.size() - suffix.size() - at - file.size());
+}
+
 void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount, int& fileCount, int& highestPage) {
   const std::string playList = s.programDir + kPlayList;
 
@@ -168,11 +187,9 @@ void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount
     const std::string tuneText = std::to_string(tune);
     const std::string cursorText = std::to_string(std::abs(cursor));
 
-    std::string dir = s.m.dos.currentDir();
-    if (dir.empty() || dir.back() != '\\') dir += '\\';
     const std::string batch = "Echo off\r\n" + PlayerCommandLine(s, song) + "\r\n" + "Quib S." + tuneText + "." +
                               cursorText + "." + nextText + "." + countText + "\r\n";
-    if (!WriteFileAtomic(s, dir + kBatchFile, batch)) {
+    if (!WriteFileAtomic(s, BatchFileName(s), batch)) {
       EndRunWithMessage(s, "Cannot write 0.bat - play run ended");
       return;
     }

@@ -14,6 +14,12 @@ struct PlayRunState {
 struct State;
 
 void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount, int& fileCount, int& highestPage);
+// A restarted program plays the rest of a run as the run began: with the MOD
+// directory and player options of the batch file that ran the song before
+// `songIndex` (which the program wrote itself), so that the run stays as it
+// was even when the settings could not be saved and QUIB.CFG holds the old
+// ones. Nothing changes when that batch file does not hold them.
+void KeepRunSettings(State& s, int songIndex);
 // Parses a ResumeTail into its four numbers; false when the tail does not
 // hold four numbers separated by ".".
 bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next, int& count);

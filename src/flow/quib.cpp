@@ -15,6 +15,7 @@
 #include "catalogue/scan.h"
 #include "dosio/strings.h"
 #include "flow/playoff.h"
+#include "flow/recover.h"
 #include "flow/state.h"
 #include "mainscreen/directory.h"
 #include "mainscreen/events.h"
@@ -27,6 +28,7 @@
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
+#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {
@@ -79,6 +81,7 @@ void Resume(State& s) {
   s.cursorIndex = -cursor;  // the main screen puts its cursor back there
   s.tuneNumber = tune;
   if (s.songCount >= s.songIndex) {
+    KeepRunSettings(s, s.songIndex);
     int unused1 = 0, unused2 = 0;
     PlayTagged(s, s.cursorIndex, s.tuneNumber, s.songIndex, s.songCount, unused1, unused2);
   }
@@ -172,11 +175,12 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   RINSTR(path, "\\", p);
   s.programDir = path.substr(0, static_cast<size_t>(std::max(p, 0)));
   s.configFile = s.programDir + "QUIB.CFG";
+  RecoverInterruptedSaves(s);
   LoadSettings(s, s.configFile);
   // 8-10
   CheckModDirectory(s);
   ClearScreen(s);
-  if (s.settingsDirty) SaveSettings(s, s.configFile);
+  if (s.settingsDirty && !SaveSettings(s, s.configFile)) ShowNote(s, kNotSavedNote);
   BuildPlayerOptions(s);
   // 11
   s.tagMarks.clear();

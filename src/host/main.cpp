@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/drive_lock.h"
 #include "host/launcher_args.h"
 #include "host/session.h"
+#include "host/text_file.h"
 
 namespace {
 
@@ -54,9 +56,7 @@ int main(int argc, char** argv) {
     if (req.scriptFile == "-") {
       text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
-      std::ifstream f(req.scriptFile, std::ios::binary);
-      if (!f) return Fail("cannot read " + req.scriptFile);
-      text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+      if (!host::ReadTextFile(req.scriptFile, text, error)) return Fail(error);
     }
     int line = 0;
     if (!host::ParseScript(text, o.script, line, error)) {
@@ -65,5 +65,8 @@ int main(int argc, char** argv) {
     }
     o.hasScript = true;
   }
+  host::DriveLock lock;
+  std::string lockError;
+  if (!lock.take(o.driveC, lockError)) return Fail(lockError);
   return host::RunSession(o).exitCode;
 }

@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "flow/quib.h"
+#include "host/data_repair.h"
 #include "host/headless.h"
 #include "host/sdl_host.h"
 #include "host/wav.h"
@@ -67,12 +68,19 @@ std::string ReadDosFile(pc::Dos& dos, const std::string& path) {
   return text;
 }
 
+// Written as the program saves it: to a temporary file, committed, renamed
+// over the old one in one step, so that a session killed meanwhile leaves
+// the old file or the new one.
 bool WriteDosFile(pc::Dos& dos, const std::string& path, const std::string& text) {
   uint16_t err = 0;
-  int h = dos.create(path, 0, err);
+  // NAME.$$$ beside it, the name the program's start clears away.
+  const std::string temp = path.substr(0, path.rfind('.')) + ".$$$";
+  int h = dos.create(temp, 0, err);
   if (h < 0) return false;
-  bool ok = dos.write(h, text.data(), text.size(), err) == long(text.size());
-  return dos.close(h, err) && ok;
+  bool ok = dos.write(h, text.data(), text.size(), err) == long(text.size()) && dos.commit(h, err);
+  ok = dos.close(h, err) && ok && dos.replace(temp, path, err);
+  if (!ok) dos.remove(temp, err);
+  return ok;
 }
 
 // The settings in the file, the defaults for what it lacks.
@@ -144,6 +152,7 @@ bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::stri
     if (e.is_directory() && common::UpperAscii(e.path().filename().string()) == "QUIB") quibDir = e.path();
   }
   if (!CopyMissing(data / "QUIB", quibDir, error)) return false;
+  RepairDataFiles((data / "QUIB").string(), quibDir.string());
   // The demo modules only into a new drive.
   if (fresh && !CopyMissing(data / "demo", c, error)) return false;
   return true;
@@ -194,6 +203,7 @@ SessionResult RunSession(const SessionOptions& options) {
   config.sound = options.sound;
   auto m = std::make_unique<pc::Machine>(config, host);
   m->dos.setStateDir(options.stateDir);
+  if (options.onMachine) options.onMachine(*m);
   m->dos.mount('C', options.driveC, false);
   for (const auto& mt : options.mounts) m->dos.mount(mt.letter, mt.dir, mt.readOnly);
   m->dos.setDrive('C');
@@ -221,11 +231,23 @@ SessionResult RunSession(const SessionOptions& options) {
   bool recording = false;
   if (!options.recordFile.empty()) {
     recording = wav.open(options.recordFile);
-    if (!recording) std::fprintf(stderr, "quib: cannot write %s\n", options.recordFile.c_str());
+    if (!recording) {
+      std::fprintf(stderr, "quib: cannot write %s: %s\n", options.recordFile.c_str(), wav.error().c_str());
+      result.exitCode = 2;
+      return result;
+    }
   }
   SdlHost* win = window.get();
-  m->mixer.sink = [&wav, recording, win](const int16_t* frames, size_t n) {
-    if (recording) wav.write(frames, n);
+  bool recordingFailed = false;
+  m->mixer.sink = [&wav, &recordingFailed, &options, recording, win](const int16_t* frames, size_t n) {
+    if (recording && !recordingFailed) {
+      wav.write(frames, n);
+      if (wav.failed()) {
+        // Said once, when it happens; the session goes on without it.
+        recordingFailed = true;
+        std::fprintf(stderr, "quib: recording to %s failed: %s\n", options.recordFile.c_str(), wav.error().c_str());
+      }
+    }
     if (win) win->queueAudio(frames, n);
   };
 
@@ -250,8 +272,11 @@ SessionResult RunSession(const SessionOptions& options) {
   if (!options.startModPath.empty() && ReadSettings(m->dos).modPath == options.startModPath)
     ChooseModPath(m->dos, modPathBefore);
   m->mixer.sink = nullptr;
-  if (recording) wav.close();
-  result.exitCode = 0;
+  if (recording && !wav.close() && !recordingFailed) {
+    std::fprintf(stderr, "quib: recording to %s failed: %s\n", options.recordFile.c_str(), wav.error().c_str());
+    recordingFailed = true;
+  }
+  result.exitCode = recordingFailed ? 1 : 0;
   return result;
 }
 

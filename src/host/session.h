@@ -54,6 +54,9 @@ struct SessionOptions {
   // Tests: called at every `shot` line with its file name and the machine,
   // instead of writing the PNG file, so that pixels can be probed in place.
   std::function<void(const std::string& file, pc::Machine& m)> onShot;
+  // Tests: called once the machine is built, before anything runs on it
+  // (to attach a fault injector to its DOS, for instance).
+  std::function<void(pc::Machine& m)> onMachine;
   // Programs the interpreter knows besides QUIB and WOWII (a later one of
   // the same name wins), by name.
   std::vector<std::pair<std::string, std::function<int(pc::Machine&, const std::string& tail)>>> programs;

@@ -1,6 +1,7 @@
 #include "host/wav.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace host {
@@ -44,20 +45,43 @@ WavWriter::~WavWriter() { close(); }
 
 bool WavWriter::open(const std::string& path) {
   close();
-  f_ = std::fopen(path.c_str(), "wb");
-  if (!f_) return false;
   frames_ = 0;
+  headerFrames_ = 0;
   failed_ = false;
+  error_.clear();
+  f_ = std::fopen(path.c_str(), "wb");
+  if (!f_) {
+    fail();
+    return false;
+  }
   uint8_t h[kHeaderBytes];
   makeHeader(h, 0);
-  if (std::fwrite(h, 1, sizeof h, f_) != sizeof h) failed_ = true;
+  if (std::fwrite(h, 1, sizeof h, f_) != sizeof h || std::fflush(f_) != 0) fail();
   return !failed_;
+}
+
+void WavWriter::fail() {
+  if (!failed_) error_ = std::strerror(errno != 0 ? errno : EIO);
+  failed_ = true;
+}
+
+void WavWriter::updateHeader() {
+  uint8_t h[kHeaderBytes];
+  makeHeader(h, static_cast<uint32_t>(frames_ * 4));
+  errno = 0;
+  if (std::fflush(f_) != 0 || std::fseek(f_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, f_) != sizeof h ||
+      std::fflush(f_) != 0 || std::fseek(f_, 0, SEEK_END) != 0) {
+    fail();
+    return;
+  }
+  headerFrames_ = frames_;
 }
 
 void WavWriter::write(const int16_t* stereo, size_t frames) {
   if (!f_ || failed_ || frames == 0) return;
   if ((frames_ + frames) * 4 > kMaxDataBytes) {
-    failed_ = true;
+    errno = EFBIG;
+    fail();
     return;
   }
   // Little-endian on disk, whatever the host's byte order.
@@ -66,13 +90,15 @@ void WavWriter::write(const int16_t* stereo, size_t frames) {
   while (done < samples) {
     size_t n = std::min(samples - done, sizeof buf / 2);
     for (size_t i = 0; i < n; ++i) put16(buf + 2 * i, static_cast<uint16_t>(stereo[done + i]));
+    errno = 0;
     if (std::fwrite(buf, 2, n, f_) != n) {
-      failed_ = true;
+      fail();
       return;
     }
     done += n;
   }
   frames_ += frames;
+  if (frames_ - headerFrames_ >= static_cast<uint64_t>(kRate)) updateHeader();
 }
 
 bool WavWriter::close() {
@@ -80,9 +106,11 @@ bool WavWriter::close() {
   bool ok = !failed_;
   uint8_t h[kHeaderBytes];
   makeHeader(h, static_cast<uint32_t>(frames_ * 4));
+  errno = 0;
   if (std::fseek(f_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, f_) != sizeof h) ok = false;
   if (std::fclose(f_) != 0) ok = false;
   f_ = nullptr;
+  if (!ok) fail();
   return ok;
 }
 

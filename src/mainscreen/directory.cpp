@@ -13,6 +13,7 @@
 #include "sfx/sfx.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
+#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {
@@ -90,7 +91,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
         settings.modPath = path;
         // Saved at once; a file that cannot be written keeps its old
         // contents and the new directory is used for this run.
-        WriteFileAtomic(s, s.configFile, SettingsFileText(settings));
+        if (!WriteFileAtomic(s, s.configFile, SettingsFileText(settings))) ShowNote(s, kNotSavedNote);
         break;
       }
       // No MOD files there.

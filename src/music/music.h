@@ -50,6 +50,11 @@ struct TuneLibrary {
   bool tuneBoxCovered = false;
   std::array<FilePiece, 39> tuneTable{};
   std::vector<uint8_t> musicBuffer;
+  // A tune that could not be loaded (Music.000 missing, empty or cut
+  // short) holds the music service for a second of silence, from this
+  // BIOS tick on, before the next one is tried.
+  bool tuneHold = false;
+  uint32_t tuneHoldStart = 0;
 };
 
 // ---- Tune library ----

@@ -6,6 +6,7 @@
 #include "dosio/dosfiles.h"
 #include "flow/state.h"
 #include "music/music.h"
+#include "pc/machine.h"
 #include "toolkit/display.h"
 #include "toolkit/text.h"
 
@@ -15,6 +16,10 @@ namespace {
 
 constexpr int kTunes = 38;
 constexpr size_t kBlock = 8192;
+// A second of BIOS clock ticks (18.2 a second), and the ticks of a day,
+// after which the count starts again from 0.
+constexpr uint32_t kHoldTicks = 19;
+constexpr uint32_t kTicksPerDay = 1573040;
 
 // Start (1-based) and length of each tune inside Music.000.
 constexpr FilePiece kTunePieces[kTunes + 1] = {
@@ -92,6 +97,8 @@ void NextTune(State& s) {
     std::copy(bytes.begin(), bytes.end(), s.musicBuffer.begin());
     tuneSize = length;
   }
+  s.tuneHold = tuneSize == 0;
+  if (s.tuneHold) s.tuneHoldStart = s.m.bios.ticks();
 
   s.tuneShown = s.tuneNumber;
   if (!s.tuneBoxCovered) DrawTuneNumber(s, s.tuneNumber);
@@ -103,7 +110,9 @@ void NextTune(State& s) {
 void MusicService(State& s) {
   int note = 0, velocity = 0, percussive = 0;
   int32_t position = 0;
-  if (MusicStatus(s, 0, note, velocity, percussive, position) == 0) NextTune(s);
+  if (MusicStatus(s, 0, note, velocity, percussive, position) != 0) return;
+  if (s.tuneHold && (s.m.bios.ticks() + kTicksPerDay - s.tuneHoldStart) % kTicksPerDay < kHoldTicks) return;
+  NextTune(s);
 }
 
 }  // namespace quib

@@ -25,6 +25,7 @@
 
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
+#include "pc/dos_sync.h"
 
 namespace pc {
 
@@ -562,9 +563,97 @@ struct Dos::Impl {
     }
     if (f->fd >= 0) ::close(f->fd);
     // DOS writes a file's size and time into its folder when it is closed.
-    if (f->written) listings.invalidate(f->listingKey);
+    bool written = f->written;
+    if (written) listings.invalidate(f->listingKey);
     *f = OpenFile{};
+    if (written) step("close");
     return true;
+  }
+
+  bool commit(int handle, uint16_t& err) {
+    if (handle >= 0 && handle < kFirstFileHandle) return true;
+    OpenFile* f = file(handle);
+    if (!f) {
+      err = dos_error::kInvalidHandle;
+      return false;
+    }
+    if (f->nul || f->mode == OpenMode::Read) return true;
+    if (!hostsync::syncFile(f->fd)) {
+      err = hostError(errno, f->drive, true);
+      return false;
+    }
+    step("commit");
+    return true;
+  }
+
+  bool replace(const std::string& from, const std::string& to, uint16_t& err) {
+    Where a, b;
+    if ((err = locate(from, a))) return false;
+    if ((err = locate(to, b))) return false;
+    if (a.drive != b.drive) {
+      err = dos_error::kNotSameDevice;
+      return false;
+    }
+    if (a.last.empty() || b.last.empty() || dosname::isDeviceName(a.last) || dosname::isDeviceName(b.last)) {
+      err = dos_error::kAccessDenied;
+      return false;
+    }
+    Entry* e = ListingCache::lookup(*a.dir, a.last);
+    if (!e) {
+      err = dos_error::kFileNotFound;
+      return false;
+    }
+    if (a.dv->readOnly || (e->attr & dos_attr::kDirectory)) {
+      err = dos_error::kAccessDenied;
+      return false;
+    }
+    if (!dosname::isValid83(b.last)) {
+      err = dos_error::kPathNotFound;
+      return false;
+    }
+    std::string target = b.last;
+    if (Entry* old = ListingCache::lookup(*b.dir, b.last)) {
+      if (old == e) return true;
+      // The old file keeps its host name; a folder or a read-only file is
+      // not replaced, as DOS would not delete it.
+      target = old->host;
+      struct stat st;
+      if ((old->attr & dos_attr::kDirectory) || !statBeneath(*b.root, b.relOf(*old), st) || !S_ISREG(st.st_mode) ||
+          !hostWritable(st, listings.ids())) {
+        err = dos_error::kAccessDenied;
+        return false;
+      }
+    }
+    struct stat st;
+    if (!statBeneath(*a.root, a.relOf(*e), st)) {
+      err = dos_error::kFileNotFound;
+      return false;
+    }
+    int da = openFolder(a, err);
+    if (da < 0) return false;
+    int db = openFolder(b, err);
+    if (db < 0) {
+      ::close(da);
+      return false;
+    }
+    bool ok = hostsync::replaceEntry(da, e->host, db, target);
+    int e2 = errno;
+    if (ok) {
+      listings.invalidate(a.key());
+      listings.invalidate(b.key());
+      step("replace");
+      ok = hostsync::syncFolder(db) && (a.rel == b.rel || hostsync::syncFolder(da));
+      e2 = errno;
+      if (ok) step("commit folder");
+    }
+    ::close(da);
+    ::close(db);
+    if (!ok) err = e2 == EXDEV ? dos_error::kNotSameDevice : hostError(e2, a.drive, true);
+    return ok;
+  }
+
+  void step(const char* name) {
+    if (owner.onDiskStep) owner.onDiskStep(name);
   }
 
   bool remove(const std::string& path, uint16_t& err) {
@@ -885,7 +974,9 @@ uint16_t Dos::changeDir(const std::string& dosPath) {
 }
 
 int Dos::create(const std::string& path, uint8_t attr, uint16_t& err) {
-  return impl_->guarded([&] { return impl_->create(path, attr, err); });
+  int h = impl_->guarded([&] { return impl_->create(path, attr, err); });
+  if (h >= 0) impl_->step("create");
+  return h;
 }
 
 int Dos::open(const std::string& path, OpenMode mode, uint16_t& err) {
@@ -897,7 +988,9 @@ long Dos::read(int handle, void* buf, size_t n, uint16_t& err) {
 }
 
 long Dos::write(int handle, const void* buf, size_t n, uint16_t& err) {
-  return impl_->guarded([&] { return impl_->write(handle, buf, n, err); });
+  long r = impl_->guarded([&] { return impl_->write(handle, buf, n, err); });
+  if (r >= 0 && handle >= kFirstFileHandle) impl_->step("write");
+  return r;
 }
 
 long long Dos::seek(int handle, long long offset, int whence, uint16_t& err) {
@@ -907,11 +1000,23 @@ long long Dos::seek(int handle, long long offset, int whence, uint16_t& err) {
 bool Dos::close(int handle, uint16_t& err) { return impl_->close(handle, err); }
 
 bool Dos::remove(const std::string& path, uint16_t& err) {
-  return impl_->guarded([&] { return impl_->remove(path, err); });
+  bool ok = impl_->guarded([&] { return impl_->remove(path, err); });
+  if (ok) impl_->step("remove");
+  return ok;
 }
 
 bool Dos::rename(const std::string& from, const std::string& to, uint16_t& err) {
-  return impl_->guarded([&] { return impl_->rename(from, to, err); });
+  bool ok = impl_->guarded([&] { return impl_->rename(from, to, err); });
+  if (ok) impl_->step("rename");
+  return ok;
+}
+
+bool Dos::commit(int handle, uint16_t& err) {
+  return impl_->guarded([&] { return impl_->commit(handle, err); });
+}
+
+bool Dos::replace(const std::string& from, const std::string& to, uint16_t& err) {
+  return impl_->guarded([&] { return impl_->replace(from, to, err); });
 }
 
 int Dos::attributes(const std::string& path, uint16_t& err) {

@@ -135,6 +135,14 @@ class Dos {
   bool close(int handle, uint16_t& err);
   bool remove(const std::string& path, uint16_t& err);
   bool rename(const std::string& from, const std::string& to, uint16_t& err);
+  // Function 68h (commit file): the file's data is on the disk when it
+  // returns.
+  bool commit(int handle, uint16_t& err);
+  // A rename that may replace an existing file of the same drive in one
+  // step, for saving a file through a temporary one: at no moment is there
+  // neither the old file nor the new one. The folder is committed too. A
+  // read-only target is refused, as DOS refuses to delete it.
+  bool replace(const std::string& from, const std::string& to, uint16_t& err);
   // Attribute of an existing entry (function 43h), or -1 with `err`.
   int attributes(const std::string& path, uint16_t& err);
 
@@ -153,6 +161,11 @@ class Dos {
   // Interrupt 24h: called with the critical error number and the drive
   // letter; the default answers Fail.
   std::function<CriticalAction(int errorNumber, char drive)> criticalErrorHandler;
+  // Called after every step that changes a drive (a file created, written,
+  // committed or closed after writing, an entry removed, renamed or
+  // replaced, a folder committed), with the step's name. Nothing is
+  // attached in normal use; tests attach a fault injector here.
+  std::function<void(const char* step)> onDiskStep;
 
   // Closes every file a program left open (the interpreter calls it when a
   // program ends, as DOS does on exit).

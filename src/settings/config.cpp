@@ -125,6 +125,8 @@ bool ReadFields(State& s, std::string_view name, size_t count, std::vector<std::
   return true;
 }
 
+bool IsRedirectionChar(char c) { return c == '<' || c == '>' || c == '|'; }
+
 void LoadSettings(State& s, std::string_view name) {
   Settings defaults;
   Settings& t = s.settings;
@@ -138,6 +140,14 @@ void LoadSettings(State& s, std::string_view name) {
   std::string* fields[7] = {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer,
                             &t.sbType,  &t.sbProFilter, &t.spectrumAnalyzer};
   for (size_t i = 0; i < v.size() && i < 7; ++i) *fields[i] = v[i];
+  for (size_t i = 1; i < 7; ++i) {
+    std::string& f = *fields[i];
+    for (size_t k = 0; k < f.size(); ++k)
+      if (IsRedirectionChar(f[k])) {
+        f.resize(k);
+        break;
+      }
+  }
 }
 
 std::string SettingsFileText(const Settings& t) {

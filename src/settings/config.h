@@ -18,6 +18,12 @@ struct Settings {
   std::string spectrumAnalyzer = "Off";
 };
 
+// The characters the command interpreter takes for redirection and pipes.
+// A player setting goes into the batch file's player line as it is, so it
+// never holds one: the field editor does not take them, and a value read
+// from the file is cut at the first.
+bool IsRedirectionChar(char c);
+
 // The settings of a run and where they are kept.
 struct SettingsState {
   Settings settings;
@@ -28,6 +34,8 @@ struct SettingsState {
 };
 
 void LoadSettings(State& s, std::string_view name);
+// What the user is told when a save fails (the values stay in use).
+constexpr char kNotSavedNote[] = "Settings could not be saved";
 // True when the file was written; on failure the old file is left intact.
 bool SaveSettings(State& s, std::string_view name);
 void BuildPlayerOptions(State& s);

@@ -13,6 +13,7 @@
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
+#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {
@@ -113,7 +114,7 @@ void EditField(State& s, std::string& text, int y, int& x) {
       continue;
     }
     const std::string key(1, static_cast<char>(c));
-    if (IsControlChar(key)) continue;
+    if (IsControlChar(key) || IsRedirectionChar(key[0])) continue;
     if (x + 8 > kFieldRightLimit) continue;  // the line is full
     text += key;
     Text16(s, key, x, y, 10);
@@ -184,7 +185,8 @@ void ChangeSettings(State& s, std::string_view configFile) {
   }
 
   BuildPlayerOptions(s);
-  SaveSettings(s, configFile);
+  // The values stay in use for this run whether or not they reach the file.
+  if (!SaveSettings(s, configFile)) ShowNote(s, kNotSavedNote);
 
   Text16(s, "Hit any key to continue", 220, 325, 7);
   while (GetKeyString(s).empty()) MusicService(s);

@@ -183,6 +183,10 @@ TEST(NextTune, MissingOrShortFileIsSilent) {
     EXPECT_EQ(lib.playing(), 0);
     EXPECT_EQ(lib.r.s.player.tuneSize, 0u);
     ExpectBox(lib.r, "5");
+    // A second of silence before the next tune is tried.
+    quib::MusicService(lib.r.s);
+    EXPECT_EQ(lib.r.s.tuneNumber, 6);
+    lib.r.m.delayMicroseconds(1'100'000);
     quib::MusicService(lib.r.s);
     EXPECT_EQ(lib.r.s.tuneNumber, 7);
   }

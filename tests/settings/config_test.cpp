@@ -78,6 +78,10 @@ TEST_F(Config, EdgeCasesOfFilesWrittenByHand) {
        {"C:\\MODS\\", "11025", "5", "8000", "SB PRO", "On", "On"}, "/H:11025 /I:5 /B:8000 /PRO /FLT /S"},
       {"C:\\MODS\\\r\n22000 \r\n7\r\n31000\r\nSB PRO\r\nOn  \r\nOn \r\n",
        {"C:\\MODS\\", "22000 ", "7", "31000", "SB PRO", "On  ", "On "}, "/H:22000  /I:7 /B:31000 /PRO /FLT /S"},
+      // The interpreter's redirection and pipe characters never reach the
+      // batch file's player line: each player setting is cut at the first.
+      {"C:\\A>B\\\r\n22050 >QUIB.CFG\r\n5|more\r\n<in\r\nSB>\r\nOn<\r\nOn|x\r\n",
+       {"C:\\A>B\\", "22050 ", "5", "", "SB", "On", "On"}, "/H:22050  /I:5 /B: /SB /FLT /S"},
       // Fewer than seven values: the rest keep their defaults.
       {"D:\\X\\\r\n11025\r\n", {"D:\\X\\", "11025", "7", "31000", "SB PRO", "Off", "Off"},
        "/H:11025 /I:7 /B:31000 /PRO"},

@@ -159,10 +159,15 @@ TEST(Setup, AConfigurationFileThatCannotBeWrittenKeepsItsContentsAndTheProgramGo
   const std::string before = rig.read("RO/QUIB/QUIB.CFG");
   rig.at(1.0).click(270, 410).wait(0.2);
   Keys(rig, "11025\r\r\r\r\r\r");
+  // The user is told, for two seconds, before the dialog waits for its key.
+  auto note = [&](pc::Machine& m) {
+    EXPECT_TRUE(TextAt(m, 7, 435, "Settings could not be saved", 11, 15, false, 8, &why)) << why;
+  };
+  rig.wait(0.5).check(note).wait(1.7);
   rig.key('x', 0x2D).wait(0.3).check([&](pc::Machine& m) {
     EXPECT_TRUE(TextAt(m, 430, 390, "Frequency: 11025", 7, 9, true, 8, &why)) << "used for this run: " << why;
   });
-  rig.click(150, 410).wait(0.2).type("D:\\OTHER").enter().wait(0.5).check([&](pc::Machine& m) {
+  rig.click(150, 410).wait(0.2).type("D:\\OTHER").enter().wait(0.5).check(note).wait(2.0).check([&](pc::Machine& m) {
     EXPECT_TRUE(TextAt(m, 12, 34, "OTHER   ", 6, 15, false, 8, &why)) << why;
   });
   rig.esc();

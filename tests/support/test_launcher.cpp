@@ -4,6 +4,10 @@
 //
 //   quib_testlauncher --drive-c DIR --run COMMAND
 //                     (--headless --script FILE | --scale N --screenshot-dir DIR)
+//                     [--disk-steps FILE] [--kill-after-step N]
+//
+// The last two are the fault injector of disk_faults.h, for the tests that
+// kill a session at every point of a save.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +16,8 @@
 #include <string>
 
 #include "host/session.h"
+#include "pc/machine.h"
+#include "support/disk_faults.h"
 #include "support/machtest.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +42,11 @@ int main(int argc, char** argv) {
   o.screenshotDir = values["--screenshot-dir"];
   if (values.count("--scale")) o.scale = std::atoi(values["--scale"].c_str());
   o.programs = {{"MACHTEST", testsupport::MachTestMain}};
+  if (values.count("--disk-steps") || values.count("--kill-after-step")) {
+    const std::string trace = values["--disk-steps"];
+    const long killAfter = std::atol(values["--kill-after-step"].c_str());
+    o.onMachine = [trace, killAfter](pc::Machine& m) { testsupport::AttachDiskFaults(m.dos, trace, killAfter); };
+  }
   if (values.count("--script")) {
     std::ifstream f(values["--script"], std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};

@@ -1,0 +1,103 @@
+// The launcher's errors: a script it cannot read, a recording it cannot
+// write or that fills up. Each is one line on stderr and a non-zero exit,
+// never an abort; a recording that stops early still plays.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/wav.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+class LauncherErrors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir("quiblaunchererr");
+    WriteFile(dir_ + "/quit.txt", "wait 1\nquit\n");
+  }
+  void TearDown() override { RemoveTree(dir_); }
+  std::vector<std::string> quib(const std::vector<std::string>& extra) const {
+    std::vector<std::string> argv = {QUIB_BINARY, "--headless", "--drive-c", dir_ + "/C"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+  }
+  std::string dir_;
+};
+
+std::vector<std::string> ErrorLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    if (out.compare(at, 5, "quib:") == 0) lines.push_back(out.substr(at, nl - at));
+  return lines;
+}
+
+TEST_F(LauncherErrors, WhatCannotBeUsedIsOneLineAndStatusTwo) {
+  fs::create_directories(dir_ + "/folder.wav");
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"--script", dir_}, "quib: cannot read " + dir_ + ": Is a directory"},
+      {{"--script", dir_ + "/none.txt"}, "quib: cannot read " + dir_ + "/none.txt: No such file or directory"},
+      {{"--script", dir_ + "/quit.txt", "--record", dir_ + "/no/such/x.wav"},
+       "quib: cannot write " + dir_ + "/no/such/x.wav: No such file or directory"},
+      {{"--script", dir_ + "/quit.txt", "--record", dir_ + "/folder.wav"},
+       "quib: cannot write " + dir_ + "/folder.wav: Is a directory"},
+      {{"--script", dir_ + "/quit.txt", "--record", "/dev/full"}, "quib: cannot write /dev/full: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string out;
+    EXPECT_EQ(testsupport::Run(quib(c.args), &out), 2);
+    EXPECT_EQ(out, c.line + "\n") << "the one line and nothing else: no session ran";
+  }
+}
+
+TEST_F(LauncherErrors, RecordingThatFillsUpSaysSoWhenItFailsAndKeepsWhatFitted) {
+  // A file size limit of 400 KiB: about 2.3 s of sound. The drive is
+  // seeded before, without the limit.
+  ASSERT_EQ(testsupport::Run(quib({"--script", dir_ + "/quit.txt", "X"})), 0);
+  WriteFile(dir_ + "/long.txt", "wait 8\nquit\n");
+  const std::string wav = dir_ + "/rec.wav";
+  std::string cmd = "trap '' XFSZ; ulimit -f 400; exec";
+  for (const std::string& a : quib({"--script", dir_ + "/long.txt", "--record", wav, "X"})) cmd += " '" + a + "'";
+  std::string out;
+  EXPECT_EQ(testsupport::Run({"bash", "-c", cmd}, &out), 1);
+  EXPECT_EQ(ErrorLines(out), std::vector<std::string>{"quib: recording to " + wav + " failed: File too large"});
+  std::vector<int16_t> samples;
+  int rate = 0;
+  ASSERT_TRUE(host::ReadWav(wav, samples, rate)) << "what fitted is a WAV file";
+  EXPECT_GE(samples.size() / 2, 2u * 44100) << "its header counts the whole seconds written";
+}
+
+TEST_F(LauncherErrors, KilledWhileRecordingLeavesAPlayableFile) {
+  WriteFile(dir_ + "/long.txt", "wait 100000\nquit\n");
+  const std::string wav = dir_ + "/rec.wav";
+  pid_t pid = Spawn(quib({"--script", dir_ + "/long.txt", "--record", wav, "X"}), {}, dir_ + "/log.txt");
+  ASSERT_GT(pid, 0);
+  // Three seconds of sound and more on disk, then killed.
+  for (int i = 0; i < 1000 && (!fs::exists(wav) || fs::file_size(wav) < 3u * 44100 * 4); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(fs::file_size(wav), 3u * 44100 * 4);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  std::vector<int16_t> samples;
+  int rate = 0;
+  ASSERT_TRUE(host::ReadWav(wav, samples, rate));
+  EXPECT_EQ(rate, 44100);
+  EXPECT_GE(samples.size() / 2, 2u * 44100) << "at most the last second is missing from the header";
+}
+
+}  // namespace
