@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "dosio/dosfiles.h"
 #include "catalogue/scan.h"
+#include "dosio/dosfiles.h"
 #include "flow/state.h"
 #include "mainscreen/events.h"
 #include "mainscreen/layout.h"
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
   }
   const fs::path base(tmpl);
 
-  printf("%8s %10s %10s %10s %12s %12s %10s\n", "files", "scan ms", "bare ms", "ls -f ms", "us per file",
-         "scan/ls -f", "scan/bare");
+  printf("%8s %10s %10s %10s %12s %12s %10s\n", "files", "scan ms", "bare ms", "ls -f ms", "us per file", "scan/ls -f",
+         "scan/bare");
   double firstPerFile = 0, lastPerFile = 0, lastRatio = 0, lastBareRatio = 0;
   std::vector<double> bareRatios;
   int lastN = 0;
@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
       bare = std::min(bare, BareLoopOnce(root / "MODS", entries));
       ls = std::min(ls, LsOnce(root / "MODS", lines));
     }
-    printf("%8d %10.1f %10.1f %10.1f %12.2f %12.2f %10.2f   (listed %d, bare saw %ld, ls saw %ld)\n", n, scan, bare,
-           ls, 1000.0 * scan / n, scan / ls, scan / bare, found, entries, lines - 2);
+    printf("%8d %10.1f %10.1f %10.1f %12.2f %12.2f %10.2f   (listed %d, bare saw %ld, ls saw %ld)\n", n, scan, bare, ls,
+           1000.0 * scan / n, scan / ls, scan / bare, found, entries, lines - 2);
     if (n >= 10000) bareRatios.push_back(scan / bare);  // the goal's sizes; below, drawing the page weighs
     fflush(stdout);
     fs::remove_all(root);

@@ -109,8 +109,8 @@ struct Sandbox {
   }
   int launch(const std::string& script, const std::vector<std::string>& faults) {
     testsupport::WriteFile(root + "/script.txt", script);
-    std::vector<std::string> argv = {QUIB_TESTLAUNCHER, "--headless", "--drive-c", c, "--run", "QUIB X", "--script",
-                                     root + "/script.txt"};
+    std::vector<std::string> argv = {QUIB_TESTLAUNCHER, "--headless", "--drive-c", c,
+                                     "--run",           "QUIB X",     "--script",  root + "/script.txt"};
     argv.insert(argv.end(), faults.begin(), faults.end());
     return testsupport::Run(argv, nullptr, {}, 60000);
   }

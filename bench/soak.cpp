@@ -8,8 +8,8 @@
 // problem found. Exits 1 when there was one.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
   o.seconds = hours * 3600;
   o.root = root.string();
   o.probeEvery = 60;
-  o.log = [](const std::string& line) { std::printf("  %s\n", line.c_str()); std::fflush(stdout); };
+  o.log = [](const std::string& line) {
+    std::printf("  %s\n", line.c_str());
+    std::fflush(stdout);
+  };
   const long startRss = testsupport::ResidentBytes();
   std::printf("soak: %.2f h emulated, seed %llu, drives in %s\n", hours, static_cast<unsigned long long>(seed),
               root.string().c_str());
@@ -41,17 +44,17 @@ int main(int argc, char** argv) {
   auto mb = [](long bytes) { return static_cast<double>(bytes) / 1048576.0; };
   std::printf("\nemulated: %.0f s (%.2f h) in %.1f s wall: %.0fx real time\n", r.emulatedSeconds,
               r.emulatedSeconds / 3600, r.wallSeconds, r.wallSeconds > 0 ? r.emulatedSeconds / r.wallSeconds : 0);
-  std::printf("sessions: %d (%d ended by quitting, %d at the prompt unplanned), probes late: %d\n", r.sessions,
-              r.quits, r.offPlan, r.late);
+  std::printf("sessions: %d (%d ended by quitting, %d at the prompt unplanned), probes late: %d\n", r.sessions, r.quits,
+              r.offPlan, r.late);
   std::printf("input actions: %ld\n", r.actions);
   for (const auto& [what, n] : r.counts) std::printf("  %-20s %d\n", what.c_str(), n);
   if (!r.rss.empty()) {
     const auto& tenth = r.rss[r.rss.size() / 10];
     long peak = 0;
     for (const auto& s : r.rss) peak = std::max(peak, s.second);
-    std::printf("RSS: %.1f MB before, %.1f MB at the first probe, %.1f MB at %.0f s, %.1f MB at the end, %.1f MB peak\n",
-                mb(startRss), mb(r.rss.front().second), mb(tenth.second), tenth.first, mb(r.rss.back().second),
-                mb(peak));
+    std::printf(
+        "RSS: %.1f MB before, %.1f MB at the first probe, %.1f MB at %.0f s, %.1f MB at the end, %.1f MB peak\n",
+        mb(startRss), mb(r.rss.front().second), mb(tenth.second), tenth.first, mb(r.rss.back().second), mb(peak));
   }
   // The memory over the run, in ten steps.
   for (size_t i = 0; i < r.rss.size(); i += std::max<size_t>(1, r.rss.size() / 10))

@@ -32,9 +32,9 @@ constexpr double kRate = pc::Mixer::kRate;
 double Db(double v) { return 20 * std::log10(std::max(v, 1e-9) / 32768.0); }
 
 struct Figures {
-  double rms = 0;         // over the whole tune
-  double worstMean = 0;   // the largest one-second mean, anywhere
-  double below20 = 0;     // share of the energy below 20 Hz
+  double rms = 0;        // over the whole tune
+  double worstMean = 0;  // the largest one-second mean, anywhere
+  double below20 = 0;    // share of the energy below 20 Hz
 };
 
 // A second-order low-pass (Butterworth) at `hz`.
@@ -187,9 +187,10 @@ int main(int argc, char** argv) {
   }
   std::printf("Worst step after letting go %.1f dBFS; worst one-second mean of the sessions %.1f dBFS\n", worstStep,
               worstMean);
-  std::printf("Tunes, worst one-second mean: AC-coupled %.1f dBFS, DC-coupled %.1f dBFS; below 20 Hz at most "
-              "%.2f %% against %.2f %%\n",
-              worstAc, worstDc, 100 * lowAc, 100 * lowDc);
+  std::printf(
+      "Tunes, worst one-second mean: AC-coupled %.1f dBFS, DC-coupled %.1f dBFS; below 20 Hz at most "
+      "%.2f %% against %.2f %%\n",
+      worstAc, worstDc, 100 * lowAc, 100 * lowDc);
   std::printf("ratio (worst offset, AC-coupled over DC-coupled): %.3f\n", std::pow(10, (worstAc - worstDc) / 20));
   return 0;
 }

@@ -1,11 +1,12 @@
 // The MOD file information reader: title, sample names, slot count and song
 // length from a module's header, and the title drawn in the main screen's
 // title field.
+#include "catalogue/modinfo.h"
+
 #include <vector>
 
-#include "dosio/dosfiles.h"
-#include "catalogue/modinfo.h"
 #include "common/text.h"
+#include "dosio/dosfiles.h"
 #include "flow/state.h"
 #include "music/music.h"
 #include "pc/machine.h"

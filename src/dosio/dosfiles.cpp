@@ -2,10 +2,11 @@
 // interrupt 24h points at a handler that notes the error and answers
 // "ignore", so a drive that is not ready or a read fault turns into an
 // ordinary error result instead of DOS asking the user what to do.
+#include "dosio/dosfiles.h"
+
 #include <algorithm>
 #include <cstdlib>
 
-#include "dosio/dosfiles.h"
 #include "common/text.h"
 #include "pc/machine.h"
 
@@ -199,8 +200,10 @@ bool WriteFileAtomic(MachineRef& s, std::string_view name, std::string_view data
     size_t done = 0;
     while (ok && done < data.size()) {
       const long w = s.m.dos.write(h, data.data() + done, data.size() - done, err);
-      if (w <= 0 || g.seen != 0) ok = false;
-      else done += static_cast<size_t>(w);
+      if (w <= 0 || g.seen != 0)
+        ok = false;
+      else
+        done += static_cast<size_t>(w);
     }
     if (ok && (!s.m.dos.commit(h, err) || g.seen != 0)) ok = false;
     if (!s.m.dos.close(h, err) || g.seen != 0) ok = false;

@@ -9,7 +9,6 @@
 
 namespace quib {
 
-
 int FileExists(MachineRef& s, std::string_view name);
 void CountFiles(MachineRef& s, std::string_view spec, int attribute, int& count, int& error);
 // Writes one 12-character slot per match into table[first], table[first+1],

@@ -1,8 +1,8 @@
 // SORTST, STRIP, RINSTR and the small string helpers beneath them. Strings
 // are bytes; comparisons are by unsigned byte value, a prefix sorting first.
-#include <algorithm>
-
 #include "dosio/strings.h"
+
+#include <algorithm>
 
 namespace quib {
 

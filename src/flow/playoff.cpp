@@ -15,13 +15,13 @@
 #include "dosio/strings.h"
 #include "flow/quib.h"
 #include "flow/state.h"
+#include "mainscreen/note.h"
 #include "music/music.h"
 #include "pc/machine.h"
 #include "settings/config.h"
 #include "sfx/sfx.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
-#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <string>
 
-#include "dosio/dosfiles.h"
 #include "catalogue/scan.h"
+#include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/playoff.h"
 #include "flow/recover.h"
@@ -20,6 +20,7 @@
 #include "mainscreen/directory.h"
 #include "mainscreen/events.h"
 #include "mainscreen/layout.h"
+#include "mainscreen/note.h"
 #include "mainscreen/title.h"
 #include "music/music.h"
 #include "pc/machine.h"
@@ -28,7 +29,6 @@
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
-#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {

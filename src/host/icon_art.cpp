@@ -11,10 +11,10 @@ constexpr uint32_t Rgb6(int r, int g, int b) {
   auto w = [](int v) { return uint32_t((v << 2) | (v >> 4)); };
   return (w(r) << 16) | (w(g) << 8) | w(b);
 }
-constexpr uint32_t kScreen = Rgb6(0, 0, 33);    // colour 0 of the program's palette
-constexpr uint32_t kTile = Rgb6(63, 63, 63);    // colour 7
-constexpr uint32_t kEdge = Rgb6(45, 50, 55);    // colour 15, the tile's top and right line
-constexpr uint32_t kLetter = Rgb6(42, 0, 0);    // colour 4, the name's colour on the title
+constexpr uint32_t kScreen = Rgb6(0, 0, 33);  // colour 0 of the program's palette
+constexpr uint32_t kTile = Rgb6(63, 63, 63);  // colour 7
+constexpr uint32_t kEdge = Rgb6(45, 50, 55);  // colour 15, the tile's top and right line
+constexpr uint32_t kLetter = Rgb6(42, 0, 0);  // colour 4, the name's colour on the title
 
 }  // namespace
 

@@ -38,8 +38,8 @@ std::string DefaultStateDir() {
 int main(int argc, char** argv) {
   host::LaunchRequest req;
   std::string error;
-  if (!host::ParseLaunchArgs(std::vector<std::string>(argv + 1, argv + argc), {Env("HOME"), Env("XDG_DATA_HOME")},
-                             req, error))
+  if (!host::ParseLaunchArgs(std::vector<std::string>(argv + 1, argv + argc), {Env("HOME"), Env("XDG_DATA_HOME")}, req,
+                             error))
     return Fail(error);
   if (req.action == host::LaunchRequest::Help) {
     std::fputs(host::LaunchUsage(), stdout);

@@ -37,7 +37,9 @@ void DrawRows(const uint32_t* picture, int srcH, int top, int bottom, const Fit&
   const int d1 = std::min(FirstRowShowing(bottom, srcH, dstH), surfH - fit.y);
   const int x0 = std::max(0, -fit.x), x1 = std::min(fit.width(), surfW - fit.x);
   if (d0 >= d1 || x0 >= x1) return;
-  auto row = [&](int d) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(surface) + ptrdiff_t(fit.y + d) * pitchBytes) + fit.x; };
+  auto row = [&](int d) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(surface) + ptrdiff_t(fit.y + d) * pitchBytes) + fit.x;
+  };
   int lastSrc = -1;
   for (int d = d0; d < d1; ++d) {
     const int src = SourceRow(d, srcH, dstH);

@@ -1,4 +1,3 @@
-#include "common/text.h"
 #include "host/script.h"
 
 #include <cctype>
@@ -6,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+
+#include "common/text.h"
 
 namespace host {
 
@@ -29,12 +30,102 @@ bool KeyForChar(uint8_t c, uint8_t& ascii, uint8_t& scan) {
   // Scan codes of a US keyboard by character (shifted characters share the
   // key of their unshifted one).
   static const char* const rows[] = {
-      "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^", "\x08" "7&", "\x09" "8*",
-      "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+", "\x10" "qQ", "\x11" "wW", "\x12" "eE", "\x13" "rR",
-      "\x14" "tT", "\x15" "yY", "\x16" "uU", "\x17" "iI", "\x18" "oO", "\x19" "pP", "\x1A" "[{", "\x1B" "]}",
-      "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF", "\x22" "gG", "\x23" "hH", "\x24" "jJ", "\x25" "kK",
-      "\x26" "lL", "\x27" ";:", "\x28" "'\"", "\x29" "`~", "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC",
-      "\x2F" "vV", "\x30" "bB", "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?", "\x39" "  ",
+      "\x02"
+      "1!",
+      "\x03"
+      "2@",
+      "\x04"
+      "3#",
+      "\x05"
+      "4$",
+      "\x06"
+      "5%",
+      "\x07"
+      "6^",
+      "\x08"
+      "7&",
+      "\x09"
+      "8*",
+      "\x0A"
+      "9(",
+      "\x0B"
+      "0)",
+      "\x0C"
+      "-_",
+      "\x0D"
+      "=+",
+      "\x10"
+      "qQ",
+      "\x11"
+      "wW",
+      "\x12"
+      "eE",
+      "\x13"
+      "rR",
+      "\x14"
+      "tT",
+      "\x15"
+      "yY",
+      "\x16"
+      "uU",
+      "\x17"
+      "iI",
+      "\x18"
+      "oO",
+      "\x19"
+      "pP",
+      "\x1A"
+      "[{",
+      "\x1B"
+      "]}",
+      "\x1E"
+      "aA",
+      "\x1F"
+      "sS",
+      "\x20"
+      "dD",
+      "\x21"
+      "fF",
+      "\x22"
+      "gG",
+      "\x23"
+      "hH",
+      "\x24"
+      "jJ",
+      "\x25"
+      "kK",
+      "\x26"
+      "lL",
+      "\x27"
+      ";:",
+      "\x28"
+      "'\"",
+      "\x29"
+      "`~",
+      "\x2B"
+      "\\|",
+      "\x2C"
+      "zZ",
+      "\x2D"
+      "xX",
+      "\x2E"
+      "cC",
+      "\x2F"
+      "vV",
+      "\x30"
+      "bB",
+      "\x31"
+      "nN",
+      "\x32"
+      "mM",
+      "\x33"
+      ",<",
+      "\x34"
+      ".>",
+      "\x35"
+      "/?",
+      "\x39"
+      "  ",
   };
   for (const char* r : rows) {
     if (static_cast<uint8_t>(r[1]) == c || static_cast<uint8_t>(r[2]) == c) {
@@ -44,11 +135,24 @@ bool KeyForChar(uint8_t c, uint8_t& ascii, uint8_t& scan) {
     }
   }
   switch (c) {
-    case 13: ascii = 13; scan = 0x1C; return true;
-    case 27: ascii = 27; scan = 0x01; return true;
-    case 8: ascii = 8; scan = 0x0E; return true;
-    case 9: ascii = 9; scan = 0x0F; return true;
-    default: break;
+    case 13:
+      ascii = 13;
+      scan = 0x1C;
+      return true;
+    case 27:
+      ascii = 27;
+      scan = 0x01;
+      return true;
+    case 8:
+      ascii = 8;
+      scan = 0x0E;
+      return true;
+    case 9:
+      ascii = 9;
+      scan = 0x0F;
+      return true;
+    default:
+      break;
   }
   if (c >= 128) {
     // Characters beyond ASCII arrive as typed with Alt and the keypad: the
@@ -63,13 +167,13 @@ bool KeyForChar(uint8_t c, uint8_t& ascii, uint8_t& scan) {
 bool KeyByName(const std::string& name, uint8_t& ascii, uint8_t& scan) {
   if (name.size() == 1) return KeyForChar(static_cast<uint8_t>(name[0]), ascii, scan);
   static const std::map<std::string, std::pair<uint8_t, uint8_t>> named = {
-      {"esc", {27, 0x01}},   {"escape", {27, 0x01}}, {"enter", {13, 0x1C}}, {"return", {13, 0x1C}},
-      {"backspace", {8, 0x0E}}, {"tab", {9, 0x0F}},   {"space", {32, 0x39}}, {"up", {0, 0x48}},
-      {"down", {0, 0x50}},   {"left", {0, 0x4B}},    {"right", {0, 0x4D}},  {"home", {0, 0x47}},
-      {"end", {0, 0x4F}},    {"pgup", {0, 0x49}},    {"pgdn", {0, 0x51}},   {"ins", {0, 0x52}},
-      {"del", {0, 0x53}},    {"f1", {0, 0x3B}},      {"f2", {0, 0x3C}},     {"f3", {0, 0x3D}},
-      {"f4", {0, 0x3E}},     {"f5", {0, 0x3F}},      {"f6", {0, 0x40}},     {"f7", {0, 0x41}},
-      {"f8", {0, 0x42}},     {"f9", {0, 0x43}},      {"f10", {0, 0x44}},    {"f11", {0, 0x85}},
+      {"esc", {27, 0x01}},      {"escape", {27, 0x01}}, {"enter", {13, 0x1C}}, {"return", {13, 0x1C}},
+      {"backspace", {8, 0x0E}}, {"tab", {9, 0x0F}},     {"space", {32, 0x39}}, {"up", {0, 0x48}},
+      {"down", {0, 0x50}},      {"left", {0, 0x4B}},    {"right", {0, 0x4D}},  {"home", {0, 0x47}},
+      {"end", {0, 0x4F}},       {"pgup", {0, 0x49}},    {"pgdn", {0, 0x51}},   {"ins", {0, 0x52}},
+      {"del", {0, 0x53}},       {"f1", {0, 0x3B}},      {"f2", {0, 0x3C}},     {"f3", {0, 0x3D}},
+      {"f4", {0, 0x3E}},        {"f5", {0, 0x3F}},      {"f6", {0, 0x40}},     {"f7", {0, 0x41}},
+      {"f8", {0, 0x42}},        {"f9", {0, 0x43}},      {"f10", {0, 0x44}},    {"f11", {0, 0x85}},
       {"f12", {0, 0x86}},
   };
   auto it = named.find(common::LowerAscii(name));
@@ -129,9 +233,12 @@ bool ParseScript(const std::string& text, Script& out, int& errorLine, std::stri
     } else if (verb == "click") {
       std::string b = common::LowerAscii(rest);
       int button;
-      if (b.empty() || b == "left") button = 0;
-      else if (b == "right") button = 1;
-      else return fail("click takes left or right");
+      if (b.empty() || b == "left")
+        button = 0;
+      else if (b == "right")
+        button = 1;
+      else
+        return fail("click takes left or right");
       a.kind = ScriptAction::Press;
       a.x = button;
       a.at = t;

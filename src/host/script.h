@@ -21,8 +21,8 @@ namespace host {
 
 struct ScriptAction {
   enum Kind { Move, Press, Release, Key, Shot, Quit } kind = Move;
-  uint64_t at = 0;  // emulated microseconds from the start of the session
-  int x = 0, y = 0;  // Move: position; Press/Release: x is the button (0 left, 1 right)
+  uint64_t at = 0;              // emulated microseconds from the start of the session
+  int x = 0, y = 0;             // Move: position; Press/Release: x is the button (0 left, 1 right)
   uint8_t ascii = 0, scan = 0;  // Key
   std::string file;             // Shot
   bool pointer = false;         // Shot with the pointer drawn

@@ -41,15 +41,16 @@ AudioOut::~AudioOut() {
   if (report_ && ring_) {
     const AudioRing& r = *ring_;
     const size_t lo = fillMin_.load(), hi = fillMax_.load();
-    std::fprintf(stderr,
-                 "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
-                 "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms\n",
-                 r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
-                 lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
-                 static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
-                 static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
-                 static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
-                 static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6);
+    std::fprintf(
+        stderr,
+        "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
+        "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms\n",
+        r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
+        lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
+        static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
+        static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
+        static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
+        static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6);
   }
 }
 

@@ -64,8 +64,8 @@ class AudioOut {
   // The fill the device found, least and most, from two seconds after the
   // last trim or gap on.
   std::atomic<size_t> fillMin_{SIZE_MAX}, fillMax_{0};
-  uint64_t settledFrom_ = 0, seenTrimsAndGaps_ = 0;  // the callback's own
-  uint64_t lastWriteNs_ = 0, longestWriteGapNs_ = 0;    // the machine's, after its first poll
+  uint64_t settledFrom_ = 0, seenTrimsAndGaps_ = 0;   // the callback's own
+  uint64_t lastWriteNs_ = 0, longestWriteGapNs_ = 0;  // the machine's, after its first poll
 };
 
 }  // namespace host

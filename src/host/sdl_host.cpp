@@ -1,6 +1,8 @@
 #include "host/sdl_host.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,18 +11,16 @@
 #include <ctime>
 #include <thread>
 
-#include <poll.h>
-#include <time.h>
-
 #include "host/icon_art.h"
 #include "host/png.h"
 #include "host/screenshot_file.h"
+#include "host/script.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
-#include "host/script.h"
 
 // Last: it brings in Xlib's macros.
 #include <SDL_syswm.h>
+
 #include "pc/font.h"
 
 namespace host {
@@ -59,8 +59,7 @@ constexpr size_t kPaletteQueue = 32;
 
 }  // namespace
 
-SdlHost::SdlHost(const WindowOptions& options, ScriptPlayer player)
-    : options_(options), player_(std::move(player)) {
+SdlHost::SdlHost(const WindowOptions& options, ScriptPlayer player) : options_(options), player_(std::move(player)) {
   paletteQueue_.reserve(kPaletteQueue + 16);
 }
 
@@ -97,8 +96,8 @@ bool SdlHost::open(std::string& error) {
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   windowedW_ = 640 * scale;
   windowedH_ = 480 * scale;
-  window_ = SDL_CreateWindow("Quib-Ma-Dunk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedW_, windowedH_,
-                             flags);
+  window_ =
+      SDL_CreateWindow("Quib-Ma-Dunk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedW_, windowedH_, flags);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -270,8 +269,10 @@ void SdlHost::toggleFullscreen() {
 }
 
 void SdlHost::saveScreenshot(pc::Machine& m) {
-  const std::string dir = options_.screenshotDir.empty() ? PicturesDir(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"))
-                                                         : options_.screenshotDir;
+  const std::string dir =
+      options_.screenshotDir.empty()
+          ? PicturesDir(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"))
+          : options_.screenshotDir;
   std::string path, why;
   if (!ReserveShotFile(dir, std::time(nullptr), path, why)) {
     std::fprintf(stderr, "quib: cannot save the screen in %s: %s\n", dir.c_str(), why.c_str());
@@ -335,16 +336,16 @@ void SdlHost::present(pc::Machine& m, bool force) {
   }
   framePalette_ = use;
   // The pointer's 16 rows, where it was drawn last and where it is now.
-  const int pointerTop = m.mouse.visible() && m.vga.mode() == pc::VideoMode::Graphics640x480
-                             ? m.mouse.y() - m.mouse.shape().hotY
-                             : h;
+  const int pointerTop =
+      m.mouse.visible() && m.vga.mode() == pc::VideoMode::Graphics640x480 ? m.mouse.y() - m.mouse.shape().hotY : h;
   for (int top : {pointerTop, lastPointerTop_})
     for (int y = std::max(top, 0); y < std::min(top + 16, h); ++y) dirtyRows_[y] = 1;
   lastPointerTop_ = pointerTop;
   if (pixels_.size() != frame_.size()) pixels_.resize(frame_.size());
   for (int y = 0; y < h; ++y)
     if (dirtyRows_[y])
-      std::copy(frame_.begin() + ptrdiff_t(y) * w, frame_.begin() + ptrdiff_t(y + 1) * w, pixels_.begin() + ptrdiff_t(y) * w);
+      std::copy(frame_.begin() + ptrdiff_t(y) * w, frame_.begin() + ptrdiff_t(y + 1) * w,
+                pixels_.begin() + ptrdiff_t(y) * w);
   m.mouse.compose(m.vga, pixels_);
   if (shown_.size() != pixels_.size()) {
     shown_ = pixels_;
@@ -359,7 +360,8 @@ void SdlHost::present(pc::Machine& m, bool force) {
       dirtyRows_[y] = 0;
       continue;
     }
-    std::copy(pixels_.begin() + ptrdiff_t(y) * w, pixels_.begin() + ptrdiff_t(y + 1) * w, shown_.begin() + ptrdiff_t(y) * w);
+    std::copy(pixels_.begin() + ptrdiff_t(y) * w, pixels_.begin() + ptrdiff_t(y + 1) * w,
+              shown_.begin() + ptrdiff_t(y) * w);
     refreshTop = std::min(refreshTop, y);
     refreshBottom = y + 1;
   }
@@ -430,7 +432,8 @@ bool SdlHost::send(int h) {
   xMayHoldEvents_ = true;  // the update waits for the server's reply, queueing what came before it
   if (whole)
     SDL_UpdateWindowSurface(Win(window_));
-  else if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(Win(window_), rects_.data(), int(rects_.size()));
+  else if (!rects_.empty())
+    SDL_UpdateWindowSurfaceRects(Win(window_), rects_.data(), int(rects_.size()));
   return true;
 }
 

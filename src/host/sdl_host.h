@@ -9,13 +9,13 @@
 // mixer's output from a ring buffer a fixed latency behind; the audio
 // callback only copies samples out of the ring.
 #pragma once
+#include <SDL.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
 
 #include "host/scaler.h"
 #include "host/script_player.h"

@@ -87,7 +87,7 @@ bool WriteDosFile(pc::Dos& dos, const std::string& path, const std::string& text
 quib::Settings ReadSettings(pc::Dos& dos) {
   quib::Settings t;
   std::vector<std::string> v = quib::ParseFields(ReadDosFile(dos, kConfigFile), 7);
-  std::string* fields[7] = {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer,
+  std::string* fields[7] = {&t.modPath, &t.frequency,   &t.interrupt,       &t.dmaBuffer,
                             &t.sbType,  &t.sbProFilter, &t.spectrumAnalyzer};
   for (size_t i = 0; i < v.size(); ++i) *fields[i] = v[i];
   return t;
@@ -112,7 +112,8 @@ std::string DefaultDataDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (const fs::path& dir : {exe.parent_path().parent_path() / "share" / "quib", exe.parent_path() / "share" / "quib"})
+    for (const fs::path& dir :
+         {exe.parent_path().parent_path() / "share" / "quib", exe.parent_path() / "share" / "quib"})
       if (fs::is_directory(dir / "QUIB", ec)) return dir.string();
   }
   return QUIB_DATA_DIR;
@@ -253,8 +254,7 @@ SessionResult RunSession(const SessionOptions& options) {
 
   shell::Interpreter interp(*m);
   interp.registerProgram("QUIB", [](pc::Machine& mm, const std::string& tail) { return quib::QuibMain(mm, tail); });
-  interp.registerProgram("WOWII",
-                         [](pc::Machine& mm, const std::string& tail) { return player::WowiiMain(mm, tail); });
+  interp.registerProgram("WOWII", [](pc::Machine& mm, const std::string& tail) { return player::WowiiMain(mm, tail); });
   for (const auto& [name, main] : options.programs) interp.registerProgram(name, main);
   try {
     if (options.startQuib) {

@@ -26,31 +26,31 @@ struct Mount {
 };
 
 struct SessionOptions {
-  std::string driveC;               // host folder of drive C:
-  std::vector<Mount> mounts;        // further drives
+  std::string driveC;         // host folder of drive C:
+  std::vector<Mount> mounts;  // further drives
   bool headless = true;
   bool hasScript = false;
-  Script script;                    // with hasScript
-  std::string recordFile;           // --record
-  int scale = 0;                    // 0: largest that fits
+  Script script;           // with hasScript
+  std::string recordFile;  // --record
+  int scale = 0;           // 0: largest that fits
   bool fullscreen = false;
-  std::string screenshotDir;        // F12 in the window writes here
-  bool reportStartup = false;       // the window reports its first frame and input poll
-  bool reportLatency = false;       // the window reports clicks and their sound reaching the device
-  int audioPeriod = 0;              // the sound device's period in frames (0: the default)
-  std::string dumpFramesDir;        // the window writes every picture it presents here
+  std::string screenshotDir;   // F12 in the window writes here
+  bool reportStartup = false;  // the window reports its first frame and input poll
+  bool reportLatency = false;  // the window reports clicks and their sound reaching the device
+  int audioPeriod = 0;         // the sound device's period in frames (0: the default)
+  std::string dumpFramesDir;   // the window writes every picture it presents here
   bool mouse = true;
   bool sound = true;
-  std::string tail;                 // command tail of the first QUIB run
+  std::string tail;  // command tail of the first QUIB run
   // --mods: the MOD directory for this start ("M:\\"), written into
   // QUIB.CFG as the directory dialog would; the one it replaced is put back
   // at the end unless the user chose another meanwhile.
   std::string startModPath;
-  bool startQuib = true;            // false: start at the prompt with `firstCommand`
-  std::string firstCommand;         // typed at the prompt instead of "QUIB tail"
-  bool echoTranscript = true;       // headless: text-screen lines to stdout
-  std::string dataDir;              // generated data files (default: the build's)
-  std::string stateDir;             // the DOS aliases given are kept here ("": for this session only)
+  bool startQuib = true;       // false: start at the prompt with `firstCommand`
+  std::string firstCommand;    // typed at the prompt instead of "QUIB tail"
+  bool echoTranscript = true;  // headless: text-screen lines to stdout
+  std::string dataDir;         // generated data files (default: the build's)
+  std::string stateDir;        // the DOS aliases given are kept here ("": for this session only)
   // Tests: called at every `shot` line with its file name and the machine,
   // instead of writing the PNG file, so that pixels can be probed in place.
   std::function<void(const std::string& file, pc::Machine& m)> onShot;

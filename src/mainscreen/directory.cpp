@@ -8,12 +8,12 @@
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/state.h"
+#include "mainscreen/note.h"
 #include "music/music.h"
 #include "settings/config.h"
 #include "sfx/sfx.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
-#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {

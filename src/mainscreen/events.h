@@ -1,11 +1,10 @@
 // The main screen's event loop and hit-testing.
 #pragma once
 #include <array>
-#include <string>
-#include <vector>
-
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace quib {
 

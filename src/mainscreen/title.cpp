@@ -1,11 +1,12 @@
 // The title screen of a fresh start: name, version and author in block
 // letters on black, the background flashing white three times with the
 // title sound.
+#include "mainscreen/title.h"
+
 #include <vector>
 
 #include "flow/state.h"
 #include "pc/machine.h"
-#include "mainscreen/title.h"
 #include "sfx/sfx.h"
 #include "toolkit/banner.h"
 #include "toolkit/display.h"

@@ -1,12 +1,13 @@
 // The Help, About and File Information windows. Each saves the screen it
 // covers, draws itself with an "Ok" button, holds the pointer on that
 // button, waits for any key or click and puts the screen back exactly.
+#include "mainscreen/windows.h"
+
 #include <algorithm>
 #include <string>
 
 #include "dosio/strings.h"
 #include "flow/state.h"
-#include "mainscreen/windows.h"
 #include "music/music.h"
 #include "pc/machine.h"
 #include "sfx/sfx.h"
@@ -29,12 +30,12 @@ struct WindowLayout {
   bool serviceFirst;  // music serviced before opening and before the wait
 };
 
-constexpr WindowLayout kAbout{{100, 100, 540, 350}, {105, 105, 535, 345}, 475, 315, 500, 334,
-                              {480, 320, 500, 333}, kHitNameBox, false};
-constexpr WindowLayout kHelp{{100, 100, 540, 350}, {105, 105, 535, 345}, 475, 315, 500, 334,
-                             {480, 320, 500, 333}, kHitHelp, true};
-constexpr WindowLayout kFileInfo{{100, 75, 540, 350}, {105, 80, 535, 345}, 295, 318, 320, 325,
-                                 {300, 322, 320, 337}, kHitTitle, true};
+constexpr WindowLayout kAbout{{100, 100, 540, 350}, {105, 105, 535, 345}, 475,  315, 500, 334,
+                              {480, 320, 500, 333}, kHitNameBox,          false};
+constexpr WindowLayout kHelp{
+    {100, 100, 540, 350}, {105, 105, 535, 345}, 475, 315, 500, 334, {480, 320, 500, 333}, kHitHelp, true};
+constexpr WindowLayout kFileInfo{{100, 75, 540, 350},  {105, 80, 535, 345}, 295, 318, 320, 325,
+                                 {300, 322, 320, 337}, kHitTitle,           true};
 
 void Text8(State& s, int x, int y, int colour, std::string_view text) { DrawText8(s, text, x, y, 8, 0, colour); }
 
@@ -111,8 +112,8 @@ void ShowAboutWindow(State& s) {
 
 void ShowHelpWindow(State& s) {
   const BlockImage saved = OpenWindow(s, kHelp);
-  const std::string arrows = std::string("(") + '\x1B' + " " + '\x1A' + ")" +
-                             " - Moves the display window over to the next";
+  const std::string arrows =
+      std::string("(") + '\x1B' + " " + '\x1A' + ")" + " - Moves the display window over to the next";
   struct Line {
     int x, y;
     std::string_view text;

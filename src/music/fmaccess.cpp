@@ -16,10 +16,10 @@
 
 namespace quib {
 
-const std::array<uint8_t, 28> kDefaultInstrument = {1, 1, 3, 15, 5, 0, 1, 3, 15, 0, 0, 0, 1, 0,
-                                                     1, 1, 15, 7, 0, 2, 4, 0, 0, 0, 1, 0, 0, 0};
-const std::array<uint8_t, 28> kBassDrumInstrument = {0, 0, 0, 10, 4, 0, 8, 12, 11, 0, 0, 0, 1, 0,
-                                                      0, 0, 13, 4, 0, 6, 15, 0, 0, 0, 0, 1, 0, 0};
+const std::array<uint8_t, 28> kDefaultInstrument = {1, 1, 3,  15, 5, 0, 1, 3, 15, 0, 0, 0, 1, 0,
+                                                    1, 1, 15, 7,  0, 2, 4, 0, 0,  0, 1, 0, 0, 0};
+const std::array<uint8_t, 28> kBassDrumInstrument = {0, 0, 0,  10, 4, 0, 8,  12, 11, 0, 0, 0, 1, 0,
+                                                     0, 0, 13, 4,  0, 6, 15, 0,  0,  0, 0, 1, 0, 0};
 // Single-operator drums: bytes 0-12, then byte 26 (the rest is not used).
 const std::array<uint8_t, 28> kSnareInstrument = {0, 12, 0, 15, 11, 0, 8, 5, 0, 0, 0, 0, 0};
 const std::array<uint8_t, 28> kTomTomInstrument = {0, 4, 0, 15, 11, 0, 7, 5, 0, 0, 0, 0, 0};

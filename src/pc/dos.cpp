@@ -827,7 +827,8 @@ struct Dos::Impl {
     s->readOnlyDrive = w.dv->readOnly;
     // Volume labels (attribute 08h alone) are never found: these drives have none.
     if (attr != dos_attr::kVolume) {
-      const uint8_t excluded = static_cast<uint8_t>((dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory) & ~attr);
+      const uint8_t excluded =
+          static_cast<uint8_t>((dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory) & ~attr);
       if (!w.comps.empty() && (attr & dos_attr::kDirectory)) {
         size_t cut = w.rel.rfind('/');
         const std::string parent = cut == std::string::npos ? std::string() : w.rel.substr(0, cut);

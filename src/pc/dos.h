@@ -152,8 +152,8 @@ class Dos {
 
   // ---- Process ----
   uint16_t version() const { return 0x1606; }  // 6.22, major in the low byte
-  std::string programPath;  // full DOS path of the running program
-  std::string commandTail;  // as typed after the program name
+  std::string programPath;                     // full DOS path of the running program
+  std::string commandTail;                     // as typed after the program name
   // Standard output to NUL (the interpreter's ">nul").
   bool stdoutToNul = false;
   // Console writes of handles 1 and 2 (the machine sends them to the screen).

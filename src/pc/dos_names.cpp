@@ -9,8 +9,22 @@ bool validChar(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return true;
   if (c >= '0' && c <= '9') return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
-    case '-': case '@': case '^': case '_': case '`': case '{': case '}': case '~':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '@':
+    case '^':
+    case '_':
+    case '`':
+    case '{':
+    case '}':
+    case '~':
       return true;
     default:
       return false;
@@ -45,9 +59,7 @@ std::string validPrefix(std::string_view s, size_t limit) {
 }
 
 // An alias read back from what was given before: the shape this file gives.
-bool aliasShaped(std::string_view a) {
-  return a.find('~') != std::string_view::npos && canBeGiven(a);
-}
+bool aliasShaped(std::string_view a) { return a.find('~') != std::string_view::npos && canBeGiven(a); }
 
 int digits(uint32_t n) {
   int d = 1;
@@ -85,9 +97,7 @@ bool isAlias(std::string_view host, std::string_view dos) {
   return false;
 }
 
-bool isDeviceName(std::string_view upperName) {
-  return upperName.substr(0, upperName.find('.')) == "NUL";
-}
+bool isDeviceName(std::string_view upperName) { return upperName.substr(0, upperName.find('.')) == "NUL"; }
 
 std::string truncateComponent(std::string_view comp) {
   size_t dot = comp.find('.');
@@ -214,7 +224,8 @@ std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts,
       size_t len = std::min<size_t>(base.size(), 7 - d);
       base.copy(alias, len);
       alias[len++] = '~';
-      for (int k = d - 1, v = static_cast<int>(n); k >= 0; --k, v /= 10) alias[len + k] = static_cast<char>('0' + v % 10);
+      for (int k = d - 1, v = static_cast<int>(n); k >= 0; --k, v /= 10)
+        alias[len + k] = static_cast<char>('0' + v % 10);
       len += d;
       if (!ext.empty()) {
         alias[len++] = '.';

@@ -376,7 +376,7 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
     if (a.hi != b.hi) return a.hi < b.hi;
     if (a.lo != b.lo) return a.lo < b.lo;
     return a.name.size() > 16 && b.name.size() > 16 ? a.name.substr(16) < b.name.substr(16)
-                                                     : a.name.size() < b.name.size();
+                                                    : a.name.size() < b.name.size();
   });
   std::vector<std::string_view> hostNames;
   hostNames.reserve(raw.size());

@@ -33,9 +33,9 @@ enum class Resolver { Kernel, Walk };
 
 // A drive's root folder, open for one DOS call.
 struct DriveRoot {
-  int fd = -1;          // O_PATH descriptor of the folder
-  std::string real;     // the folder, links resolved at mount
-  std::string given;    // the folder as it was mounted, made absolute
+  int fd = -1;        // O_PATH descriptor of the folder
+  std::string real;   // the folder, links resolved at mount
+  std::string given;  // the folder as it was mounted, made absolute
   Resolver resolver = Resolver::Kernel;
 
   DriveRoot() = default;
@@ -79,8 +79,8 @@ struct Entry {
   std::string host;  // the host name
   std::string dos;   // "NAME.EXT"
   dosname::Field field;
-  uint8_t attr = 0;   // directory and hidden bits, known from the listing
-  bool link = false;  // a symbolic link that stayed inside the drive when listed
+  uint8_t attr = 0;     // directory and hidden bits, known from the listing
+  bool link = false;    // a symbolic link that stayed inside the drive when listed
   bool wanted = false;  // marked for statAll()
   // Filled on first use, so that a search stats only the entries it
   // returns, and each of them once while the folder stays unchanged.
@@ -110,7 +110,7 @@ struct Listing {
   // In byte order of the host names; shared with the aliases kept for the
   // folder, which view its names.
   std::shared_ptr<std::vector<Entry>> entries = std::make_shared<std::vector<Entry>>();
-  dosname::NameIndex byName;  // positions in `entries` by DOS name
+  dosname::NameIndex byName;            // positions in `entries` by DOS name
   std::vector<uint32_t> inFolderOrder;  // positions in `entries` in the host folder's own order
   timespec mtime{};
   dev_t dev = 0;

@@ -77,10 +77,9 @@ void addMapping(PsfFont& f, uint32_t ch, int glyph) { f.unicode.emplace_back(ch,
 
 void finishTable(PsfFont& f) {
   // Keep the first glyph named for each character.
-  std::stable_sort(f.unicode.begin(), f.unicode.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto last = std::unique(f.unicode.begin(), f.unicode.end(),
-                          [](const auto& a, const auto& b) { return a.first == b.first; });
+  std::stable_sort(f.unicode.begin(), f.unicode.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto last =
+      std::unique(f.unicode.begin(), f.unicode.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
   f.unicode.erase(last, f.unicode.end());
 }
 
@@ -124,10 +123,17 @@ uint32_t utf8At(const uint8_t* d, size_t& p, size_t end) {
   int extra;
   uint32_t ch;
   if (b < 0x80) return b;
-  if ((b & 0xE0) == 0xC0) { extra = 1; ch = b & 0x1F; }
-  else if ((b & 0xF0) == 0xE0) { extra = 2; ch = b & 0x0F; }
-  else if ((b & 0xF8) == 0xF0) { extra = 3; ch = b & 0x07; }
-  else return 0xFFFFFFFF;
+  if ((b & 0xE0) == 0xC0) {
+    extra = 1;
+    ch = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2;
+    ch = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3;
+    ch = b & 0x07;
+  } else
+    return 0xFFFFFFFF;
   for (int i = 0; i < extra; ++i) {
     if (p >= end || (d[p] & 0xC0) != 0x80) return 0xFFFFFFFF;
     ch = (ch << 6) | (d[p++] & 0x3F);
@@ -154,8 +160,15 @@ bool parsePsf2(const uint8_t* d, size_t n, PsfFont& f) {
       bool inSequence = false;
       while (p < n) {
         uint8_t b = d[p];
-        if (b == 0xFF) { ++p; break; }
-        if (b == 0xFE) { ++p; inSequence = true; continue; }
+        if (b == 0xFF) {
+          ++p;
+          break;
+        }
+        if (b == 0xFE) {
+          ++p;
+          inSequence = true;
+          continue;
+        }
         uint32_t ch = utf8At(d, p, n);
         if (ch != 0xFFFFFFFF && !inSequence) addMapping(f, ch, int(g));
       }
@@ -206,8 +219,7 @@ int buildSet(const std::string& dir, const char* const* files, size_t nfiles, co
 uint32_t Cp437ToUnicode(uint8_t code) { return kCp437[code]; }
 
 int PsfFont::glyphFor(uint32_t ch) const {
-  auto it = std::lower_bound(unicode.begin(), unicode.end(), ch,
-                             [](const auto& e, uint32_t c) { return e.first < c; });
+  auto it = std::lower_bound(unicode.begin(), unicode.end(), ch, [](const auto& e, uint32_t c) { return e.first < c; });
   if (it == unicode.end() || it->first != ch || it->second >= count) return -1;
   return it->second;
 }
@@ -229,9 +241,15 @@ bool ReadMaybeGzip(const std::string& path, std::vector<uint8_t>& out, size_t li
   bool ok = true;
   for (;;) {
     int got = gzread(f, buf, sizeof buf);
-    if (got < 0) { ok = false; break; }
+    if (got < 0) {
+      ok = false;
+      break;
+    }
     if (got == 0) break;
-    if (out.size() + size_t(got) > limit) { ok = false; break; }
+    if (out.size() + size_t(got) > limit) {
+      ok = false;
+      break;
+    }
     out.insert(out.end(), buf, buf + got);
   }
   gzclose(f);

@@ -7,7 +7,7 @@ namespace pc {
 namespace {
 constexpr uint64_t kIdleStepUs = 1000;     // virtual time per idle poll
 constexpr uint64_t kRealIdleMaxUs = 8000;  // longest idle sleep with a window
-}
+}  // namespace
 
 Machine::Machine(const MachineConfig& config, Host* host)
     : clock(config.realTime),

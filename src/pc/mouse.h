@@ -48,7 +48,10 @@ class Mouse {
   void limitX(int lo, int hi);
   void limitY(int lo, int hi);
   // Function 9.
-  void setShape(const PointerShape& s) { shape_ = s; ++changes_; }
+  void setShape(const PointerShape& s) {
+    shape_ = s;
+    ++changes_;
+  }
   const PointerShape& shape() const { return shape_; }
 
   // ---- The hardware side, driven by the host ----

@@ -26,7 +26,7 @@ struct SoundBlaster::Impl {
   uint64_t resetAt = 0;
   std::deque<uint8_t> readQueue;
   uint8_t lastRead = 0xFF;
-  int command = -1;      // command waiting for its argument bytes
+  int command = -1;  // command waiting for its argument bytes
   uint8_t args[2] = {};
   int argsHave = 0, argsNeed = 0;
   bool speaker = false;
@@ -38,9 +38,9 @@ struct SoundBlaster::Impl {
 
   // ---- Playback ----
   bool playing = false;
-  bool chain = false;          // a block chain (else a single 14h transfer)
+  bool chain = false;  // a block chain (else a single 14h transfer)
   const uint8_t* data = nullptr;
-  size_t size = 0, pos = 0;    // pos: next block header
+  size_t size = 0, pos = 0;  // pos: next block header
   // The segment sounding: samples (nullptr for silence), how many, which.
   int blockType = 0;
   const uint8_t* samples = nullptr;
@@ -184,13 +184,27 @@ struct SoundBlaster::Impl {
       case 0xE0:  // identification: the inverted argument
         readQueue.push_back(static_cast<uint8_t>(~args[0]));
         break;
-      case 0xD1: speaker = true; break;
-      case 0xD3: speaker = false; break;
-      case 0xD8: readQueue.push_back(speaker ? 0xFF : 0x00); break;
-      case 0xD0: paused = true; break;
-      case 0xD4: paused = false; break;
-      case 0xF2: irq = true; break;
-      case 0x40: tc = args[0]; break;
+      case 0xD1:
+        speaker = true;
+        break;
+      case 0xD3:
+        speaker = false;
+        break;
+      case 0xD8:
+        readQueue.push_back(speaker ? 0xFF : 0x00);
+        break;
+      case 0xD0:
+        paused = true;
+        break;
+      case 0xD4:
+        paused = false;
+        break;
+      case 0xF2:
+        irq = true;
+        break;
+      case 0x40:
+        tc = args[0];
+        break;
       case 0x14: {
         size_t n = (args[0] | args[1] << 8) + 1u;
         start(dma, std::min(n, dmaSize), false);
@@ -203,9 +217,14 @@ struct SoundBlaster::Impl {
 
   static int argCount(int cmd) {
     switch (cmd) {
-      case 0x40: case 0xE0: case 0x10: return 1;
-      case 0x14: return 2;
-      default: return 0;
+      case 0x40:
+      case 0xE0:
+      case 0x10:
+        return 1;
+      case 0x14:
+        return 2;
+      default:
+        return 0;
     }
   }
 };

@@ -52,10 +52,10 @@ class SoundBlaster : public SoundSource {
   void release();
   struct Status {
     bool playing = false;
-    int blockType = 0;          // type of the block sounding; 0 when idle
-    bool markerSeen = false;    // a marker block was passed in this playback
-    uint16_t marker = 0;        // the last marker's value
-    uint8_t timeConstant = 0;   // the DSP's current time constant
+    int blockType = 0;         // type of the block sounding; 0 when idle
+    bool markerSeen = false;   // a marker block was passed in this playback
+    uint16_t marker = 0;       // the last marker's value
+    uint8_t timeConstant = 0;  // the DSP's current time constant
     bool speaker = false;
     bool paused = false;
     uint64_t starts = 0;      // playbacks begun since power-on

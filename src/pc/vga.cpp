@@ -56,9 +56,22 @@ uint8_t rotateRight(uint8_t v, int n) {
 
 const Palette& DefaultPalette() {
   static const Palette p = {{
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+      {0, 0, 0},
+      {0, 0, 42},
+      {0, 42, 0},
+      {0, 42, 42},
+      {42, 0, 0},
+      {42, 0, 42},
+      {42, 21, 0},
+      {42, 42, 42},
+      {21, 21, 21},
+      {21, 21, 63},
+      {21, 63, 21},
+      {21, 63, 63},
+      {63, 21, 21},
+      {63, 21, 63},
+      {63, 63, 21},
+      {63, 63, 63},
   }};
   return p;
 }
@@ -421,10 +434,17 @@ void Vga::writeMem(uint32_t offset, uint8_t value) {
     else
       data = (gc_[kGcSetReset] & bit) ? 0xFF : 0x00;
     switch (function) {
-      case 1: data &= latch_[p]; break;
-      case 2: data |= latch_[p]; break;
-      case 3: data ^= latch_[p]; break;
-      default: break;
+      case 1:
+        data &= latch_[p];
+        break;
+      case 2:
+        data |= latch_[p];
+        break;
+      case 3:
+        data ^= latch_[p];
+        break;
+      default:
+        break;
     }
     planes_[p][offset] = uint8_t((data & bitMask) | (latch_[p] & ~bitMask));
   }
@@ -517,7 +537,8 @@ void Vga::takeDirtyRows(std::vector<uint8_t>& dirty) {
       const Cell* now = &text_[size_t(row) * kTextCols];
       Cell* shown = &shownText_[size_t(row) * kTextCols];
       bool same = !all;
-      for (int col = 0; col < kTextCols && same; ++col) same = now[col].ch == shown[col].ch && now[col].attr == shown[col].attr;
+      for (int col = 0; col < kTextCols && same; ++col)
+        same = now[col].ch == shown[col].ch && now[col].attr == shown[col].attr;
       if (same) continue;
       std::copy(now, now + kTextCols, shown);
       std::fill(dirty.begin() + row * 16, dirty.begin() + row * 16 + 16, 1);
@@ -530,8 +551,7 @@ void Vga::render(std::vector<uint32_t>& out, int& width, int& height, const Pale
   render(out, width, height, pal, 0, kHeight);
 }
 
-void Vga::render(std::vector<uint32_t>& out, int& width, int& height, const Palette* pal, int top,
-                 int bottom) const {
+void Vga::render(std::vector<uint32_t>& out, int& width, int& height, const Palette* pal, int top, int bottom) const {
   const Palette& use = pal ? *pal : palette_;
   uint32_t rgb[16];
   for (int i = 0; i < 16; ++i) rgb[i] = toRgb(use[i]);

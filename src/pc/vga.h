@@ -120,7 +120,7 @@ class Vga {
 
   // ---- Per-pixel path (graphics mode); off-screen pixels are ignored ----
   void putPixel(int x, int y, uint8_t colour);
-  uint8_t pixel(int x, int y) const;  // 0 off screen
+  uint8_t pixel(int x, int y) const;                              // 0 off screen
   void fillRect(int x1, int y1, int x2, int y2, uint8_t colour);  // clipped, any corner order
 
   // ---- Presentation ----

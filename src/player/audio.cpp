@@ -87,8 +87,10 @@ void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
   // A mono card runs its left-hand filters on the one signal it has.
   using T = std::conditional_t<kStereo, Pair, double>;
   auto load = [](const Biquad& l, const Biquad& r) {
-    if constexpr (kStereo) return Load(l, r);
-    else return Load(l);
+    if constexpr (kStereo)
+      return Load(l, r);
+    else
+      return Load(l);
   };
   Section<T> smooth0 = load(a.smoothLeft[0], a.smoothRight[0]);
   Section<T> smooth1 = load(a.smoothLeft[1], a.smoothRight[1]);
@@ -149,8 +151,10 @@ using Stretch = void (*)(Audio&, int32_t*, size_t);
 template <bool kInterpolate, bool kSmooth>
 Stretch PickStretch(bool stereo, bool filter) {
   if (stereo)
-    return filter ? RenderStretch<kInterpolate, kSmooth, true, true> : RenderStretch<kInterpolate, kSmooth, true, false>;
-  return filter ? RenderStretch<kInterpolate, kSmooth, false, true> : RenderStretch<kInterpolate, kSmooth, false, false>;
+    return filter ? RenderStretch<kInterpolate, kSmooth, true, true>
+                  : RenderStretch<kInterpolate, kSmooth, true, false>;
+  return filter ? RenderStretch<kInterpolate, kSmooth, false, true>
+                : RenderStretch<kInterpolate, kSmooth, false, false>;
 }
 
 }  // namespace

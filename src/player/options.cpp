@@ -1,8 +1,9 @@
-#include "common/text.h"
 #include "player/options.h"
 
 #include <cctype>
 #include <vector>
+
+#include "common/text.h"
 
 namespace player {
 
@@ -60,8 +61,8 @@ bool ParseOptions(const std::string& tail, Options& out, std::string& error) {
     } else if (sw.rfind("/H:", 0) == 0) {
       int v = 0;
       if (!ParseNumber(sw.substr(3), v) || v < kMinRate || v > kMaxRate) {
-        error = "Bad mixing rate " + word + " (use /H:" + std::to_string(kMinRate) + " to /H:" +
-                std::to_string(kMaxRate) + ")";
+        error = "Bad mixing rate " + word + " (use /H:" + std::to_string(kMinRate) +
+                " to /H:" + std::to_string(kMaxRate) + ")";
         return false;
       }
       o.rate = v;
@@ -75,8 +76,8 @@ bool ParseOptions(const std::string& tail, Options& out, std::string& error) {
     } else if (sw.rfind("/B:", 0) == 0) {
       int v = 0;
       if (!ParseNumber(sw.substr(3), v) || v < kMinBuffer || v > kMaxBuffer) {
-        error = "Bad buffer size " + word + " (use /B:" + std::to_string(kMinBuffer) + " to /B:" +
-                std::to_string(kMaxBuffer) + ")";
+        error = "Bad buffer size " + word + " (use /B:" + std::to_string(kMinBuffer) +
+                " to /B:" + std::to_string(kMaxBuffer) + ")";
         return false;
       }
       o.bufferBytes = v;

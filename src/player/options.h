@@ -7,13 +7,13 @@
 namespace player {
 
 struct Options {
-  std::string file;       // DOS path of the module, as given
-  int rate = 22000;       // /H: the mixing rate in Hz
-  int irq = 7;            // /I: the Sound Blaster interrupt
+  std::string file;         // DOS path of the module, as given
+  int rate = 22000;         // /H: the mixing rate in Hz
+  int irq = 7;              // /I: the Sound Blaster interrupt
   int bufferBytes = 31000;  // /B: the DMA buffer in bytes
-  bool stereo = true;     // /PRO stereo, /SB mono
-  bool filter = false;    // /FLT: the SB Pro's output low-pass
-  bool spectrum = false;  // /S: the spectrum analyser
+  bool stereo = true;       // /PRO stereo, /SB mono
+  bool filter = false;      // /FLT: the SB Pro's output low-pass
+  bool spectrum = false;    // /S: the spectrum analyser
 };
 
 // Accepted ranges. The DSP's time constant cannot go below 4 kHz in any

@@ -11,7 +11,9 @@ constexpr int kHalf = kFftSize / 2;
 
 double EdgeHz(int e) { return kLowestHz * std::pow(kHighestHz / kLowestHz, static_cast<double>(e) / kBands); }
 
-pc::SamplePair Swapped(pc::SamplePair t) { return __builtin_shuffle(t, (__attribute__((vector_size(16))) long long){1, 0}); }
+pc::SamplePair Swapped(pc::SamplePair t) {
+  return __builtin_shuffle(t, (__attribute__((vector_size(16))) long long){1, 0});
+}
 
 // Radix-2 FFT in place of the `kHalf` points at `p`, each a (real,
 // imaginary) pair. Twiddle factor w multiplies t as t * (wr, wr) + (ti, tr)
@@ -93,8 +95,7 @@ void SpectrumBands(Spectrum& s, const float* samples, double sampleRate) {
     const pc::SamplePair zc{zn[0], -zn[1]};  // conjugate
     const pc::SamplePair even = 0.5 * (zk + zc), d = zk - zc;
     const std::complex<double> odd(0.5 * d[1], -0.5 * d[0]);  // (zk - zc) / 2i
-    const std::complex<double> x =
-        std::complex<double>(even[0], even[1]) + (k == kHalf ? -odd : s.roots[k] * odd);
+    const std::complex<double> x = std::complex<double>(even[0], even[1]) + (k == kHalf ? -odd : s.roots[k] * odd);
     s.magnitudes[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
   }
   // A full-scale sine through the Hann window peaks at 32768 * N / 4.

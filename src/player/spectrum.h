@@ -16,17 +16,17 @@ constexpr double kHighestHz = 16000.0;
 // What the analyser works out once and keeps between frames: the window,
 // the FFT's tables and the band edges, and room for its work.
 struct Spectrum {
-  std::vector<double> window;                 // Hann, kFftSize points
-  std::vector<int> reversed;                  // bit-reversed index of each of kFftSize / 2 points
+  std::vector<double> window;  // Hann, kFftSize points
+  std::vector<int> reversed;   // bit-reversed index of each of kFftSize / 2 points
   // Stage by stage from the second, as the butterflies take them: (re, re)
   // and (-im, im) of each factor.
   std::vector<pc::SamplePair> twiddles;
-  std::vector<std::complex<double>> roots;    // e^(-2 pi i k / kFftSize), k < kFftSize / 2
-  std::vector<double> edgeHz;                 // kBands + 1 band edges
-  std::vector<pc::SamplePair> work;           // kFftSize / 2 complex points
-  std::vector<double> magnitudes;             // of the bins 0 .. kFftSize / 2
-  std::vector<float> samples;                 // kFftSize points, for the caller to fill
-  std::vector<double> bands;                  // kBands levels, the result
+  std::vector<std::complex<double>> roots;  // e^(-2 pi i k / kFftSize), k < kFftSize / 2
+  std::vector<double> edgeHz;               // kBands + 1 band edges
+  std::vector<pc::SamplePair> work;         // kFftSize / 2 complex points
+  std::vector<double> magnitudes;           // of the bins 0 .. kFftSize / 2
+  std::vector<float> samples;               // kFftSize points, for the caller to fill
+  std::vector<double> bands;                // kBands levels, the result
 };
 
 void SpectrumInit(Spectrum& s);

@@ -38,12 +38,18 @@ int Fail(pc::Machine& m, const std::string& message, int code) {
 
 std::string DosErrorText(uint16_t err) {
   switch (err) {
-    case pc::dos_error::kFileNotFound: return "file not found";
-    case pc::dos_error::kPathNotFound: return "path not found";
-    case pc::dos_error::kAccessDenied: return "access denied";
-    case pc::dos_error::kTooManyOpenFiles: return "too many open files";
-    case pc::dos_error::kInvalidDrive: return "invalid drive";
-    default: return "DOS error " + std::to_string(err);
+    case pc::dos_error::kFileNotFound:
+      return "file not found";
+    case pc::dos_error::kPathNotFound:
+      return "path not found";
+    case pc::dos_error::kAccessDenied:
+      return "access denied";
+    case pc::dos_error::kTooManyOpenFiles:
+      return "too many open files";
+    case pc::dos_error::kInvalidDrive:
+      return "invalid drive";
+    default:
+      return "DOS error " + std::to_string(err);
   }
 }
 

@@ -137,7 +137,7 @@ void LoadSettings(State& s, std::string_view name) {
   std::vector<std::string> v;
   if (!ReadFields(s, name, 7, v)) return;
   // A file with fewer than seven values keeps the defaults for the rest.
-  std::string* fields[7] = {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer,
+  std::string* fields[7] = {&t.modPath, &t.frequency,   &t.interrupt,       &t.dmaBuffer,
                             &t.sbType,  &t.sbProFilter, &t.spectrumAnalyzer};
   for (size_t i = 0; i < v.size() && i < 7; ++i) *fields[i] = v[i];
   for (size_t i = 1; i < 7; ++i) {
@@ -152,8 +152,8 @@ void LoadSettings(State& s, std::string_view name) {
 
 std::string SettingsFileText(const Settings& t) {
   std::string text;
-  for (const std::string* f : {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer, &t.sbType, &t.sbProFilter,
-                               &t.spectrumAnalyzer}) {
+  for (const std::string* f :
+       {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer, &t.sbType, &t.sbProFilter, &t.spectrumAnalyzer}) {
     text += FileValue(*f);
     text += "\r\n";
   }

@@ -8,12 +8,12 @@
 
 #include "dosio/strings.h"
 #include "flow/state.h"
+#include "mainscreen/note.h"
 #include "music/music.h"
 #include "settings/config.h"
 #include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/input.h"
-#include "mainscreen/note.h"
 #include "toolkit/text.h"
 
 namespace quib {
@@ -143,8 +143,8 @@ void ChangeSettings(State& s, std::string_view configFile) {
     std::string* value;
     int x, y;
   };
-  for (const TextField& f : {TextField{&t.frequency, 250, 140}, TextField{&t.interrupt, 275, 160},
-                             TextField{&t.dmaBuffer, 260, 180}}) {
+  for (const TextField& f :
+       {TextField{&t.frequency, 250, 140}, TextField{&t.interrupt, 275, 160}, TextField{&t.dmaBuffer, 260, 180}}) {
     int x = f.x;
     EditField(s, edit, f.y, x);
     if (!edit.empty()) *f.value = edit;

@@ -1,9 +1,9 @@
 // Sound effects: the clip bank (Sounds.000) and the voice-file player
 // (PLAYVOC).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <vector>
 
 #include "common/file_piece.h"

@@ -47,7 +47,9 @@ bool IsNulDevice(const std::string& target) {
 
 Interpreter::Interpreter(pc::Machine& m) : m_(m) {}
 
-void Interpreter::registerProgram(const std::string& name, ProgramMain main) { programs_[common::UpperAscii(name)] = std::move(main); }
+void Interpreter::registerProgram(const std::string& name, ProgramMain main) {
+  programs_[common::UpperAscii(name)] = std::move(main);
+}
 
 std::string Interpreter::prompt() const { return m_.dos.currentDir() + ">"; }
 
@@ -416,7 +418,8 @@ void Interpreter::internalCommand(const std::string& verb, const std::string& re
     m_.dos.seek(h, 0, 0, err);
     char buf[512];
     long got;
-    while (left > 0 && (got = m_.dos.read(h, buf, static_cast<size_t>(std::min<long long>(left, sizeof buf)), err)) > 0) {
+    while (left > 0 &&
+           (got = m_.dos.read(h, buf, static_cast<size_t>(std::min<long long>(left, sizeof buf)), err)) > 0) {
       left -= got;
       std::string chunk(buf, static_cast<size_t>(got));
       size_t eof = chunk.find('\x1a');
@@ -441,9 +444,10 @@ void Interpreter::internalCommand(const std::string& verb, const std::string& re
     int a = m_.dos.attributes(spec, err);
     if (a >= 0 && (a & pc::dos_attr::kDirectory)) spec += "\\*.*";
     pc::FindBuffer dta;
-    out("\r\n Directory of " + m_.dos.canonical(spec.substr(0, spec.find_last_of("\\:") + 1).empty()
-                                                    ? m_.dos.currentDir()
-                                                    : spec.substr(0, spec.find_last_of("\\:") + 1)) +
+    out("\r\n Directory of " +
+        m_.dos.canonical(spec.substr(0, spec.find_last_of("\\:") + 1).empty()
+                             ? m_.dos.currentDir()
+                             : spec.substr(0, spec.find_last_of("\\:") + 1)) +
         "\r\n\r\n");
     int files = 0;
     for (uint16_t r = m_.dos.findFirst(spec, pc::dos_attr::kDirectory, dta); r == 0; r = m_.dos.findNext(dta)) {

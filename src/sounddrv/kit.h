@@ -26,7 +26,7 @@ struct KitState {
   // TIMETRAP
   bool timerHooked = false;
   bool raiseEvent = false;
-  uint32_t divisor = 0;     // 0 = 65 536
+  uint32_t divisor = 0;  // 0 = 65 536
   int16_t countdown = 0;
   bool due = false;
   bool eventPending = false;

@@ -28,7 +28,8 @@ void TakeTicks(SoundKit& s) {
     k.due = true;
     if (k.raiseEvent) k.eventPending = true;
   }
-  k.countdown = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(c) - static_cast<uint16_t>(n & 0xFFFF)));
+  k.countdown =
+      static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(c) - static_cast<uint16_t>(n & 0xFFFF)));
 }
 
 void ProgramPit(SoundKit& s, uint32_t divisor) {

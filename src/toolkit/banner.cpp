@@ -2,11 +2,12 @@
 // video BIOS's 8 x 16 graphics font and set on a small raised tile (light
 // grey with a white top and right edge), so a word reads as a row of
 // lettered blocks.
-#include "toolkit/toolkit.h"
-#include "pc/machine.h"
 #include "toolkit/banner.h"
+
+#include "pc/machine.h"
 #include "toolkit/display.h"
 #include "toolkit/text.h"
+#include "toolkit/toolkit.h"
 
 namespace quib {
 
@@ -58,8 +59,8 @@ void DrawSquares(Toolkit& s, const uint8_t* glyph, int x, int y, int pitch, int 
 
 // Dots and tall letters share the 28-pixel-wide tile; only its height and
 // the row pitch differ.
-void BannerSquares(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour,
-                   int tileHeight, int pitch) {
+void BannerSquares(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour, int tileHeight,
+                   int pitch) {
   FontRefs refs;
   GetRomFonts(s, refs);
   for (char ch : text) {

@@ -1,12 +1,13 @@
 // BUTPLACE and BUTTON: bevelled push buttons with a red first letter, and
 // the table of the main screen's clickable rectangles.
+#include "toolkit/buttons.h"
+
 #include <string>
 
-#include "toolkit/toolkit.h"
 #include "pc/machine.h"
-#include "toolkit/buttons.h"
 #include "toolkit/display.h"
 #include "toolkit/text.h"
+#include "toolkit/toolkit.h"
 
 namespace quib {
 

@@ -11,7 +11,7 @@ struct Toolkit;
 enum HitEntry : int {
   kHitPreviousPage = 97,
   kHitNextPage = 98,
-  kHitTitle = 99,  // the "Title" button
+  kHitTitle = 99,     // the "Title" button
   kHitNameBox = 100,  // the name and version box
   kHitPlaySong = 101,
   kHitChangeDirectory = 102,

@@ -2,12 +2,13 @@
 // boxes and saved screen blocks. Pixels go through the adapter's per-pixel
 // path, which clips at the screen's edges by itself; the text renderer is
 // the only code that programs the VGA's write registers.
+#include "toolkit/display.h"
+
 #include <algorithm>
 #include <cstdlib>
 
-#include "toolkit/toolkit.h"
 #include "pc/machine.h"
-#include "toolkit/display.h"
+#include "toolkit/toolkit.h"
 
 namespace quib {
 

@@ -1,10 +1,11 @@
 // Mouse (interrupt 33h), keyboard (interrupt 16h and the BIOS data area)
 // and waits counted in clock ticks.
+#include "toolkit/input.h"
+
 #include <array>
 
-#include "toolkit/toolkit.h"
 #include "pc/machine.h"
-#include "toolkit/input.h"
+#include "toolkit/toolkit.h"
 
 namespace quib {
 
@@ -31,11 +32,11 @@ constexpr std::array<uint8_t, 256> MakeScanCodeTable() {
   const struct {
     char c;
     uint8_t scan;
-  } punct[] = {{' ', 0x39}, {'!', 0x02}, {'"', 0x28}, {'#', 0x04}, {'$', 0x05}, {'%', 0x06}, {'&', 0x08},
-               {'\'', 0x28}, {'(', 0x0A}, {')', 0x0B}, {'*', 0x09}, {'+', 0x0D}, {',', 0x33}, {'-', 0x0C},
-               {'.', 0x34}, {'/', 0x35}, {':', 0x27}, {';', 0x27}, {'<', 0x33}, {'=', 0x0D}, {'>', 0x34},
-               {'?', 0x35}, {'@', 0x03}, {'[', 0x1A}, {'\\', 0x2B}, {']', 0x1B}, {'^', 0x07}, {'_', 0x0C},
-               {'`', 0x29}, {'{', 0x1A}, {'|', 0x2B}, {'}', 0x1B}, {'~', 0x29}};
+  } punct[] = {{' ', 0x39},  {'!', 0x02}, {'"', 0x28}, {'#', 0x04},  {'$', 0x05}, {'%', 0x06}, {'&', 0x08},
+               {'\'', 0x28}, {'(', 0x0A}, {')', 0x0B}, {'*', 0x09},  {'+', 0x0D}, {',', 0x33}, {'-', 0x0C},
+               {'.', 0x34},  {'/', 0x35}, {':', 0x27}, {';', 0x27},  {'<', 0x33}, {'=', 0x0D}, {'>', 0x34},
+               {'?', 0x35},  {'@', 0x03}, {'[', 0x1A}, {'\\', 0x2B}, {']', 0x1B}, {'^', 0x07}, {'_', 0x0C},
+               {'`', 0x29},  {'{', 0x1A}, {'|', 0x2B}, {'}', 0x1B},  {'~', 0x29}};
   for (const auto& p : punct) t[static_cast<uint8_t>(p.c)] = p.scan;
   return t;
 }

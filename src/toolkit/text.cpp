@@ -4,9 +4,10 @@
 // Mask lets through, and the latches (loaded by reading the byte first)
 // keep the old colour in all the others. So text never paints a
 // background.
-#include "toolkit/toolkit.h"
-#include "pc/machine.h"
 #include "toolkit/text.h"
+
+#include "pc/machine.h"
+#include "toolkit/toolkit.h"
 
 namespace quib {
 
@@ -86,7 +87,9 @@ void GetRomFonts(Toolkit& s, uint16_t& font14Seg, uint16_t& font14Off, uint16_t&
   gfxOff = gfx.offset;
 }
 
-void GetRomFonts(Toolkit& s, FontRefs& refs) { GetRomFonts(s, refs.font14Seg, refs.font14Off, refs.gfxSeg, refs.gfxOff); }
+void GetRomFonts(Toolkit& s, FontRefs& refs) {
+  GetRomFonts(s, refs.font14Seg, refs.font14Off, refs.gfxSeg, refs.gfxOff);
+}
 
 void DrawText8(Toolkit& s, std::string_view text, int& x, int& y, int stepX, int stepY, int colour) {
   BeginPaint(s, colour);

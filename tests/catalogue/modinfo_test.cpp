@@ -1,12 +1,13 @@
 // The MOD file information reader over small module headers on drive C.
+#include "catalogue/modinfo.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "catalogue/modinfo.h"
 #include "support/process.h"
-#include "toolkit/buttons.h"
 #include "support/program_rig.h"
+#include "toolkit/buttons.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST(ModInfo, BinaryTitlesStayInsideTheField) {
   struct Case {
     std::string name, title;
   } cases[] = {
-      {"BLOCKS", std::string(20, '\xDB')},             // full blocks
+      {"BLOCKS", std::string(20, '\xDB')},  // full blocks
       {"LINES", "\xC9\xCD\xCD\xBB\xBA\xB3\xC4\xDF\xDC\xB0\xB1\xB2\xDB\xBA\xC8\xCD\xCD\xBC\xBA\xB3"},
       {"PLAIN", "Plain Song"},
   };

@@ -1,5 +1,7 @@
 // The scan of a MOD directory larger than a 16-bit count: every page of the
 // list in order, the last one included.
+#include "catalogue/scan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <random>
 
 #include "dosio/dosfiles.h"
-#include "catalogue/scan.h"
 #include "mainscreen/events.h"
 #include "support/process.h"
 #include "support/program_rig.h"

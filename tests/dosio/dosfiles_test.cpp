@@ -1,10 +1,11 @@
 // DOS file services over a temporary folder mounted as drive C.
+#include "dosio/dosfiles.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "dosio/dosfiles.h"
 #include "support/process.h"
 #include "support/program_rig.h"
 
@@ -144,14 +145,10 @@ TEST(DosFiles, FileExistsCases) {
     std::string name;
     int result;
   } cases[] = {
-      {"C:\\RO.TXT", -1},
-      {"C:\\plain.txt", -1},
-      {"C:\\FOLDER", 0},
-      {"", 0},
-      {"C:\\MISSING.TXT", 0},
-      {std::string("C:\\PLAIN.TXT\0junk", 17), -1},  // a NUL ends the name
-      {name79, -1},
-      {name80, 0},
+      {"C:\\RO.TXT", -1},     {"C:\\plain.txt", -1},
+      {"C:\\FOLDER", 0},      {"", 0},
+      {"C:\\MISSING.TXT", 0}, {std::string("C:\\PLAIN.TXT\0junk", 17), -1},  // a NUL ends the name
+      {name79, -1},           {name80, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(FileExists(r.s, c.name), c.result) << c.name;
   EXPECT_TRUE(r.handlerIsTheOriginal());

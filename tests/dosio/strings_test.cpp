@@ -1,10 +1,10 @@
 // SORTST, STRIP, StripChars, RINSTR and the small helpers.
+#include "dosio/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
-
-#include "dosio/strings.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(Sortst, CaseFlagDecidesHowLettersCompare) {
       {{"b", "A", "c"}, 1, {"A", "b", "c"}},
       {{"b", "B", "a"}, 1, {"B", "a", "b"}},
       {{"only"}, 0, {"only"}},
-      {{"abc", "ab", "a", ""}, 1, {"", "a", "ab", "abc"}},  // a prefix sorts first
+      {{"abc", "ab", "a", ""}, 1, {"", "a", "ab", "abc"}},            // a prefix sorts first
       {{"\xE9t\xE9", "zoo", "Zap"}, 0, {"Zap", "zoo", "\xE9t\xE9"}},  // bytes above 127 after letters
       {{"SONG2", "intro", "Song1", "ACID"}, 0, {"ACID", "intro", "Song1", "SONG2"}},
   };
@@ -77,13 +77,8 @@ TEST(Strip, RemovesBlanksAndControlsAtBothEnds) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"     ", ""},
-      {" 5", "5"},
-      {"\tC:\\MODS\\\r", "C:\\MODS\\"},
-      {std::string("\0 a b \0", 7), "a b"},
-      {"", ""},
-      {"x", "x"},
-      {"\x7F", "\x7F"},  // DEL is not below the blank
+      {"     ", ""}, {" 5", "5"},      {"\tC:\\MODS\\\r", "C:\\MODS\\"}, {std::string("\0 a b \0", 7), "a b"}, {"", ""},
+      {"x", "x"},    {"\x7F", "\x7F"},  // DEL is not below the blank
   };
   for (const Case& c : cases) {
     std::string s = c.in;
@@ -99,11 +94,8 @@ TEST(StripChars, TrimsOneOrBothEndsAndPadsBack) {
     std::string out;
     int length;
   } cases[] = {
-      {"  AB ", 1, "AB   ", 3},
-      {"  AB ", 2, "  AB ", 4},
-      {"  AB ", 3, "AB   ", 2},
-      {"   ", 3, "   ", 0},
-      {"AB", 0, "AB", 2},
+      {"  AB ", 1, "AB   ", 3}, {"  AB ", 2, "  AB ", 4}, {"  AB ", 3, "AB   ", 2},
+      {"   ", 3, "   ", 0},     {"AB", 0, "AB", 2},
   };
   for (const Case& c : cases) {
     std::string s = c.in;
@@ -119,8 +111,14 @@ TEST(Rinstr, FindsTheRightMostOccurrence) {
     std::string s, t;
     int position;
   } cases[] = {
-      {"C:\\GAMES\\SND\\", "\\", 13}, {"aaa", "aa", 2},   {"abc", "x", 0},      {"abc", "abc", 1},
-      {"C:\\QUIB\\QUIB.EXE", "\\", 8}, {"S.5.3.1.2", ".", 8}, {"ab", "abc", 0}, {"", "x", 0},
+      {"C:\\GAMES\\SND\\", "\\", 13},
+      {"aaa", "aa", 2},
+      {"abc", "x", 0},
+      {"abc", "abc", 1},
+      {"C:\\QUIB\\QUIB.EXE", "\\", 8},
+      {"S.5.3.1.2", ".", 8},
+      {"ab", "abc", 0},
+      {"", "x", 0},
       {"abc", "", 0},
   };
   for (const Case& c : cases) {
@@ -131,7 +129,8 @@ TEST(Rinstr, FindsTheRightMostOccurrence) {
 }
 
 TEST(SmallHelpers, ReverseControlCopyTrimNumber) {
-  for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{{"", ""}, {"a", "a"}, {"ab", "ba"}, {"abc", "cba"}}) {
+  for (auto [in, out] :
+       std::vector<std::pair<std::string, std::string>>{{"", ""}, {"a", "a"}, {"ab", "ba"}, {"abc", "cba"}}) {
     std::string s = in;
     ReverseString(s);
     EXPECT_EQ(s, out);

@@ -1,17 +1,16 @@
 #include "e2e_util.h"
 
-#include <algorithm>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
 #include <tuple>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include "host/png.h"
 #include "support/process.h"
@@ -181,9 +180,8 @@ std::vector<std::string> Window::shots() const {
       found.push_back(s);
     }
   }
-  std::sort(found.begin(), found.end(), [](const Shot& a, const Shot& b) {
-    return std::tie(a.date, a.time, a.n) < std::tie(b.date, b.time, b.n);
-  });
+  std::sort(found.begin(), found.end(),
+            [](const Shot& a, const Shot& b) { return std::tie(a.date, a.time, a.n) < std::tie(b.date, b.time, b.n); });
   std::vector<std::string> out;
   for (const Shot& s : found) out.push_back(s.path);
   return out;

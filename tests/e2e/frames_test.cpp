@@ -29,8 +29,8 @@ std::vector<std::string> FramesIn(const std::string& dir) {
 
 struct Start {
   const char* name;
-  const char* tail;     // the command tail (empty: a fresh start with the title screen)
-  double titleAt;       // when the headless run shows the title between flashes (0: no title)
+  const char* tail;  // the command tail (empty: a fresh start with the title screen)
+  double titleAt;    // when the headless run shows the title between flashes (0: no title)
 };
 
 void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
@@ -50,8 +50,8 @@ TEST_P(FirstFrames, AreOnlyPicturesTheMachineShowed) {
   if (start.titleAt > 0) script += "wait " + std::to_string(start.titleAt) + "\nshot " + dir + "/title.png\n";
   script += "wait 8\nshot " + dir + "/main.png\nquit\n";
   WriteFile(dir + "/script.txt", script);
-  std::vector<std::string> headless = {QUIB_BINARY, "--headless", "--drive-c", dir + "/c1", "--script",
-                                       dir + "/script.txt"};
+  std::vector<std::string> headless = {QUIB_BINARY, "--headless", "--drive-c",
+                                       dir + "/c1", "--script",   dir + "/script.txt"};
   headless.insert(headless.end(), tail.begin(), tail.end());
   std::string out;
   ASSERT_EQ(testsupport::Run(headless, &out), 0) << out;

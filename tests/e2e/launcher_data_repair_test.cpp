@@ -22,8 +22,8 @@ namespace {
 struct RepairCase {
   const char* what;
   const char* file;
-  long keep;    // bytes of the shipped file kept; -1 all of it
-  long extra;   // bytes added after it
+  long keep;   // bytes of the shipped file kept; -1 all of it
+  long extra;  // bytes added after it
   bool putBack;
 };
 

@@ -30,8 +30,9 @@ class DriveLockTest : public ::testing::Test {
   void TearDown() override { RemoveTree(dir_); }
 
   int launch(const std::string& script, std::string* out) {
-    return testsupport::Run({QUIB_BINARY, "--headless", "--no-sound", "--drive-c", c_, "--script", dir_ + "/" + script, "X"}, out,
-               {}, 60000);
+    return testsupport::Run(
+        {QUIB_BINARY, "--headless", "--no-sound", "--drive-c", c_, "--script", dir_ + "/" + script, "X"}, out, {},
+        60000);
   }
   std::string refusal() const { return "quib: drive C (" + c_ + ") is in use by another session\n"; }
 
@@ -40,8 +41,8 @@ class DriveLockTest : public ::testing::Test {
 
 TEST_F(DriveLockTest, SecondSessionOnTheSameDriveIsRefused) {
   const std::string log = dir_ + "/first.txt";
-  pid_t first = Spawn({QUIB_BINARY, "--headless", "--no-sound", "--drive-c", c_, "--script", dir_ + "/long.txt", "X"},
-                      {}, log);
+  pid_t first =
+      Spawn({QUIB_BINARY, "--headless", "--no-sound", "--drive-c", c_, "--script", dir_ + "/long.txt", "X"}, {}, log);
   ASSERT_GT(first, 0);
   // Once the first session has typed its command, it holds the drive.
   for (int i = 0; i < 500 && ReadFile(log).find("C:\\QUIB>QUIB X") == std::string::npos; ++i)
@@ -54,8 +55,9 @@ TEST_F(DriveLockTest, SecondSessionOnTheSameDriveIsRefused) {
   EXPECT_EQ(out, refusal());
   // Another drive C at the same time is no obstacle.
   std::string other;
-  EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--headless", "--no-sound", "--drive-c", dir_ + "/D", "--script", dir_ + "/quit.txt", "X"},
-                &other),
+  EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--headless", "--no-sound", "--drive-c", dir_ + "/D", "--script",
+                              dir_ + "/quit.txt", "X"},
+                             &other),
             0)
       << other;
   ASSERT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first session was still running throughout";

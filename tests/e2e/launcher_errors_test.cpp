@@ -55,7 +55,8 @@ TEST_F(LauncherErrors, WhatCannotBeUsedIsOneLineAndStatusTwo) {
        "quib: cannot write " + dir_ + "/no/such/x.wav: No such file or directory"},
       {{"--script", dir_ + "/quit.txt", "--record", dir_ + "/folder.wav"},
        "quib: cannot write " + dir_ + "/folder.wav: Is a directory"},
-      {{"--script", dir_ + "/quit.txt", "--record", "/dev/full"}, "quib: cannot write /dev/full: No space left on device"},
+      {{"--script", dir_ + "/quit.txt", "--record", "/dev/full"},
+       "quib: cannot write /dev/full: No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -17,9 +17,9 @@ TEST(Launcher, KnowsNoTestProgram) {
   WriteFile(dir + "/C/QUIB/MACHTEST.EXE", "MZ test\r\n");
   WriteFile(dir + "/script.txt", "wait 1\nquit\n");
   std::string out;
-  ASSERT_EQ(testsupport::Run({QUIB_BINARY, "--headless", "--drive-c", dir + "/C", "--script", dir + "/script.txt", "--run",
-                 "MACHTEST TEXT a"},
-                &out),
+  ASSERT_EQ(testsupport::Run({QUIB_BINARY, "--headless", "--drive-c", dir + "/C", "--script", dir + "/script.txt",
+                              "--run", "MACHTEST TEXT a"},
+                             &out),
             0)
       << out;
   EXPECT_EQ(out, "C:\\QUIB>MACHTEST TEXT a\nBad command or file name\n");

@@ -22,8 +22,7 @@ TEST(WindowIcon, TheWindowShowsTheProgramsIcon) {
   const std::string dir = MakeTempDir("quibicon");
   e2e::Window w(x, dir);
   std::string why;
-  ASSERT_TRUE(w.start({"--scale", "1", "--drive-c", dir + "/c", "--mount", "H=" + dir}, dir + "/log.txt", why))
-      << why;
+  ASSERT_TRUE(w.start({"--scale", "1", "--drive-c", dir + "/c", "--mount", "H=" + dir}, dir + "/log.txt", why)) << why;
   std::string out;
   ASSERT_EQ(testsupport::Run({"xprop", "-id", w.id(), "-notype", "32c", "_NET_WM_ICON"}, &out, w.env()), 0) << out;
   // "_NET_WM_ICON = 64, 64, ARGB, ARGB, ..."

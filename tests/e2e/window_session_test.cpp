@@ -80,8 +80,11 @@ TEST(WindowSession, WholeSessionLooksTheSameAsHeadless) {
   const std::vector<Step> steps = {
       {"title", "wait 1.5", {}, Look::TitleBetweenFlashes, 4000},
       {"main", "wait 5", {}, Look::Whole, 15000},
-      {"tagged", "move 30 45\nclick\nmove 30 72\nclick\nwait 1", {tag1, "click 1", "sleep 300", tag2, "click 1"},
-       Look::Whole, 6000},
+      {"tagged",
+       "move 30 45\nclick\nmove 30 72\nclick\nwait 1",
+       {tag1, "click 1", "sleep 300", tag2, "click 1"},
+       Look::Whole,
+       6000},
       {"setup",
        "move 270 412\nclick\nwait 1\n"
        "type 22050\nkey Enter\ntype 5\nkey Enter\ntype 16000\nkey Enter\n"
@@ -92,8 +95,11 @@ TEST(WindowSession, WholeSessionLooksTheSameAsHeadless) {
       {"pause", "wait 3", {}, Look::Whole, 15000},
       {"player2", "wait 6.5", {}, Look::PlayerStillRows, 15000},
       {"back", "wait 6", {}, Look::Whole, 20000},
-      {"fileinfo", "move 30 45\nclick\nwait 0.5\nmove 20 10\nclick\nwait 1",
-       {tag1, "click 1", "sleep 500", title, "click 1"}, Look::Whole, 6000},
+      {"fileinfo",
+       "move 30 45\nclick\nwait 0.5\nmove 20 10\nclick\nwait 1",
+       {tag1, "click 1", "sleep 500", title, "click 1"},
+       Look::Whole,
+       6000},
       {"closed", "key Esc\nwait 1", {"key Escape"}, Look::Whole, 6000},
   };
 

@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -23,8 +23,8 @@ using e2e::Xvfb;
 namespace {
 
 struct Step {
-  std::string script;                 // the headless script line(s)
-  std::vector<std::string> xdotool;   // the same input for the window
+  std::string script;                // the headless script line(s)
+  std::vector<std::string> xdotool;  // the same input for the window
 };
 
 // Runs `steps` both ways and compares the final screens.
@@ -114,10 +114,10 @@ class MainScreenWindow : public ::testing::Test {
     dir = MakeTempDir("quibe2ewin");
     WriteFile(dir + "/script.txt", "wait 3\nshot " + dir + "/main.png\nquit\n");
     std::string out;
-    ASSERT_EQ(testsupport::Run({QUIB_BINARY, "--headless", "--drive-c", dir + "/c1", "--script", dir + "/script.txt",
-                                "S.0.1.2.1"},
-                               &out),
-              0)
+    ASSERT_EQ(
+        testsupport::Run(
+            {QUIB_BINARY, "--headless", "--drive-c", dir + "/c1", "--script", dir + "/script.txt", "S.0.1.2.1"}, &out),
+        0)
         << out;
     ASSERT_TRUE(main.read(dir + "/main.png"));
     fs::create_directories(dir + "/shots");

@@ -13,11 +13,11 @@
 #include <map>
 
 #include "host/session.h"
-#include "support/soak_user.h"
 #include "pc/machine.h"
 #include "settings/config.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
+#include "support/soak_user.h"
 
 namespace fs = std::filesystem;
 
@@ -120,20 +120,23 @@ TEST_F(Faults, ModFolderRemovedWhileRunning) {
     testsupport::WriteFile(e + "/" + n, std::string(bytes.begin(), bytes.end()));
   }
   writeCfg(UserSettings("E:\\"));
-  const std::string script = std::string("wait 7\nshot main\n") + kTagFirst +
-                             "shot remove\n" + kTagSecond + kTitle +
+  const std::string script = std::string("wait 7\nshot main\n") + kTagFirst + "shot remove\n" + kTagSecond + kTitle +
                              "key Esc\nwait 1\n" + kChangeDir +
                              "type E:\\\nkey Enter\nwait 2\nshot nothing\nkey Space\nwait 1\n"
                              "type C:\\\nkey Enter\nwait 3\nshot back\nwait 1\nquit\n";
-  host::SessionResult r = run(script, {
-      {"main", [](pc::Machine& m) { ExpectMainScreen(m, "ONE"); }},
-      {"remove", [&](pc::Machine&) { fs::remove_all(e); }},
-      {"nothing", [](pc::Machine& m) {
-         std::string why;
-         EXPECT_TRUE(quibrig::TextAt(m, 110, 117, "No MOD files found in E:\\", 14, 0, false, 8, &why)) << why;
-       }},
-      {"back", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
-  }, {host::Mount{'E', e, false}});
+  host::SessionResult r =
+      run(script,
+          {
+              {"main", [](pc::Machine& m) { ExpectMainScreen(m, "ONE"); }},
+              {"remove", [&](pc::Machine&) { fs::remove_all(e); }},
+              {"nothing",
+               [](pc::Machine& m) {
+                 std::string why;
+                 EXPECT_TRUE(quibrig::TextAt(m, 110, 117, "No MOD files found in E:\\", 14, 0, false, 8, &why)) << why;
+               }},
+              {"back", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
+          },
+          {host::Mount{'E', e, false}});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(seen("back"));
   // The new directory is saved with every setting kept.
@@ -151,13 +154,16 @@ TEST_F(Faults, PlayRunWhoseFolderWentAway) {
   writeCfg(UserSettings("E:\\"));
   const std::string script = std::string("wait 7\n") + kTagFirst + kPlay + "wait 0.5\nshot remove\nwait 12\n" +
                              "type C:\\\nkey Enter\nwait 4\nshot back\nwait 1\nquit\n";
-  host::SessionResult r = run(script, {
-      {"remove", [&](pc::Machine&) { fs::remove_all(e); }},
-      {"back", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
-  }, {host::Mount{'E', e, false}});
+  host::SessionResult r = run(script,
+                              {
+                                  {"remove", [&](pc::Machine&) { fs::remove_all(e); }},
+                                  {"back", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
+                              },
+                              {host::Mount{'E', e, false}});
   EXPECT_EQ(r.exitCode, 0);
   bool asked = false;
-  for (const std::string& l : r.transcript) asked = asked || l.find("No MOD files where found in! E:\\") != std::string::npos;
+  for (const std::string& l : r.transcript)
+    asked = asked || l.find("No MOD files where found in! E:\\") != std::string::npos;
   EXPECT_TRUE(asked) << "the restarted program asks for a directory";
   EXPECT_TRUE(seen("back"));
   EXPECT_EQ(testsupport::ReadFile(cfgPath()), quib::SettingsFileText(UserSettings("C:\\")));
@@ -192,8 +198,7 @@ TEST_F(Faults, ReadOnlyProgramFolder) {
   writeCfg(UserSettings("C:\\"));
   const std::string ro = root_ + "/RO";
   fs::create_directories(ro);
-  if (mount(c_.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0)
-    GTEST_SKIP() << "no bind mount here (not root?)";
+  if (mount(c_.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0) GTEST_SKIP() << "no bind mount here (not root?)";
   mounted_.push_back(ro);
   if (mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
     GTEST_SKIP() << "no read-only bind mount here";
@@ -202,16 +207,19 @@ TEST_F(Faults, ReadOnlyProgramFolder) {
   const std::string script = std::string("wait 7\n") + kSetup + kSetupValues + "shot panel\n" + kChangeDir +
                              "type C:\\MORE\\\nkey Enter\nwait 3\nshot more\n" + kTagFirst + kPlay +
                              "wait 1.5\nshot ended\nwait 3\nshot after\nwait 1\nquit\n";
-  host::SessionResult r = run(script, {
-      {"panel", ExpectPanelShowsNewSettings},
-      {"more", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
-      {"ended", [](pc::Machine& m) {
-         std::string why;
-         EXPECT_TRUE(quibrig::TextAt(m, 7, 435, "Play list is missing - play run ended", 11, -1, false, 8, &why))
-             << why;
-       }},
-      {"after", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
-  });
+  host::SessionResult r = run(
+      script,
+      {
+          {"panel", ExpectPanelShowsNewSettings},
+          {"more", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
+          {"ended",
+           [](pc::Machine& m) {
+             std::string why;
+             EXPECT_TRUE(quibrig::TextAt(m, 7, 435, "Play list is missing - play run ended", 11, -1, false, 8, &why))
+                 << why;
+           }},
+          {"after", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
+      });
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(seen("after"));
   EXPECT_EQ(FolderFiles(c_ + "/QUIB"), before) << "nothing written, the old QUIB.CFG kept";
@@ -243,10 +251,10 @@ TEST_F(Faults, FullDiskWhileSavingSettings) {
                              "type C:\\MORE\\\nkey Enter\nwait 3\nshot more\n" + kTagFirst + kPlay +
                              "wait 1.5\nshot ended\nwait 3\nshot after\nwait 1\nquit\n";
   host::SessionResult r = run(script, {
-      {"panel", ExpectPanelShowsNewSettings},
-      {"more", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
-      {"after", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
-  });
+                                          {"panel", ExpectPanelShowsNewSettings},
+                                          {"more", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
+                                          {"after", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
+                                      });
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(seen("after"));
   const auto after = FolderFiles(quib);
@@ -300,25 +308,29 @@ TEST_P(DataFiles, ProgramRunsWithWhatIsThere) {
                              "move 60 460\nclick\nwait 2\nclick\nwait 2\nshot tune\n" + kTitle + "key Esc\nwait 4\n" +
                              "shot done\nwait 1\nquit\n";
   double rms = -1;
-  host::SessionResult r = run(script, {
-      {"main", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
-      {"listen", listen},
-      {"tune", [&](pc::Machine& m) {
-         // The tune box holds a number whatever the tunes were.
-         EXPECT_GT(quibrig::CountColour(m, 167, 455, 190, 469, 14), 0);
-         if (dc.music == 0) {
-           EXPECT_EQ(FmKeysDown(m), 0) << "no tunes: the FM chip stays quiet";
-         }
-       }},
-      {"done", [&](pc::Machine& m) {
-         ExpectMainScreen(m, "SONGA");
-         if (dc.music == 0) {
-           EXPECT_EQ(FmKeysDown(m), 0);
-         }
-         rms = samples ? std::sqrt(sum / static_cast<double>(samples)) : 0;
-         m.mixer.sink = nullptr;
-       }},
-  }, {}, data);
+  host::SessionResult r = run(script,
+                              {
+                                  {"main", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
+                                  {"listen", listen},
+                                  {"tune",
+                                   [&](pc::Machine& m) {
+                                     // The tune box holds a number whatever the tunes were.
+                                     EXPECT_GT(quibrig::CountColour(m, 167, 455, 190, 469, 14), 0);
+                                     if (dc.music == 0) {
+                                       EXPECT_EQ(FmKeysDown(m), 0) << "no tunes: the FM chip stays quiet";
+                                     }
+                                   }},
+                                  {"done",
+                                   [&](pc::Machine& m) {
+                                     ExpectMainScreen(m, "SONGA");
+                                     if (dc.music == 0) {
+                                       EXPECT_EQ(FmKeysDown(m), 0);
+                                     }
+                                     rms = samples ? std::sqrt(sum / static_cast<double>(samples)) : 0;
+                                     m.mixer.sink = nullptr;
+                                   }},
+                              },
+                              {}, data);
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_TRUE(seen("done"));
   if (dc.music == 0 && dc.sounds == 0) {
@@ -330,7 +342,8 @@ TEST_P(DataFiles, ProgramRunsWithWhatIsThere) {
 INSTANTIATE_TEST_SUITE_P(Cases, DataFiles,
                          ::testing::Values(DataCase{"BothMissing", 0, 0}, DataCase{"MusicMissing", 0, -1},
                                            DataCase{"SoundsMissing", -1, 0}, DataCase{"MusicCutShort", 3000, -1},
-                                           DataCase{"SoundsCutShort", -1, 700}, DataCase{"BothCutInHalf", 352966, 45587}),
+                                           DataCase{"SoundsCutShort", -1, 700},
+                                           DataCase{"BothCutInHalf", 352966, 45587}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Faults, ModFileReplacedByFolder) {
@@ -338,25 +351,28 @@ TEST_F(Faults, ModFileReplacedByFolder) {
   // empty, the Title window shows nothing of SONGA's, and playing it with
   // SONGA goes on to the end of the run.
   writeCfg(UserSettings("C:\\"));
-  const std::string script = std::string("wait 7\n") + kTagFirst + "shot swap\n" + kTagSecond +
-                             "shot tagged\n" + kTitle + "shot info\nkey Esc\nwait 1\n" + kPlay +
-                             "wait 30\nshot back\nwait 1\nquit\n";
-  host::SessionResult r = run(script, {
-      {"swap", [&](pc::Machine&) {
-         fs::remove(c_ + "/SONGB.MOD");
-         fs::create_directory(c_ + "/SONGB.MOD");
-       }},
-      {"tagged", [](pc::Machine& m) {
-         // The title field is empty: SONGA's title is not shown as SONGB's.
-         EXPECT_EQ(quibrig::CountColour(m, 66, 5, 235, 17, 15), (235 - 66 + 1) * (17 - 5 + 1));
-       }},
-      {"info", [](pc::Machine& m) {
-         std::string why;
-         EXPECT_TRUE(quibrig::TextAt(m, 410, 105, "Size: 0k", 14, 0, false, 8, &why)) << why;
-         EXPECT_TRUE(quibrig::TextAt(m, 110, 125, "Patterns: 0", 14, 0, false, 8, &why)) << why;
-       }},
-      {"back", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
-  });
+  const std::string script = std::string("wait 7\n") + kTagFirst + "shot swap\n" + kTagSecond + "shot tagged\n" +
+                             kTitle + "shot info\nkey Esc\nwait 1\n" + kPlay + "wait 30\nshot back\nwait 1\nquit\n";
+  host::SessionResult r =
+      run(script, {
+                      {"swap",
+                       [&](pc::Machine&) {
+                         fs::remove(c_ + "/SONGB.MOD");
+                         fs::create_directory(c_ + "/SONGB.MOD");
+                       }},
+                      {"tagged",
+                       [](pc::Machine& m) {
+                         // The title field is empty: SONGA's title is not shown as SONGB's.
+                         EXPECT_EQ(quibrig::CountColour(m, 66, 5, 235, 17, 15), (235 - 66 + 1) * (17 - 5 + 1));
+                       }},
+                      {"info",
+                       [](pc::Machine& m) {
+                         std::string why;
+                         EXPECT_TRUE(quibrig::TextAt(m, 410, 105, "Size: 0k", 14, 0, false, 8, &why)) << why;
+                         EXPECT_TRUE(quibrig::TextAt(m, 110, 125, "Patterns: 0", 14, 0, false, 8, &why)) << why;
+                       }},
+                      {"back", [](pc::Machine& m) { ExpectMainScreen(m, "SONGA"); }},
+                  });
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(seen("back"));
   EXPECT_TRUE(fs::is_directory(c_ + "/SONGB.MOD"));

@@ -1,12 +1,13 @@
 // The play hand-off as the command interpreter and the user see it: the play
 // list and batch file byte for byte, the keystrokes left behind, the pause
 // between songs, and every way a resumed run goes on.
+#include "flow/playoff.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "flow/playoff.h"
 #include "flow/state.h"
 #include "support/main_screen.h"
 #include "support/quib_rig.h"
@@ -31,11 +32,9 @@ std::string Name(int i) {
   return buf;
 }
 
-
 std::string Batch(const std::string& song, const std::string& tail) {
   return "Echo off\r\nWowii C:\\MODS\\" + song + ".MOD /H:22000 /I:7 /B:31000 /PRO >nul\r\nQuib " + tail + "\r\n";
 }
-
 
 struct Play : ::testing::Test {
   Rig rig;
@@ -61,17 +60,17 @@ struct Play : ::testing::Test {
     EXPECT_TRUE(TextAt(m, 102, 410, std::string(1, digit), 0, 15, false, 8, &why)) << digit << ": " << why;
     EXPECT_TRUE(TextAt(m, 111, 410, " Seconds", 0, 15, false, 8, &why)) << why;
     EXPECT_TRUE(TextAt(m, 7, 435, "Press ESC to Abort or J to Jump to next song", 11, 15, false, 7, &why)) << why;
-    const std::string line3 = "Next Song: " + song + ".Mod   Song (" + std::to_string(current) + " of " +
-                              std::to_string(count) + ")";
+    const std::string line3 =
+        "Next Song: " + song + ".Mod   Song (" + std::to_string(current) + " of " + std::to_string(count) + ")";
     EXPECT_TRUE(TextAt(m, 7, 460, line3, 0, -1, false, 8, &why)) << why;
   }
 };
 
 TEST_F(Play, ThreeTaggedAcrossTwoPagesMakeThePlayListAndTheFirstBatchFile) {
-  rig.at(1.0).click(CellX(5), CellY(5));           // F005 on page 0
-  rig.click(46, 372).wait(0.2);                    // page 1
+  rig.at(1.0).click(CellX(5), CellY(5));                    // F005 on page 0
+  rig.click(46, 372).wait(0.2);                             // page 1
   rig.click(CellX(2), CellY(2)).click(CellX(4), CellY(4));  // F098, F100
-  rig.click(40, 410);                              // Play Song
+  rig.click(40, 410);                                       // Play Song
   EXPECT_EQ(rig.run("X", 5.0), Ended::Exit);
   EXPECT_EQ(rig.read("QUIB/QuibPlay.Lst"), "F005\r\nF098\r\nF100\r\n");
   // Tune 1 started at start-up, so the next tune is 2; the cursor is the
@@ -129,9 +128,7 @@ TEST_F(Play, RunCompleteGoesToTheMainScreenWithTheCursorsPage) {
   again.mods("MODS", names);
   again.write("QUIB/QUIB.CFG", kConfig);
   again.quietMusic();
-  again.at(0.5).check([&](pc::Machine& m) {
-    EXPECT_TRUE(TextAt(m, 12, 34, "F097", 6, 15, false, 8, &why)) << why;
-  });
+  again.at(0.5).check([&](pc::Machine& m) { EXPECT_TRUE(TextAt(m, 12, 34, "F097", 6, 15, false, 8, &why)) << why; });
   again.click(CellX(3), CellY(3)).click(40, 410);
   EXPECT_EQ(again.run("S.1.99.2.1", 5.0), Ended::Exit);
   EXPECT_EQ(again.read("QUIB/QuibPlay.Lst"), "F099\r\n");
@@ -249,11 +246,16 @@ TEST(ResumeTail, ParsedFromTheRight) {
     bool ok;
     int tune = 0, cursor = 0, next = 0, count = 0;
   } cases[] = {
-      {"S.1.7.2.3", true, 1, 7, 2, 3},     {"S.5.3.2.4", true, 5, 3, 2, 4},
-      {"S.39.1056.12.30", true, 39, 1056, 12, 30}, {"S.0.0.2.2 ", true, 0, 0, 2, 2},
-      {"S.x", false},                      {"S.1.7", false},
-      {"S.1.7.2", false},                  {"S.1.7.a.3", false},
-      {"S.1.7.2.", false},                 {"S.1.40000.2.3", false},
+      {"S.1.7.2.3", true, 1, 7, 2, 3},
+      {"S.5.3.2.4", true, 5, 3, 2, 4},
+      {"S.39.1056.12.30", true, 39, 1056, 12, 30},
+      {"S.0.0.2.2 ", true, 0, 0, 2, 2},
+      {"S.x", false},
+      {"S.1.7", false},
+      {"S.1.7.2", false},
+      {"S.1.7.a.3", false},
+      {"S.1.7.2.", false},
+      {"S.1.40000.2.3", false},
   };
   for (const Case& c : cases) {
     int tune = -9, cursor = -9, next = -9, count = -9;

@@ -1,12 +1,13 @@
 // What a start does with the temporary files of saves an earlier run did not
 // finish: a whole QUIB.$$$ without QUIB.CFG becomes QUIB.CFG, everything
 // else left behind goes.
+#include "flow/recover.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "flow/recover.h"
 #include "flow/state.h"
 #include "settings/config.h"
 #include "support/process.h"
@@ -18,9 +19,9 @@ namespace {
 
 struct RecoverCase {
   const char* what;
-  const char* cfg;   // QUIB.CFG before, or nullptr
-  const char* temp;  // QUIB.$$$ before, or nullptr
-  const char* after; // QUIB.CFG after, or nullptr
+  const char* cfg;    // QUIB.CFG before, or nullptr
+  const char* temp;   // QUIB.$$$ before, or nullptr
+  const char* after;  // QUIB.CFG after, or nullptr
 };
 
 constexpr const char* kOld = "C:\\\r\n16000\r\n5\r\n16000\r\nSB PRO\r\nOn\r\nOff\r\n";
@@ -52,7 +53,8 @@ TEST_P(Recover, TakesOnlyAWholeSaveAndLeavesNoTemporaryFile) {
   } else {
     EXPECT_FALSE(fs::exists(dir + "/QUIB/QUIB.CFG"));
   }
-  for (const char* gone : {"QUIB.$$$", "QUIBPLAY.$$$", "0.$$$"}) EXPECT_FALSE(fs::exists(dir + "/QUIB/" + gone)) << gone;
+  for (const char* gone : {"QUIB.$$$", "QUIBPLAY.$$$", "0.$$$"})
+    EXPECT_FALSE(fs::exists(dir + "/QUIB/" + gone)) << gone;
   EXPECT_TRUE(fs::exists(dir + "/KEEP.$$$")) << "only the program's own temporary files go";
   testsupport::RemoveTree(dir);
 }

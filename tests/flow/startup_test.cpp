@@ -17,10 +17,8 @@ using testsupport::MainScreenShown;
 
 const std::string kPlayerLines = "22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n";
 
-
 // "Kill.exe" and Enter with the scan codes of a US keyboard (hex).
 constexpr char kKillExe[] = "4B:25 69:17 6C:26 6C:26 2E:34 65:12 78:2D 65:12 0D:32 ";
-
 
 TEST(Startup, EscOnTheMainScreenQuitsAndLeavesKillExeForTheInterpreter) {
   Rig rig;

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "support/machtest.h"
 #include "pc/machine.h"
 #include "shell/interpreter.h"
+#include "support/machtest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input is the batch file; its first line also serves as the tail it

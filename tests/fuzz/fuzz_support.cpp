@@ -1,13 +1,13 @@
 #include "fuzz_support.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace fuzz {
 

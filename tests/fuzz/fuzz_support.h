@@ -34,8 +34,8 @@ class DeadlineHost : public pc::Host {
 // A failed check: print what and where, then abort so libFuzzer keeps the
 // input as a crash.
 [[noreturn]] void Fail(const char* what, const std::string& detail);
-#define FUZZ_CHECK(cond, detail) \
-  do {                           \
+#define FUZZ_CHECK(cond, detail)                \
+  do {                                          \
     if (!(cond)) ::fuzz::Fail(#cond, (detail)); \
   } while (0)
 

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int tune = 0, cursor = 0, next = 0, count = 0;
   const bool parsed = quib::ParseResumeTail(tail, tune, cursor, next, count);
   if (parsed) {
-    const std::string again = "S." + std::to_string(tune) + "." + std::to_string(cursor) + "." +
-                              std::to_string(next) + "." + std::to_string(count);
+    const std::string again = "S." + std::to_string(tune) + "." + std::to_string(cursor) + "." + std::to_string(next) +
+                              "." + std::to_string(count);
     int t2 = 0, c2 = 0, n2 = 0, k2 = 0;
     FUZZ_CHECK(quib::ParseResumeTail(again, t2, c2, n2, k2), "refused its own form " + again);
     FUZZ_CHECK(t2 == tune && c2 == cursor && n2 == next && k2 == count, "read back other numbers: " + again);

@@ -1,13 +1,14 @@
 // The launcher's command line: every option in both of its forms, the
 // defaults from the environment, the command tail, and the mistakes a user
 // can make, each with its message.
+#include "host/launcher_args.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "host/launcher_args.h"
 #include "support/process.h"
 
 namespace {
@@ -34,16 +35,61 @@ TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
       {{}, d + "/.local/share/quib/C", "H=" + d + ",ro ", "", "", "", 0, false, false, true, true},
       {{"--drive-c", c, "--scale", "3", "--headless"}, c, "H=" + d + ",ro ", "", "", "", 3, true, false, true, true},
       {{"--drive-c=" + c, "--scale=3", "--headless"}, c, "H=" + d + ",ro ", "", "", "", 3, true, false, true, true},
-      {{"--mount", "x=" + d + ",ro", "--mount=H=" + d}, d + "/.local/share/quib/C", "X=" + d + ",ro H=" + d + " ", "",
-       "", "", 0, false, false, true, true},
-      {{"--mods", d}, d + "/.local/share/quib/C", "M=" + d + ",ro H=" + d + ",ro ", "", "M:\\", "", 0, false, false,
-       true, true},
-      {{"--mods=" + d, "--no-mouse", "--no-sound", "--fullscreen"}, d + "/.local/share/quib/C",
-       "M=" + d + ",ro H=" + d + ",ro ", "", "M:\\", "", 0, false, true, false, false},
-      {{"--script=-", "S.1.7.2.3", "--headless"}, d + "/.local/share/quib/C", "H=" + d + ",ro ",
-       "S.1.7.2.3 --headless", "", "-", 0, false, false, true, true},
-      {{"--headless", "--", "--scale", "2"}, d + "/.local/share/quib/C", "H=" + d + ",ro ", "--scale 2", "", "", 0,
-       true, false, true, true},
+      {{"--mount", "x=" + d + ",ro", "--mount=H=" + d},
+       d + "/.local/share/quib/C",
+       "X=" + d + ",ro H=" + d + " ",
+       "",
+       "",
+       "",
+       0,
+       false,
+       false,
+       true,
+       true},
+      {{"--mods", d},
+       d + "/.local/share/quib/C",
+       "M=" + d + ",ro H=" + d + ",ro ",
+       "",
+       "M:\\",
+       "",
+       0,
+       false,
+       false,
+       true,
+       true},
+      {{"--mods=" + d, "--no-mouse", "--no-sound", "--fullscreen"},
+       d + "/.local/share/quib/C",
+       "M=" + d + ",ro H=" + d + ",ro ",
+       "",
+       "M:\\",
+       "",
+       0,
+       false,
+       true,
+       false,
+       false},
+      {{"--script=-", "S.1.7.2.3", "--headless"},
+       d + "/.local/share/quib/C",
+       "H=" + d + ",ro ",
+       "S.1.7.2.3 --headless",
+       "",
+       "-",
+       0,
+       false,
+       false,
+       true,
+       true},
+      {{"--headless", "--", "--scale", "2"},
+       d + "/.local/share/quib/C",
+       "H=" + d + ",ro ",
+       "--scale 2",
+       "",
+       "",
+       0,
+       true,
+       false,
+       true,
+       true},
       {{"-", "x"}, d + "/.local/share/quib/C", "H=" + d + ",ro ", "- x", "", "", 0, false, false, true, true},
   };
   for (const Case& k : cases) {
@@ -83,8 +129,7 @@ TEST(LaunchArgs, HiddenOptionsForScriptingAndBenchmarks) {
   LaunchRequest r;
   std::string error;
   ASSERT_TRUE(host::ParseLaunchArgs(
-                  {"--run=DIR /W", "--screenshot-dir", "/tmp/x", "--report-first-frame", "--dump-frames=/tmp/f"}, {},
-                  r, error))
+      {"--run=DIR /W", "--screenshot-dir", "/tmp/x", "--report-first-frame", "--dump-frames=/tmp/f"}, {}, r, error))
       << error;
   EXPECT_EQ(r.session.dumpFramesDir, "/tmp/f");
   EXPECT_FALSE(r.session.startQuib);
@@ -193,8 +238,8 @@ TEST(Launcher, HelpReadmeAndManualNameTheSameOptions) {
   EXPECT_GE(fromHelp.size(), 16u) << help;
   const std::string readme = testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/README.md");
   const std::set<std::string> fromReadme = OptionNames(Between(readme, "quib [OPTIONS] [TAIL]\n", "```"));
-  std::string manual = Between(testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/docs/quib.1"), ".SH OPTIONS",
-                               ".SH DRIVES");
+  std::string manual =
+      Between(testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/docs/quib.1"), ".SH OPTIONS", ".SH DRIVES");
   const std::set<std::string> fromManual = OptionNames(Unescaped(manual));
   EXPECT_EQ(fromReadme, fromHelp) << "README.md's launcher options";
   EXPECT_EQ(fromManual, fromHelp) << "docs/quib.1's OPTIONS";

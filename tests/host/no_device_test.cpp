@@ -24,11 +24,27 @@ TEST(NoSoundDevice, OneLineOnStandardErrorAndTheSessionRuns) {
   // No sound server to be reached, whatever the machine running the test
   // has: an empty runtime folder, a server address that leads nowhere; the
   // picture goes to SDL's offscreen driver, so no display is needed either.
-  const std::vector<std::string> argv = {
-      "/usr/bin/env", "-u", "SDL_AUDIODRIVER", "-u", "AUDIODEV", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-      "SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + dir, "PULSE_SERVER=unix:" + dir + "/no-server",
-      "ALSA_CONFIG_PATH=" + dir + "/asound.conf", "JACK_NO_START_SERVER=1", "HOME=" + dir,
-      QUIB_BINARY, "--drive-c", dir + "/C", "--script", dir + "/script.txt", "X"};
+  const std::vector<std::string> argv = {"/usr/bin/env",
+                                         "-u",
+                                         "SDL_AUDIODRIVER",
+                                         "-u",
+                                         "AUDIODEV",
+                                         "-u",
+                                         "DISPLAY",
+                                         "-u",
+                                         "WAYLAND_DISPLAY",
+                                         "SDL_VIDEODRIVER=offscreen",
+                                         "XDG_RUNTIME_DIR=" + dir,
+                                         "PULSE_SERVER=unix:" + dir + "/no-server",
+                                         "ALSA_CONFIG_PATH=" + dir + "/asound.conf",
+                                         "JACK_NO_START_SERVER=1",
+                                         "HOME=" + dir,
+                                         QUIB_BINARY,
+                                         "--drive-c",
+                                         dir + "/C",
+                                         "--script",
+                                         dir + "/script.txt",
+                                         "X"};
   const pid_t pid = Spawn(argv, {}, dir + "/log");
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitFor(pid, 30000), 0);

@@ -1,11 +1,12 @@
 // PNG screenshots: what is written reads back pixel for pixel.
+#include "host/png.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "host/png.h"
 #include "pc/vga.h"
 
 namespace {
@@ -48,8 +49,9 @@ TEST(VgaPng, FontSampleScreenshot) {
   pc::Vga v;
   v.setMode(pc::VideoMode::Graphics640x480);
   // Each font pixel is painted 2 x 2, so the shapes can be judged by eye.
-  const std::string lines[] = {"The quick brown fox 0123456789",
-                               "\x1a\x1b\x18\x19 \x01\x02\x03\x04\x05\x06 \xc9\xcd\xbb\xba\xc8\xbc \xb0\xb1\xb2\xdb \x7f \x81\x82\xe1\xe6"};
+  const std::string lines[] = {
+      "The quick brown fox 0123456789",
+      "\x1a\x1b\x18\x19 \x01\x02\x03\x04\x05\x06 \xc9\xcd\xbb\xba\xc8\xbc \xb0\xb1\xb2\xdb \x7f \x81\x82\xe1\xe6"};
   struct Font {
     const uint8_t* table;
     int height;
@@ -62,7 +64,8 @@ TEST(VgaPng, FontSampleScreenshot) {
         const uint8_t* g = f.table + uint8_t(line[i]) * f.height;
         for (int r = 0; r < f.height; ++r)
           for (int b = 0; b < 8; ++b)
-            if (g[r] & (0x80 >> b)) v.fillRect(8 + (int(i) * 8 + b) * 2, y + r * 2, 9 + (int(i) * 8 + b) * 2, y + r * 2 + 1, 15);
+            if (g[r] & (0x80 >> b))
+              v.fillRect(8 + (int(i) * 8 + b) * 2, y + r * 2, 9 + (int(i) * 8 + b) * 2, y + r * 2 + 1, 15);
       }
       y += f.height * 2 + 6;
     }

@@ -1,7 +1,8 @@
 // F12's pictures: the folder they go to and names that never replace a
 // picture already there.
-#include <gtest/gtest.h>
+#include "host/screenshot_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "host/screenshot_file.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -32,8 +32,9 @@ TEST(ScreenshotFile, GoesToThePicturesFolderElseHomesPicturesElseHere) {
   fs::create_directories(config);
   fs::create_directories(other);
   // A desktop names its folders in user-dirs.dirs.
-  WriteFile(config + "/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  WriteFile(config + "/user-dirs.dirs",
+            "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+            "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
   WriteFile(other + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + pictures + "\"\n");
   struct Case {
     const char* what;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "host/script.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -43,9 +43,18 @@ TEST(Script, MalformedLinesAreReportedWithTheirNumber) {
     const char* text;
     int line;
   } cases[] = {
-      {"wait\n", 1},          {"wait x\n", 1},         {"move 1\n", 1},        {"\nmove a b\n", 2},
-      {"click middle\n", 1},  {"key NoSuchKey\n", 1},  {"type\n", 1},          {"shot\n", 1},
-      {"shot a.png b\n", 1},  {"frobnicate\n", 1},     {"wait 1\nquit now\n", 2}, {"wait -1\n", 1},
+      {"wait\n", 1},
+      {"wait x\n", 1},
+      {"move 1\n", 1},
+      {"\nmove a b\n", 2},
+      {"click middle\n", 1},
+      {"key NoSuchKey\n", 1},
+      {"type\n", 1},
+      {"shot\n", 1},
+      {"shot a.png b\n", 1},
+      {"frobnicate\n", 1},
+      {"wait 1\nquit now\n", 2},
+      {"wait -1\n", 1},
   };
   for (const auto& c : cases) {
     host::Script s;
@@ -61,8 +70,8 @@ TEST(Script, KeyNamesGiveBiosKeystrokes) {
   struct Case {
     const char* name;
     uint8_t ascii, scan;
-  } cases[] = {{"Enter", 13, 0x1C}, {"Backspace", 8, 0x0E}, {"Up", 0, 0x48}, {"Right", 0, 0x4D}, {"F1", 0, 0x3B},
-               {"PgDn", 0, 0x51},   {"a", 'a', 0x1E},      {"J", 'J', 0x24}, {"Space", 32, 0x39}, {"\\", '\\', 0x2B}};
+  } cases[] = {{"Enter", 13, 0x1C}, {"Backspace", 8, 0x0E}, {"Up", 0, 0x48},  {"Right", 0, 0x4D},  {"F1", 0, 0x3B},
+               {"PgDn", 0, 0x51},   {"a", 'a', 0x1E},       {"J", 'J', 0x24}, {"Space", 32, 0x39}, {"\\", '\\', 0x2B}};
   for (const auto& c : cases) {
     uint8_t a = 0, s = 0;
     ASSERT_TRUE(host::KeyByName(c.name, a, s)) << c.name;

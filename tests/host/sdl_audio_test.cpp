@@ -38,7 +38,7 @@ struct Scenario {
   double slipAtUs = -1, slipUs = 0;
   // The machine writes nothing in [machineStallUs, + machineStallLenUs).
   double machineStallUs = -1, machineStallLenUs = 0;
-  std::vector<double> clicksUs;  // latency probes
+  std::vector<double> clicksUs;                    // latency probes
   std::function<int16_t(uint64_t)> signal = Ramp;  // the left channel of frame n
 };
 
@@ -50,7 +50,7 @@ struct Result {
   std::vector<double> latencyMs;  // per probe: its frame handed to the device
   double ratio = 1;
   double ratioMin = 2, ratioMax = 0;  // from `settledUs` on
-  std::vector<int16_t> played;  // left channel as the device got it
+  std::vector<int16_t> played;        // left channel as the device got it
 };
 
 // The machine writes every 2 to 8 ms (a fixed pseudo-random pattern) what
@@ -261,20 +261,20 @@ TEST(AudioRing, WhatIsPlayedIsWhatWasMixedInOrder) {
   // The device gets the machine's ramp without a jump: nothing dropped,
   // nothing repeated, whatever the ratio the clocks need.
   for (double rate : {44100.0, 44330.0, 43950.0}) {
-  SCOPED_TRACE(rate);
-  Scenario r;
-  r.deviceRate = rate;
-  r.seconds = 20;
-  Result res = Simulate(r, 0, true);
-  size_t first = 0;
-  while (first < res.played.size() && res.played[first] == 0) ++first;
-  ASSERT_LT(first, res.played.size());
-  int jumps = 0;
-  for (size_t i = first + 1; i < res.played.size(); ++i) {
-    const int d = res.played[i] - res.played[i - 1];
-    if (d < -2 || d > 2) ++jumps;
-  }
-  EXPECT_EQ(jumps, 0);
+    SCOPED_TRACE(rate);
+    Scenario r;
+    r.deviceRate = rate;
+    r.seconds = 20;
+    Result res = Simulate(r, 0, true);
+    size_t first = 0;
+    while (first < res.played.size() && res.played[first] == 0) ++first;
+    ASSERT_LT(first, res.played.size());
+    int jumps = 0;
+    for (size_t i = first + 1; i < res.played.size(); ++i) {
+      const int d = res.played[i] - res.played[i - 1];
+      if (d < -2 || d > 2) ++jumps;
+    }
+    EXPECT_EQ(jumps, 0);
   }
 }
 

@@ -1,20 +1,20 @@
 // The window's presenter in-process, on SDL's dummy video driver and the
 // machine's emulated time: which pictures it presents and when.
+#include "host/sdl_host.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "host/png.h"
 #include "host/scaler.h"
-#include "host/sdl_host.h"
 #include "pc/machine.h"
 #include "support/process.h"
 
@@ -140,7 +140,7 @@ TEST(Scaler, FitsThePictureAtTheLargestIntegerScaleCentred) {
     int w, h;
     host::Fit want;
   } cases[] = {
-      {640, 480, {1, 0, 0}},     {1000, 700, {1, 180, 110}}, {1280, 960, {2, 0, 0}}, {1300, 970, {2, 10, 5}},
+      {640, 480, {1, 0, 0}},      {1000, 700, {1, 180, 110}}, {1280, 960, {2, 0, 0}},    {1300, 970, {2, 10, 5}},
       {1920, 1080, {2, 320, 60}}, {2000, 1000, {2, 360, 20}}, {600, 400, {1, -20, -40}}, {1920, 1440, {3, 0, 0}},
   };
   for (const Case& c : cases) {

@@ -46,8 +46,7 @@ TEST(Mods, TheMainScreenOpensOnTheGivenFolder) {
     host::SessionOptions& o = req.session;
     o.echoTranscript = false;
     int line = 0;
-    ASSERT_TRUE(host::ParseScript("wait 6\nshot main.png\nquit\n", o.script, line, error))
-        << error;
+    ASSERT_TRUE(host::ParseScript("wait 6\nshot main.png\nquit\n", o.script, line, error)) << error;
     o.hasScript = true;
     bool shot = false;
     o.onShot = [&](const std::string&, pc::Machine& m) {

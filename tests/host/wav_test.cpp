@@ -1,11 +1,11 @@
+#include "host/wav.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include "host/wav.h"
 
 namespace {
 

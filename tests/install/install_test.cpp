@@ -20,16 +20,16 @@ namespace fs = std::filesystem;
 TEST(Install, EveryFileUnderDestdirAndPrefix) {
   const std::string dir = testsupport::MakeTempDir("quibinstall");
   std::string out;
-  ASSERT_EQ(testsupport::Run({QUIB_CMAKE, "--install", QUIB_BUILD_DIR, "--prefix", "/opt/q"}, &out, {"DESTDIR=" + dir + "/stage"},
-                120000),
+  ASSERT_EQ(testsupport::Run({QUIB_CMAKE, "--install", QUIB_BUILD_DIR, "--prefix", "/opt/q"}, &out,
+                             {"DESTDIR=" + dir + "/stage"}, 120000),
             0)
       << out;
   const std::string root = dir + "/stage/opt/q";
   const std::string id = QUIB_APP_ID;
-  for (const std::string& f : std::vector<std::string>{"bin/quib", "share/quib/QUIB/QUIB.EXE", "share/quib/QUIB/WOWII.EXE",
-                               "share/quib/QUIB/Music.000", "share/quib/QUIB/Sounds.000", "share/quib/demo/CANON.MOD",
-                               "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",
-                               "share/man/man1/quib.1"})
+  for (const std::string& f : std::vector<std::string>{
+           "bin/quib", "share/quib/QUIB/QUIB.EXE", "share/quib/QUIB/WOWII.EXE", "share/quib/QUIB/Music.000",
+           "share/quib/QUIB/Sounds.000", "share/quib/demo/CANON.MOD", "share/applications/" + id + ".desktop",
+           "share/metainfo/" + id + ".metainfo.xml", "share/man/man1/quib.1"})
     EXPECT_TRUE(fs::is_regular_file(root + "/" + f)) << f;
   EXPECT_FALSE(fs::exists(dir + "/opt")) << "nothing outside DESTDIR";
 
@@ -50,7 +50,7 @@ TEST(Install, EveryFileUnderDestdirAndPrefix) {
   ASSERT_EQ(testsupport::Run({root + "/bin/quib", "--version"}, &out), 0);
   EXPECT_EQ(out, "quib (Quib-Ma-Dunk) 1.3\n");
   ASSERT_EQ(testsupport::Run({root + "/bin/quib", "--headless", "--drive-c", dir + "/c", "--run", "DIR C:\\QUIB"}, &out,
-                {"HOME=" + dir}),
+                             {"HOME=" + dir}),
             0);
   EXPECT_NE(out.find("MUSIC    000"), std::string::npos) << out;
   testsupport::RemoveTree(dir);

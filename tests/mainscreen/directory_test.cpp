@@ -96,9 +96,8 @@ TEST_F(Directory, EscAndEnterOnAnEmptyEntryChangeNothing) {
     EXPECT_EQ(quibrig::CountColour(m, 215, 449, 375, 479, 0), 161 * 31);
     EXPECT_TRUE(TextAt(m, 12, 34, "OLDSONG ", 6, 15, false, 8, &why)) << why;
   });
-  rig.click(150, 410).wait(0.2).enter().wait(0.3).check([&](pc::Machine& m) {
-    EXPECT_EQ(quibrig::Pixels(m, 0, 449, 214, 476), tuneButton);
-  });
+  rig.click(150, 410).wait(0.2).enter().wait(0.3).check(
+      [&](pc::Machine& m) { EXPECT_EQ(quibrig::Pixels(m, 0, 449, 214, 476), tuneButton); });
   rig.run("X", 0.1);
   EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "C:\\OLD\\\r\n" + kTail);
 }
@@ -115,9 +114,8 @@ TEST_F(Directory, LongPathShowsItsLastCharactersAndStopsAtSeventyNine) {
     EXPECT_TRUE(TextAt(m, 10, 450, dos.substr(dos.size() - 44), 0, 15, false, 8, &why)) << why;
     EXPECT_EQ(quibrig::CountColour(m, 363, 450, 368, 465, 15), 6 * 16) << "nothing past the line";
   });
-  rig.enter().wait(0.5).check([&](pc::Machine& m) {
-    EXPECT_TRUE(TextAt(m, 12, 34, "DEEP    ", 6, 15, false, 8, &why)) << why;
-  });
+  rig.enter().wait(0.5).check(
+      [&](pc::Machine& m) { EXPECT_TRUE(TextAt(m, 12, 34, "DEEP    ", 6, 15, false, 8, &why)) << why; });
   // 79 characters are taken, the 80th is not.
   rig.click(150, 410).wait(0.2).type(std::string(78, 'A') + "BC").wait(0.1).check([&](pc::Machine& m) {
     EXPECT_TRUE(TextAt(m, 10, 450, std::string(43, 'A') + "B", 0, 15, false, 8, &why)) << why;
@@ -171,7 +169,10 @@ TEST(DirectoryTune, ATuneStartedUnderTheDialogIsShownWhenItCloses) {
       // Tune 2 has started by now; the entry line shows only what was typed.
       EXPECT_TRUE(TextAt(m, 10, 450, keys + std::string(24 - keys.size(), ' '), 0, 15, false, 8, &why)) << why;
     });
-    if (last == '\x1b') rig.esc(); else rig.enter();
+    if (last == '\x1b')
+      rig.esc();
+    else
+      rig.enter();
     rig.wait(0.3).check([&](pc::Machine& m) {
       EXPECT_EQ(m.vga.pixel(300, 440), 0) << "the dialog is gone";
       EXPECT_TRUE(TextAt(m, 175, 455, "2", 14, -1, false, 8, &why)) << "the tune box shows tune 2: " << why;

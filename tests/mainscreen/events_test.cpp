@@ -59,9 +59,8 @@ TEST_F(Events, HundredFilesPageForwardTwiceAndBack) {
   rig.click(46, 372).wait(0.3).check([&](pc::Machine& m) { ExpectPage(m, 96, 4); });
   std::vector<uint8_t> page1;
   rig.check([&](pc::Machine& m) { page1 = quibrig::Pixels(m, 0, 25, 639, 357); });
-  rig.click(46, 372).wait(0.3).check([&](pc::Machine& m) {
-    EXPECT_EQ(quibrig::Pixels(m, 0, 25, 639, 357), page1) << "no page after the last";
-  });
+  rig.click(46, 372).wait(0.3).check(
+      [&](pc::Machine& m) { EXPECT_EQ(quibrig::Pixels(m, 0, 25, 639, 357), page1) << "no page after the last"; });
   // The left part of the previous-page arrow (x 5-20) pages back.
   rig.click(6, 365).wait(0.3).check([&](pc::Machine& m) { ExpectPage(m, 0, 96); });
   rig.run("X", 0.1);
@@ -99,9 +98,9 @@ TEST_F(Events, ClicksOnNothingEmptyCellsRightClicksAndKeysChangeNothing) {
   Files(5);
   std::vector<uint8_t> before;
   rig.check([&](pc::Machine& m) { before = quibrig::Pixels(m, 0, 0, 639, 449); });
-  rig.click(300, 440);                      // nothing there
-  rig.click(CellX(20), CellY(20));          // an empty cell
-  rig.click(CellX(1), CellY(1), 1);         // a right click on a file
+  rig.click(300, 440);                                      // nothing there
+  rig.click(CellX(20), CellY(20));                          // an empty cell
+  rig.click(CellX(1), CellY(1), 1);                         // a right click on a file
   rig.type("aZ ").key(0, 0x4D).key(0, 0x48).key(13, 0x1C);  // letters, arrows, Enter
   rig.wait(0.3).check([&](pc::Machine& m) {
     EXPECT_EQ(quibrig::Pixels(m, 0, 0, 639, 449), before);
@@ -131,9 +130,8 @@ TEST_F(Events, NewBackgroundTuneShowsTheTuneNowPlaying) {
   Files(5);
   rig.quietMusic();
   std::string why;
-  rig.click(60, 462).wait(0.3).check([&](pc::Machine& m) {
-    EXPECT_TRUE(TextAt(m, 167, 455, " 2", 14, -1, false, 8, &why)) << why;
-  });
+  rig.click(60, 462).wait(0.3).check(
+      [&](pc::Machine& m) { EXPECT_TRUE(TextAt(m, 167, 455, " 2", 14, -1, false, 8, &why)) << why; });
   rig.click(60, 462).wait(0.3).check([&](pc::Machine& m) {
     EXPECT_TRUE(TextAt(m, 167, 455, " 3", 14, -1, false, 8, &why)) << why;
     // The button is raised again.

@@ -1,6 +1,8 @@
 // The title screen as it is seen and heard: the three banners in place in
 // the default palette, three white flashes each with the title sound, and a
 // cleared screen with the default palette afterwards.
+#include "mainscreen/title.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <filesystem>
 
 #include "host/png.h"
-#include "mainscreen/title.h"
 #include "support/bank_fixture.h"
 #include "toolkit/display.h"
 
@@ -60,7 +61,8 @@ class Title : public sfxtest::BankTest {
     double lastLoud = -1e9;
     for (size_t f = 0; f * 2 < audio.size(); f += window) {
       int peak = 0;
-      for (size_t i = f * 2; i < std::min(audio.size(), (f + window) * 2); ++i) peak = std::max(peak, std::abs(int(audio[i])));
+      for (size_t i = f * 2; i < std::min(audio.size(), (f + window) * 2); ++i)
+        peak = std::max(peak, std::abs(int(audio[i])));
       const double t = double(f) / pc::Mixer::kRate;
       if (peak > 300) {
         if (t - lastLoud > gap) starts.push_back(t);
@@ -89,8 +91,8 @@ TEST_F(Title, BannersStandInTheirPlaces) {
   quib::ShowTitleScreen(s);
   ASSERT_TRUE(viewer.taken);
   const Viewer& v = viewer;
-  EXPECT_TRUE(WritePng((std::filesystem::temp_directory_path() / "quib_title_screen.png").string(), v.rgb, v.width,
-                       v.height));
+  EXPECT_TRUE(
+      WritePng((std::filesystem::temp_directory_path() / "quib_title_screen.png").string(), v.rgb, v.width, v.height));
 
   struct Line {
     const char* text;
@@ -105,9 +107,9 @@ TEST_F(Title, BannersStandInTheirPlaces) {
     for (int i = 0; i < n; ++i) {
       SCOPED_TRACE(i);
       const int x = l.x + l.step * i, y = l.y;
-      EXPECT_EQ(v.at(x, y + 1), 7);              // fill
-      EXPECT_EQ(v.at(x, y), 0);                  // the top line starts one pixel in
-      EXPECT_EQ(v.at(x + l.tileRight, y), 15);   // top and right line meet
+      EXPECT_EQ(v.at(x, y + 1), 7);             // fill
+      EXPECT_EQ(v.at(x, y), 0);                 // the top line starts one pixel in
+      EXPECT_EQ(v.at(x + l.tileRight, y), 15);  // top and right line meet
       EXPECT_EQ(v.at(x + l.tileRight, y + l.tileBottom - 1), 15);
       EXPECT_EQ(v.at(x + l.tileRight + 1, y + 10), 0);  // the gap to the next tile
       // The letter in its colour inside the tile; a blank has none.

@@ -1,8 +1,9 @@
 // The Help, About and File Information windows: what they show while open,
 // what closes them, and the screen given back afterwards.
+#include "mainscreen/windows.h"
+
 #include <gtest/gtest.h>
 
-#include "mainscreen/windows.h"
 #include "support/program_rig.h"
 #include "toolkit/input.h"
 
@@ -27,8 +28,8 @@ struct Geometry {
 
 Geometry GeometryOf(Window w) {
   if (w == Window::FileInfo) return {100, 75, 540, 350, 105, 80, 535, 345, 295, 318, 320, 325, 300, 322, 320, 337, 99};
-  return {100, 100, 540, 350, 105, 105, 535, 345, 475, 315, 500, 334, 480, 320, 500, 333,
-          w == Window::About ? 100 : 104};
+  return {
+      100, 100, 540, 350, 105, 105, 535, 345, 475, 315, 500, 334, 480, 320, 500, 333, w == Window::About ? 100 : 104};
 }
 
 // What the test saw at one moment while the window was open.
@@ -115,10 +116,20 @@ TEST(Windows, EachWindowCoversItsRectangleAndGivesItBackExactly) {
     struct Probe {
       int x, y, colour;
     } probes[] = {
-        {g.x1, g.y1, 7},          {g.x2, g.y2, 7},           {g.x1, g.y2, 7},          {g.x2, g.y1, 7},
-        {g.x1 + 1, g.y1 + 1, 0},  {g.x2 - 1, g.y2 - 1, 0},   {g.bx1, g.by1, 15},       {g.bx2, g.by2, 15},
-        {g.bx1, (g.by1 + g.by2) / 2, 15}, {g.bx1 + 1, g.by1 + 1, 0},
-        {g.okX, g.okY, 7},        {g.okX + 31, g.okY + 25, 8}, {g.okX + 1, g.okY + 1, 15}, {g.okX + 5, g.okY + 21, 1},
+        {g.x1, g.y1, 7},
+        {g.x2, g.y2, 7},
+        {g.x1, g.y2, 7},
+        {g.x2, g.y1, 7},
+        {g.x1 + 1, g.y1 + 1, 0},
+        {g.x2 - 1, g.y2 - 1, 0},
+        {g.bx1, g.by1, 15},
+        {g.bx2, g.by2, 15},
+        {g.bx1, (g.by1 + g.by2) / 2, 15},
+        {g.bx1 + 1, g.by1 + 1, 0},
+        {g.okX, g.okY, 7},
+        {g.okX + 31, g.okY + 25, 8},
+        {g.okX + 1, g.okY + 1, 15},
+        {g.okX + 5, g.okY + 21, 1},
     };
     for (const Probe& p : probes) EXPECT_EQ(seen.px(p.x, p.y), p.colour) << int(w) << " " << p.x << "," << p.y;
     EXPECT_EQ(seen.px(g.x1 - 1, g.y1), before[g.y1 * 640 + g.x1 - 1]);  // nothing outside

@@ -61,7 +61,7 @@ TEST(VoicesInit, NoChipNoReset) {
 TEST(VoiceInstrument, WritesEveryFieldOfTheRecord) {
   Voices v;
   ASSERT_EQ(quib::VoicesInit(v.s), 0);
-  const std::array<uint8_t, 28> rec = {2, 5, 6, 9, 4, 1, 3, 7, 33, 1, 0, 1, 1,   // modulator
+  const std::array<uint8_t, 28> rec = {2, 5, 6, 9,  4, 1, 3, 7, 33, 1, 0, 1, 1,  // modulator
                                        1, 3, 0, 12, 2, 0, 5, 8, 10, 0, 1, 0, 0,  // carrier
                                        1, 2};                                    // waveforms
   quib::VoiceInstrument(v.s, 4, rec.data());
@@ -86,8 +86,8 @@ TEST(VoiceVolume, ScalesTheLevels) {
   struct Case {
     int level, car, mod;
   } cases[] = {
-      {64, 31, 39},   // 63 - (64*63+64)/128, 63 - (64*48+64)/128
-      {127, 0, 15},   // the instrument's own levels
+      {64, 31, 39},  // 63 - (64*63+64)/128, 63 - (64*48+64)/128
+      {127, 0, 15},  // the instrument's own levels
       {0, 63, 63},
       {100, 14, 25},
   };
@@ -323,8 +323,8 @@ TEST(Voices, OutOfRangeVoicesAreIgnored) {
 // default instrument.
 TEST(VoicesReset, NotesStillSoundingEndSilent) {
   // A held organ-like tone: sustaining envelopes, slow release.
-  const std::array<uint8_t, 28> held = {0, 1, 2, 15, 0, 1, 0, 2, 20, 0, 0, 0, 1, 0,
-                                        1, 0, 15, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  const std::array<uint8_t, 28> held = {0, 1, 2,  15, 0, 1, 0, 2, 20, 0, 0, 0, 1, 0,
+                                        1, 0, 15, 0,  1, 0, 2, 0, 0,  0, 0, 0, 0, 0};
   struct Case {
     const char* name;
     bool percussive;

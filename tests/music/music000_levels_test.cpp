@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Level {
-  double dbfs = -200;  // RMS over the tune's length, mono
+  double dbfs = -200;    // RMS over the tune's length, mono
   double worstMean = 0;  // the largest one-second mean, in 16-bit units
   double seconds = 0;
   bool ended = false;

@@ -15,8 +15,20 @@ using Bytes = std::vector<uint8_t>;
 // A format-0 file: "MThd", header length 6, `tracks`, `division`, then one
 // "MTrk" chunk holding `events` (delta times included).
 inline Bytes Smf(const Bytes& events, int division = 96, int tracks = 1) {
-  Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks),
-             static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+  Bytes b = {'M',
+             'T',
+             'h',
+             'd',
+             0,
+             0,
+             0,
+             6,
+             0,
+             0,
+             static_cast<uint8_t>(tracks >> 8),
+             static_cast<uint8_t>(tracks),
+             static_cast<uint8_t>(division >> 8),
+             static_cast<uint8_t>(division)};
   uint32_t n = static_cast<uint32_t>(events.size());
   b.insert(b.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
                      static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
@@ -36,8 +48,8 @@ inline Bytes Tempo(uint32_t us) {
 }
 // The AdLib sequencer-specific event with `code` and its arguments.
 inline Bytes Adlib(int code, const Bytes& args) {
-  Bytes b = {0xFF, 0x7F, static_cast<uint8_t>(5 + args.size()), 0x00, 0x00, 0x3F, static_cast<uint8_t>(code >> 8),
-             static_cast<uint8_t>(code)};
+  Bytes b = {0xFF, 0x7F, static_cast<uint8_t>(5 + args.size()), 0x00,
+             0x00, 0x3F, static_cast<uint8_t>(code >> 8),       static_cast<uint8_t>(code)};
   b.insert(b.end(), args.begin(), args.end());
   return b;
 }

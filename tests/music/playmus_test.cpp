@@ -37,11 +37,9 @@ TEST(SetTempo, TimerDivisor) {
     int32_t tempo;
     uint32_t divisor;
   } cases[] = {
-      {96, 500000, 6218},     // 500 x 1194 / 96
-      {120, 500000, 4975},
-      {96, 250000, 3109},
-      {24, 2000000, 65520},   // would be 99 500
-      {96, 5300000, 65520},   // 65 918
+      {96, 500000, 6218},                                              // 500 x 1194 / 96
+      {120, 500000, 4975},  {96, 250000, 3109}, {24, 2000000, 65520},  // would be 99 500
+      {96, 5300000, 65520},                                            // 65 918
       {0, 500000, 0},
   };
   for (const Case& c : cases) {
@@ -58,8 +56,18 @@ TEST(PlayMusic, FirstEventsSetUpVoicesAndTimerBeforeTheFirstNote) {
   for (int i = 0; i < 28; ++i) rec[i] = static_cast<uint8_t>(i % 8);
   Bytes inst = {0};
   inst.insert(inst.end(), rec.begin(), rec.end());
-  Bytes tune = Smf(Cat({{0}, Adlib(2, {1}), {0}, Adlib(1, inst), {0}, Adlib(3, {4}), {0}, Tempo(250000),
-                        {0, 0x90, 72, 127}, {96, 0x80, 72, 0}, {0}, EndOfTrack()}));
+  Bytes tune = Smf(Cat({{0},
+                        Adlib(2, {1}),
+                        {0},
+                        Adlib(1, inst),
+                        {0},
+                        Adlib(3, {4}),
+                        {0},
+                        Tempo(250000),
+                        {0, 0x90, 72, 127},
+                        {96, 0x80, 72, 0},
+                        {0},
+                        EndOfTrack()}));
   EXPECT_EQ(p.play(tune), 1);
   EXPECT_TRUE(p.s.voices.percussive);
   EXPECT_EQ(p.s.player.playerTopVoice, 10);
@@ -151,7 +159,8 @@ TEST(PlayMusic, ChannelsElevenToFifteenAreSkippedWithTheirData) {
                             {0, 0xDF, 77},       // channel 15 pressure: one data byte
                             {0, 0xEE, 0, 64},    // channel 14 bend
                             {0, 0x90, 64, 110},  // channel 0 note-on
-                            {96}, EndOfTrack()}))),
+                            {96},
+                            EndOfTrack()}))),
             1);
   EXPECT_TRUE(p.keyOn(0));
   EXPECT_EQ(p.s.voices.voiceNote[0], 52);
@@ -162,16 +171,19 @@ TEST(PlayMusic, ChannelsElevenToFifteenAreSkippedWithTheirData) {
 
 TEST(PlayMusic, PressureBendAndIgnoredEvents) {
   Player p;
-  ASSERT_EQ(p.play(Smf(Cat({{0}, Adlib(3, {2}),
+  ASSERT_EQ(p.play(Smf(Cat({{0},
+                            Adlib(3, {2}),
                             {0, 0x91, 69, 127},
-                            {0, 0xB1, 7, 100},    // controller: ignored
-                            {0, 0xC1, 3},         // program: ignored
-                            {0, 0xF0, 2, 1, 2},   // system exclusive, length 2
-                            {0, 0xF2, 1, 1},      // system common: two bytes
-                            {0}, {0xFF, 0x01, 3, 'a', 'b', 'c'},
-                            {0, 0xD1, 64},        // channel pressure
+                            {0, 0xB1, 7, 100},   // controller: ignored
+                            {0, 0xC1, 3},        // program: ignored
+                            {0, 0xF0, 2, 1, 2},  // system exclusive, length 2
+                            {0, 0xF2, 1, 1},     // system common: two bytes
+                            {0},
+                            {0xFF, 0x01, 3, 'a', 'b', 'c'},
+                            {0, 0xD1, 64},  // channel pressure
                             {0, 0xE1, 0x7F, 0x7F},
-                            {96}, EndOfTrack()}))),
+                            {96},
+                            EndOfTrack()}))),
             1);
   EXPECT_EQ(p.s.voices.voiceLevel[1], 64);
   EXPECT_EQ(p.s.player.channelVelocity[1], 64);
@@ -204,9 +216,20 @@ TEST(PlayMusic, ANewTuneSilencesTheOld) {
 // Bytes of the tune are all that is read: a tune cut anywhere plays what it
 // has and then ends as if its End of Track had come.
 TEST(PlayMusic, TruncatedTunesEndSafely) {
-  Bytes full = Smf(Cat({{0}, Adlib(2, {1}), {0}, Tempo(300000), {0, 0x90, 60, 100}, {20, 0x80, 60, 0},
-                        {20, 0xE0, 0, 64}, {0}, {0xFF, 0x7F, 3, 1, 2, 3}, {0, 0xF0, 3, 1, 2, 3},
-                        {20, 0x96, 36, 127}, {0x81, 0x00, 0x96, 36, 0}, {10}, EndOfTrack()}));
+  Bytes full = Smf(Cat({{0},
+                        Adlib(2, {1}),
+                        {0},
+                        Tempo(300000),
+                        {0, 0x90, 60, 100},
+                        {20, 0x80, 60, 0},
+                        {20, 0xE0, 0, 64},
+                        {0},
+                        {0xFF, 0x7F, 3, 1, 2, 3},
+                        {0, 0xF0, 3, 1, 2, 3},
+                        {20, 0x96, 36, 127},
+                        {0x81, 0x00, 0x96, 36, 0},
+                        {10},
+                        EndOfTrack()}));
   for (size_t n = 0; n <= full.size(); ++n) {
     Player p;
     Bytes cut(full.begin(), full.begin() + static_cast<long>(n));
@@ -250,8 +273,12 @@ TEST(PlayMusic, OverlongDeltaTimesNeitherOverflowNorStall) {
   // Eleven continuation bytes and a last one; then a delta of 2^28-1 ticks
   // (far beyond a 16-bit countdown: the next event follows on the next tick).
   Bytes eleven(11, 0xFF);
-  ASSERT_EQ(p.play(Smf(Cat({{0, 0x90, 60, 100}, eleven, {0x00, 0x80, 60, 0}, {0xFF, 0xFF, 0xFF, 0x7F, 0x91, 62, 90},
-                            {10}, EndOfTrack()}))),
+  ASSERT_EQ(p.play(Smf(Cat({{0, 0x90, 60, 100},
+                            eleven,
+                            {0x00, 0x80, 60, 0},
+                            {0xFF, 0xFF, 0xFF, 0x7F, 0x91, 62, 90},
+                            {10},
+                            EndOfTrack()}))),
             1);
   p.run(0.5);
   EXPECT_EQ(p.status(), 0);

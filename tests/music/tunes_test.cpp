@@ -30,7 +30,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 struct Library {
   std::string dir;
   ProgramRig r;
-  explicit Library(bool withMusic = true, pc::MachineConfig config = {}) : dir(testsupport::MakeTempDir("music")), r(config) {
+  explicit Library(bool withMusic = true, pc::MachineConfig config = {})
+      : dir(testsupport::MakeTempDir("music")), r(config) {
     fs::create_directories(fs::path(dir) / "QUIB");
     if (withMusic) fs::copy_file(BuiltMusic(), fs::path(dir) / "QUIB" / "Music.000");
     r.m.dos.mount('C', dir, false);
@@ -93,10 +94,10 @@ void ExpectBox(const ProgramRig& r, const std::string& number) {
   struct Probe {
     int x, y, colour;
   } probes[] = {
-      {169, 450, 7}, {195, 450, 7}, {169, 474, 7}, {182, 450, 7}, {169, 462, 7},  // light outer edge
-      {195, 474, 15}, {195, 462, 15}, {182, 474, 15},                              // white outer fill
-      {173, 454, 0}, {190, 454, 0}, {173, 469, 0}, {182, 454, 0}, {173, 462, 0},   // dark inner top, left
-      {191, 470, 7}, {182, 470, 7}, {191, 462, 7}, {173, 470, 7}, {191, 454, 7},   // light inner bottom, right
+      {169, 450, 7},  {195, 450, 7},  {169, 474, 7},  {182, 450, 7}, {169, 462, 7},  // light outer edge
+      {195, 474, 15}, {195, 462, 15}, {182, 474, 15},                                // white outer fill
+      {173, 454, 0},  {190, 454, 0},  {173, 469, 0},  {182, 454, 0}, {173, 462, 0},  // dark inner top, left
+      {191, 470, 7},  {182, 470, 7},  {191, 462, 7},  {173, 470, 7}, {191, 454, 7},  // light inner bottom, right
       {171, 452, 15}, {193, 472, 15},
   };
   for (const Probe& p : probes) EXPECT_EQ(r.px(p.x, p.y), p.colour) << p.x << "," << p.y;

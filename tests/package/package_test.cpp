@@ -23,7 +23,7 @@ bool MainScreen(const std::string& launcher, const std::string& dir, const std::
   testsupport::WriteFile(script, "wait 6\nshot " + shot + "\nquit\n");
   std::string out;
   int rc = testsupport::Run({launcher, "--headless", "--drive-c", dir + "/" + name + "-c", "--script", script}, &out,
-               {"HOME=" + dir}, 120000);
+                            {"HOME=" + dir}, 120000);
   int w = 0, h = 0;
   if (rc != 0 || !ReadPng(shot, rgb, w, h) || w != 640 || h != 480) {
     why = launcher + " exited " + std::to_string(rc) + " without a 640 x 480 picture: " + out;
@@ -35,8 +35,9 @@ bool MainScreen(const std::string& launcher, const std::string& dir, const std::
 TEST(Package, UnpackedItRunsToTheMainScreenLikeTheBuild) {
   const std::string dir = testsupport::MakeTempDir("quibpackage");
   std::string out;
-  ASSERT_EQ(testsupport::Run({QUIB_CPACK, "-G", "DEB", "-B", dir + "/out", "--config", std::string(QUIB_BUILD_DIR) +
-                 "/CPackConfig.cmake"}, &out, {}, 400000),
+  ASSERT_EQ(testsupport::Run({QUIB_CPACK, "-G", "DEB", "-B", dir + "/out", "--config",
+                              std::string(QUIB_BUILD_DIR) + "/CPackConfig.cmake"},
+                             &out, {}, 400000),
             0)
       << out;
   std::string deb;
@@ -86,8 +87,8 @@ TEST(Package, UnpackedItRunsToTheMainScreenLikeTheBuild) {
   // from the build's: a file only the unpacked root holds reaches drive C.
   testsupport::WriteFile(installed.string() + "/QUIB/MARK.TXT", "x");
   testsupport::WriteFile(dir + "/mark.txt", "wait 0.1\nquit\n");
-  ASSERT_EQ(testsupport::Run({launcher, "--headless", "--drive-c", dir + "/mark-c", "--script", dir + "/mark.txt"}, &out,
-                {"HOME=" + dir}, 60000),
+  ASSERT_EQ(testsupport::Run({launcher, "--headless", "--drive-c", dir + "/mark-c", "--script", dir + "/mark.txt"},
+                             &out, {"HOME=" + dir}, 60000),
             0)
       << out;
   EXPECT_TRUE(fs::exists(dir + "/mark-c/QUIB/MARK.TXT"));

@@ -1,5 +1,6 @@
 // An alias, once given, keeps naming the same host file or folder: while
 // names appear beside it, and in the next run, through the state folder.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,8 +8,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pc/dos.h"
 
@@ -110,8 +109,7 @@ TEST_F(Aliases, TheNextRunKeepsThemThroughTheStateFolder) {
   EXPECT_EQ(find(next, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
   EXPECT_EQ(readAll(next, "C:\\MYMUSI~1\\TRACK.MOD"), "collection");
   // Nothing of it on the drive: only the user's own files are there.
-  EXPECT_EQ(tree(c), (Names{"My Music", "My Music Collection", "My Music Collection/track.mod",
-                            "My Music/track.mod"}));
+  EXPECT_EQ(tree(c), (Names{"My Music", "My Music Collection", "My Music Collection/track.mod", "My Music/track.mod"}));
   EXPECT_FALSE(tree(state).empty());
 
   // A fresh state folder: the names follow from the host names alone, in

@@ -2,6 +2,7 @@
 // is spelt and however the host's links change while it runs, reads,
 // writes, lists or deletes anything outside it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pc/dos.h"
 
@@ -94,8 +93,10 @@ std::string snapshot(const std::string& dir) {
   std::string s;
   for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
     s += it->path().string();
-    if (it->is_symlink()) s += " -> " + fs::read_symlink(it->path()).string();
-    else if (it->is_regular_file()) s += " = " + get(it->path().string());
+    if (it->is_symlink())
+      s += " -> " + fs::read_symlink(it->path()).string();
+    else if (it->is_regular_file())
+      s += " = " + get(it->path().string());
     s += "\n";
   }
   return s;

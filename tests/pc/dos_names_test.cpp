@@ -1,13 +1,13 @@
 // The 8.3 name rules on their own: which host names keep their name, the
 // aliases of the others, and the wildcard fields.
+#include "pc/dos_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "pc/dos_names.h"
 
 namespace dn = pc::dosname;
 
@@ -118,13 +118,26 @@ struct MatchCase {
 
 TEST(DosNames, WildcardsMatchTheNameAndExtensionFields) {
   const MatchCase cases[] = {
-      {"*.MOD", "SONG.MOD", true},      {"*.MOD", "A.MOD", true},         {"*.MOD", "SONG.MO", false},
-      {"*.MOD", "MOD", false},          {"*", "README", true},            {"*", "SONG.MOD", false},
-      {"*.*", "SONG.MOD", true},        {"*.*", "README", true},          {"SONG?.MOD", "SONG.MOD", true},
-      {"SONG?.MOD", "SONG1.MOD", true}, {"SONG?.MOD", "SONG12.MOD", false}, {"S*X.MOD", "SONG.MOD", true},
-      {"????????.???", "A.B", true},    {"SONG.MOD", "SONG.MOD", true},   {"SONG.MOD", "SONG.MODX", true},
-      {"*.", "README", true},           {"*.", "A.TXT", false},           {"..", "..", true},
-      {"*.*", ".", true},               {"*.MOD", "..", false},
+      {"*.MOD", "SONG.MOD", true},
+      {"*.MOD", "A.MOD", true},
+      {"*.MOD", "SONG.MO", false},
+      {"*.MOD", "MOD", false},
+      {"*", "README", true},
+      {"*", "SONG.MOD", false},
+      {"*.*", "SONG.MOD", true},
+      {"*.*", "README", true},
+      {"SONG?.MOD", "SONG.MOD", true},
+      {"SONG?.MOD", "SONG1.MOD", true},
+      {"SONG?.MOD", "SONG12.MOD", false},
+      {"S*X.MOD", "SONG.MOD", true},
+      {"????????.???", "A.B", true},
+      {"SONG.MOD", "SONG.MOD", true},
+      {"SONG.MOD", "SONG.MODX", true},
+      {"*.", "README", true},
+      {"*.", "A.TXT", false},
+      {"..", "..", true},
+      {"*.*", ".", true},
+      {"*.MOD", "..", false},
   };
   for (const MatchCase& c : cases) {
     dn::Field p;

@@ -60,10 +60,12 @@ TEST_F(Replace, RefusesWhatDosWouldNotDelete) {
     uint16_t error;
   };
   const std::vector<Case> cases = {
-      {"read-only target", [](Replace& t) {
+      {"read-only target",
+       [](Replace& t) {
          t.put("RO.CFG", "kept");
          fs::permissions(t.host("RO.CFG"), fs::perms::owner_read);
-       }, "C:\\RO.CFG", err::kAccessDenied},
+       },
+       "C:\\RO.CFG", err::kAccessDenied},
       {"folder as target", [](Replace& t) { fs::create_directory(t.host("DIR.CFG")); }, "C:\\DIR.CFG",
        err::kAccessDenied},
       {"device as target", [](Replace&) {}, "C:\\NUL", err::kAccessDenied},
@@ -97,8 +99,8 @@ TEST_F(Replace, EveryStepOfASaveIsSeen) {
   EXPECT_TRUE(dos_.close(h, e));
   EXPECT_TRUE(dos_.replace("C:\\S.$$$", "C:\\S.CFG", e));
   EXPECT_TRUE(dos_.remove("C:\\S.CFG", e));
-  EXPECT_EQ(steps_, (std::vector<std::string>{"create", "write", "commit", "close", "replace", "commit folder",
-                                               "remove"}));
+  EXPECT_EQ(steps_,
+            (std::vector<std::string>{"create", "write", "commit", "close", "replace", "commit folder", "remove"}));
   // Reading changes nothing on the drive: no steps.
   put("R.TXT", "x");
   steps_.clear();

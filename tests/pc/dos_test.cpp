@@ -1,6 +1,9 @@
 // DOS file services over host folders, seen from a DOS program: what find
 // first/next report, what opens, what lands in the host folder.
+#include "pc/dos.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,10 +20,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "pc/dos.h"
 
 namespace fs = std::filesystem;
 using pc::Dos;
@@ -138,9 +137,8 @@ TEST_F(FolderWithLongNames, AliasesAreStableAndOpenTheirOwnHostFile) {
 }
 
 TEST_F(FolderWithLongNames, AttributeSelectsFoldersAndHiddenFiles) {
-  EXPECT_EQ(find(dos, "C:\\*.*", attr::kDirectory),
-            (Names{"ALPHA.MOD", "LONGSO~1.MOD", "MAKEFILE", "ZED.MOD", "ALPHA~1.MOD", "BETATW~1.MOD", "README.TXT",
-                   "SUB"}));
+  EXPECT_EQ(find(dos, "C:\\*.*", attr::kDirectory), (Names{"ALPHA.MOD", "LONGSO~1.MOD", "MAKEFILE", "ZED.MOD",
+                                                           "ALPHA~1.MOD", "BETATW~1.MOD", "README.TXT", "SUB"}));
   EXPECT_EQ(find(dos, "C:\\*.MOD", attr::kHidden),
             (Names{"HIDDEN~1.MOD", "ALPHA.MOD", "LONGSO~1.MOD", "ZED.MOD", "ALPHA~1.MOD", "BETATW~1.MOD"}));
   // "." and ".." exist in subfolders only, and only for folder searches.
@@ -155,8 +153,9 @@ TEST_F(FolderWithLongNames, AttributeSelectsFoldersAndHiddenFiles) {
 
 TEST_F(FolderWithLongNames, FindErrors) {
   const std::pair<const char*, uint16_t> cases[] = {
-      {"C:\\*.XM", err::kNoMoreFiles}, {"C:\\NOSUCH.MOD", err::kFileNotFound}, {"C:\\NODIR\\*.MOD", err::kPathNotFound},
-      {"C:\\ZED.MOD\\*.*", err::kPathNotFound}, {"Q:\\*.*", err::kInvalidDrive}, {"", err::kFileNotFound},
+      {"C:\\*.XM", err::kNoMoreFiles},          {"C:\\NOSUCH.MOD", err::kFileNotFound},
+      {"C:\\NODIR\\*.MOD", err::kPathNotFound}, {"C:\\ZED.MOD\\*.*", err::kPathNotFound},
+      {"Q:\\*.*", err::kInvalidDrive},          {"", err::kFileNotFound},
   };
   for (auto [spec, code] : cases) {
     uint16_t got = 0;
@@ -207,8 +206,9 @@ TEST_F(FolderWithLongNames, FindWorksOnASnapshotAndSeesHostChangesNextTime) {
 }
 
 TEST_F(DosTest, HostileHostNamesGetDistinctAliasesThatOpen) {
-  const std::vector<std::string> hosts = {"a:b\\c.mod", "caf\xe9.mod", std::string(200, 'x') + ".mod",
-                                          "tab\tname.mod", "\xff\xfe.mod", "two..dots.mod", "+.mod", "nul.mod"};
+  const std::vector<std::string> hosts = {"a:b\\c.mod",    "caf\xe9.mod",  std::string(200, 'x') + ".mod",
+                                          "tab\tname.mod", "\xff\xfe.mod", "two..dots.mod",
+                                          "+.mod",         "nul.mod"};
   for (const std::string& h : hosts) put(c + "/" + h, h);
   Names names = find(dos, "C:\\*.MOD", 0);
   ASSERT_EQ(names.size(), hosts.size());

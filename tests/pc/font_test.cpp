@@ -1,10 +1,11 @@
 // The video BIOS fonts: read from the console fonts, in code page 437, and
 // reachable through the far addresses that interrupt 10h hands out.
+#include "pc/font.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "pc/font.h"
 #include "pc/vga.h"
 
 namespace {
@@ -34,7 +35,8 @@ TEST(VgaFonts, StandardGlyphsInEveryFont) {
   Vga v;
   for (const FontCase& f : kFonts) {
     SCOPED_TRACE(f.name);
-    for (int code : {int('A'), int('z'), int('0'), int('~'), 1, 26, 27, 127}) EXPECT_GT(setBits(glyph(v, f, code), f.height), 0) << code;
+    for (int code : {int('A'), int('z'), int('0'), int('~'), 1, 26, 27, 127})
+      EXPECT_GT(setBits(glyph(v, f, code), f.height), 0) << code;
     EXPECT_EQ(setBits(glyph(v, f, 0), f.height), 0);
     EXPECT_EQ(setBits(glyph(v, f, ' '), f.height), 0);
     // Right and left arrows: different shapes.
@@ -88,7 +90,7 @@ TEST(VgaFonts, FontAddressesAndRomBounds) {
     size_t size;
   };
   const Case cases[] = {
-      {1, v.font8x16(), 4096}, {6, v.font8x16(), 4096}, {2, v.font8x14(), 3584},
+      {1, v.font8x16(), 4096}, {6, v.font8x16(), 4096},       {2, v.font8x14(), 3584},
       {3, v.font8x8(), 1024},  {4, v.font8x8() + 1024, 1024},
   };
   for (const Case& c : cases) {
@@ -140,10 +142,10 @@ TEST(VgaFonts, BuiltInSetsAreTheLoadersOverThePackage) {
 // PSF1 of two 2-row glyphs with a Unicode table: glyph 0 is 'B' and, through
 // a combining sequence, "e + acute"; glyph 1 is 'A'.
 std::vector<uint8_t> smallPsf1() {
-  return {0x36, 0x04, 0x02, 2,       // magic, mode: has table, 2-byte rows
-          0x11, 0x22, 0x33, 0x44,     // glyph 0 and 1 bitmaps
-          'B', 0, 0xFE, 0xFF, 'e', 0, 0x01, 0x03, 0xFF, 0xFF,  // glyph 0
-          'A', 0, 0xFF, 0xFF};
+  return {0x36, 0x04, 0x02, 2,                                     // magic, mode: has table, 2-byte rows
+          0x11, 0x22, 0x33, 0x44,                                  // glyph 0 and 1 bitmaps
+          'B',  0,    0xFE, 0xFF, 'e', 0, 0x01, 0x03, 0xFF, 0xFF,  // glyph 0
+          'A',  0,    0xFF, 0xFF};
 }
 
 TEST(VgaFonts, PsfParserReadsTablesAndRejectsDamage) {
@@ -166,7 +168,7 @@ TEST(VgaFonts, PsfParserReadsTablesAndRejectsDamage) {
     EXPECT_EQ(ok, n >= 4 + 512) << n;
   }
   const uint8_t junk[] = {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0,
-                          0xFF, 0xFF, 0xFF, 0x7F, 8, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+                          0xFF, 0xFF, 0xFF, 0x7F, 8, 0, 0, 0, 8,  0, 0, 0, 8, 0, 0, 0};
   pc::PsfFont g;
   EXPECT_FALSE(pc::ParsePsf(junk, sizeof junk, g));  // absurd glyph count
 }
@@ -174,10 +176,9 @@ TEST(VgaFonts, PsfParserReadsTablesAndRejectsDamage) {
 TEST(VgaFonts, Psf2ParserReadsUtf8Tables) {
   // Two glyphs of 2 rows, 6 pixels wide; glyph 0 is U+2554 (UTF-8, three
   // bytes) followed by a sequence, glyph 1 is 'x'.
-  std::vector<uint8_t> psf = {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0,
-                              2,    0,    0,    0,    2, 0, 0, 0, 2,  0, 0, 0, 6, 0, 0, 0,
-                              0xFC, 0x84, 0x48, 0x30,
-                              0xE2, 0x95, 0x94, 0xFE, 'a', 0xCC, 0x81, 0xFF, 'x', 0xFF};
+  std::vector<uint8_t> psf = {0x72, 0xB5, 0x4A, 0x86, 0,    0,    0,    0,    32,  0,    0,    0,    1,   0,   0, 0,
+                              2,    0,    0,    0,    2,    0,    0,    0,    2,   0,    0,    0,    6,   0,   0, 0,
+                              0xFC, 0x84, 0x48, 0x30, 0xE2, 0x95, 0x94, 0xFE, 'a', 0xCC, 0x81, 0xFF, 'x', 0xFF};
   pc::PsfFont f;
   ASSERT_TRUE(pc::ParsePsf(psf.data(), psf.size(), f));
   EXPECT_EQ(f.width, 6);

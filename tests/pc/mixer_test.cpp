@@ -1,3 +1,5 @@
+#include "pc/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/mixer.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ TEST(Mixer, RendersUpToTheFrameOfThePresent) {
 
 TEST(Mixer, TheFrameOfAnyMomentIsExact) {
   // Around the 10 ms steps and far beyond any session: floor(us * 44100 / 10^6).
-  const uint64_t moments[] = {9999,       10000,         10001,         19999,          20000,
-                              1234567891, 3600000000000, 1ull << 40,    (1ull << 62) + 7, UINT64_MAX / 2,
-                              UINT64_MAX - 1, UINT64_MAX};
+  const uint64_t moments[] = {
+      9999,           10000,          10001,     19999, 20000, 1234567891, 3600000000000, 1ull << 40, (1ull << 62) + 7,
+      UINT64_MAX / 2, UINT64_MAX - 1, UINT64_MAX};
   for (uint64_t us : moments) {
     pc::Clock clock(false);
     pc::Mixer mixer(clock);
@@ -130,12 +131,10 @@ TEST(Mixer, OutputIsAcCoupled) {
     double hz, amplitude;
     double minGain, maxGain;  // peak out / peak in over the last half second
   } cases[] = {
-      {0, 8000, 0, 0},           // an offset: gone
-      {0, -20000, 0, 0},
-      {1, 8000, 0, 0.25},        // well below the corner
-      {20, 8000, 0.94, 1.0},     // the lowest audible tones keep their level (-0.5 dB)
-      {100, 8000, 0.998, 1.001},
-      {1000, 8000, 0.999, 1.001},
+      {0, 8000, 0, 0},                                // an offset: gone
+      {0, -20000, 0, 0},         {1, 8000, 0, 0.25},  // well below the corner
+      {20, 8000, 0.94, 1.0},                          // the lowest audible tones keep their level (-0.5 dB)
+      {100, 8000, 0.998, 1.001}, {1000, 8000, 0.999, 1.001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hz);

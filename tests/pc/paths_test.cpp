@@ -2,6 +2,7 @@
 // by our own walk: the same answers for every kind of link, and neither
 // ever opens anything outside the root.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pc/dos_paths.h"
 
@@ -93,9 +92,9 @@ TEST_P(Beneath, LinksAreFollowedOnlyWhileTheyStayInside) {
       {"sub/f.txt", "f"},
       {"./sub//f.txt", "f"},
       {"inlink/f.txt", "f"},
-      {"abslink/f.txt", "f"},        // absolute, but inside by the root's name
-      {"filelink", "f"},             // the last component a link
-      {"sub/deeper/back", "f"},      // a link climbing within the drive
+      {"abslink/f.txt", "f"},    // absolute, but inside by the root's name
+      {"filelink", "f"},         // the last component a link
+      {"sub/deeper/back", "f"},  // a link climbing within the drive
       {"sub/up/sub/f.txt", "f"},
       {"here/here/sub/deeper/g.txt", "g"},
       {"abslink/deeper/back", "f"},
@@ -105,7 +104,7 @@ TEST_P(Beneath, LinksAreFollowedOnlyWhileTheyStayInside) {
       {"outabs/passwd", "<EXDEV>"},
       {"outrel/s.txt", "<EXDEV>"},
       {"outfile", "<EXDEV>"},
-      {"chain/f.txt", "<EXDEV>"},    // leads back in, but by way of a link outside
+      {"chain/f.txt", "<EXDEV>"},  // leads back in, but by way of a link outside
       {"loop", "<ELOOP>"},
       {"loop/x", "<ELOOP>"},
       {"nothere", "<ENOENT>"},
@@ -234,7 +233,7 @@ TEST(LocalClock, AgreesWithTheCLibrary) {
     tzset();
     pc::dospath::LocalClock clock;
     std::vector<time_t> times;
-    for (time_t t = 1774744200; t < 1774744200 + 4 * 3600; t += 7) times.push_back(t);  // 2026-03-29 00:30 UTC on
+    for (time_t t = 1774744200; t < 1774744200 + 4 * 3600; t += 7) times.push_back(t);   // 2026-03-29 00:30 UTC on
     for (time_t t = 1791939000; t < 1791939000 + 4 * 3600; t += 13) times.push_back(t);  // 2026-10-14
     uint32_t seed = 7;
     for (int i = 0; i < 2000; ++i) {

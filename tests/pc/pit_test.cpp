@@ -1,7 +1,8 @@
+#include "pc/pit.h"
+
 #include <gtest/gtest.h>
 
 #include "pc/clock.h"
-#include "pc/pit.h"
 
 namespace {
 
@@ -16,11 +17,10 @@ TEST(Pit, CountsPeriodsOfTheDivisor) {
     uint32_t divisor;
     uint64_t us, expected;
   } cases[] = {
-      {0, 1000000, 18},         // 65 536: the BIOS clock
-      {6218, 1000000, 191},     // 191.89 Hz
-      {6218, 10000000, 1918},
-      {1193, 1000000, 1000},    // 1000.15 Hz
-      {65520, 3600000000, 65559},  // 65 559.45
+      {0, 1000000, 18},                                   // 65 536: the BIOS clock
+      {6218, 1000000, 191},                               // 191.89 Hz
+      {6218, 10000000, 1918},     {1193, 1000000, 1000},  // 1000.15 Hz
+      {65520, 3600000000, 65559},                         // 65 559.45
       {1, 1000000, 1193182},
   };
   for (const Case& c : cases) {
@@ -51,7 +51,7 @@ TEST(Pit, AskingOftenDoesNotDrift) {
 TEST(Pit, NewDivisorRestartsThePhase) {
   pc::Clock clock(false);
   pc::Pit pit(clock);
-  Load(pit, 11932);  // 100 Hz
+  Load(pit, 11932);        // 100 Hz
   clock.advanceTo(15000);  // 1.5 periods
   EXPECT_EQ(pit.takeInterrupts(), 1u);
   Load(pit, 11932);  // the half period is lost: counting starts over

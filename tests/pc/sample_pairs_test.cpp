@@ -1,21 +1,44 @@
 // The paired sample arithmetic gives exactly what lround and std::clamp give
 // one sample at a time: the halves, the values next to them, the ends of the
 // 16-bit range, and a spread of ordinary samples.
+#include "pc/sample_pairs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
-#include "pc/sample_pairs.h"
-
 namespace {
 
 std::vector<double> Values() {
-  std::vector<double> v = {0.0,     -0.0,     0.5,     -0.5,     1.5,      -1.5,     2.5,      -2.5,
-                           0.49999999999999994,  -0.49999999999999994, 0.5000000000000001, -0.5000000000000001,
-                           32766.5, 32767.0,  32767.4, 32767.5,  32768.0,  -32767.5, -32768.0, -32768.5,
-                           -32769.0, 40000.7, -40000.7, 1e9 + 0.5, -1e9 - 0.5, 123.25,  -123.75};
+  std::vector<double> v = {0.0,
+                           -0.0,
+                           0.5,
+                           -0.5,
+                           1.5,
+                           -1.5,
+                           2.5,
+                           -2.5,
+                           0.49999999999999994,
+                           -0.49999999999999994,
+                           0.5000000000000001,
+                           -0.5000000000000001,
+                           32766.5,
+                           32767.0,
+                           32767.4,
+                           32767.5,
+                           32768.0,
+                           -32767.5,
+                           -32768.0,
+                           -32768.5,
+                           -32769.0,
+                           40000.7,
+                           -40000.7,
+                           1e9 + 0.5,
+                           -1e9 - 0.5,
+                           123.25,
+                           -123.75};
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> d(-70000.0, 70000.0);
   for (int i = 0; i < 2000; ++i) v.push_back(d(rng));

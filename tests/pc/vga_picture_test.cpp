@@ -102,10 +102,22 @@ TEST(VgaPicture, EveryVisibleChangeBumpsTheCounter) {
       {"writeMem", [](Vga& g) { g.writeMem(5, 1); }},
       {"putPixel", [](Vga& g) { g.putPixel(1, 1, 3); }},
       {"fillRect", [](Vga& g) { g.fillRect(0, 0, 9, 9, 2); }},
-      {"palette", [](Vga& g) { g.setPaletteEntry(2, Rgb6{1, 1, 1}); }},
-      {"dac", [](Vga& g) { g.out8(0x3C8, 1); g.out8(0x3C9, 1); g.out8(0x3C9, 1); g.out8(0x3C9, 1); }},
+      {"palette",
+       [](Vga& g) {
+         g.setPaletteEntry(2, Rgb6{1, 1, 1});
+       }},
+      {"dac",
+       [](Vga& g) {
+         g.out8(0x3C8, 1);
+         g.out8(0x3C9, 1);
+         g.out8(0x3C9, 1);
+         g.out8(0x3C9, 1);
+       }},
       {"teletype", [](Vga& g) { g.teletype('x', 15); }},
-      {"cell", [](Vga& g) { g.setCell(0, 0, {'a', 0x1F}); }},
+      {"cell",
+       [](Vga& g) {
+         g.setCell(0, 0, {'a', 0x1F});
+       }},
   };
   for (const Case& c : cases) {
     uint64_t before = v.changeCount();
@@ -134,7 +146,7 @@ TEST(VgaPicture, RenderSizesAndTextColours) {
   EXPECT_EQ(px.size(), 640u * 400u);
   EXPECT_EQ(px[size_t(16 + 5) * 640 + 2 * 8 + 3], 0xFFFF55u);  // yellow 63,63,21
   EXPECT_EQ(px[size_t(16 + 5) * 640 + 3 * 8 + 3], 0x0000AAu);  // blue 0,0,42
-  EXPECT_EQ(px[0], 0u);  // blank cells are black
+  EXPECT_EQ(px[0], 0u);                                        // blank cells are black
 }
 
 }  // namespace

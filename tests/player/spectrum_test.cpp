@@ -1,11 +1,11 @@
 // The analyser's bands: a steady tone reads at its level in the band that
 // holds its frequency and far below it two bands away; silence reads -120.
+#include "player/spectrum.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "player/spectrum.h"
 
 namespace {
 

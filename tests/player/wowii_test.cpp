@@ -208,7 +208,8 @@ double Treble(const std::vector<int16_t>& s) {
   // The third difference of the left channel: a high-pass that rises by
   // 18 dB an octave, so the treble decides it.
   double sum = 0;
-  for (size_t i = 6; i < s.size(); i += 2) sum += std::pow(double(s[i]) - 3.0 * s[i - 2] + 3.0 * s[i - 4] - s[i - 6], 2);
+  for (size_t i = 6; i < s.size(); i += 2)
+    sum += std::pow(double(s[i]) - 3.0 * s[i - 2] + 3.0 * s[i - 4] - s[i - 6], 2);
   return sum;
 }
 

@@ -20,11 +20,11 @@ namespace {
 
 struct RedirectCase {
   const char* what;
-  const char* frequency, *interrupt, *dmaBuffer;  // in QUIB.CFG before the session
-  const char* setup;                                // typed in Setup's first field, or none
-  const char* panel;                                // the panel's frequency line before the run
-  const char* options;                              // the player line's options
-  const char* savedFrequency;                       // QUIB.CFG's second line afterwards
+  const char *frequency, *interrupt, *dmaBuffer;  // in QUIB.CFG before the session
+  const char* setup;                              // typed in Setup's first field, or none
+  const char* panel;                              // the panel's frequency line before the run
+  const char* options;                            // the player line's options
+  const char* savedFrequency;                     // QUIB.CFG's second line afterwards
 };
 
 class RedirectInSettings : public ::testing::TestWithParam<RedirectCase> {
@@ -49,8 +49,8 @@ TEST_P(RedirectInSettings, NeverReachTheBatchLine) {
   t.interrupt = rc.interrupt;
   t.dmaBuffer = rc.dmaBuffer;
   // Written by hand: byte for byte, no quoting.
-  const std::string file = "C:\\\r\n" + t.frequency + "\r\n" + t.interrupt + "\r\n" + t.dmaBuffer +
-                           "\r\nSB PRO\r\nOff\r\nOff\r\n";
+  const std::string file =
+      "C:\\\r\n" + t.frequency + "\r\n" + t.interrupt + "\r\n" + t.dmaBuffer + "\r\nSB PRO\r\nOff\r\nOff\r\n";
   testsupport::WriteFile(c_ + "/QUIB/QUIB.CFG", file);
 
   std::string script = "wait 1\n";
@@ -83,22 +83,20 @@ TEST_P(RedirectInSettings, NeverReachTheBatchLine) {
   EXPECT_TRUE(seen["panel"] && seen["end"]) << "a check never ran";
 
   const std::string batch = testsupport::ReadFile(c_ + "/QUIB/0.BAT");
-  EXPECT_NE(batch.find(std::string("\r\nWowii C:\\SONGA.MOD ") + rc.options + " >nul\r\n"), std::string::npos)
-      << batch;
+  EXPECT_NE(batch.find(std::string("\r\nWowii C:\\SONGA.MOD ") + rc.options + " >nul\r\n"), std::string::npos) << batch;
   const std::string cfg = testsupport::ReadFile(c_ + "/QUIB/QUIB.CFG");
   ASSERT_FALSE(cfg.empty()) << "QUIB.CFG emptied by a redirection";
   EXPECT_EQ(quib::ParseFields(cfg, 7).at(1), rc.savedFrequency);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RedirectInSettings,
-    ::testing::Values(
-        RedirectCase{"TypedInSetup", "16000", "5", "16000", "22050 >QUIB.CFG", "22050 QUIB.CFG",
-                     "/H:22050 QUIB.CFG /I:5 /B:16000 /PRO", "22050 QUIB.CFG"},
-        RedirectCase{"HandEditedFile", "22050 >QUIB.CFG", "5|MORE", "<IN 31000", "", "22050 ", "/H:22050  /I:5 /B: /PRO",
-                     "22050 >QUIB.CFG"},
-        RedirectCase{"HandEditedThenSetup", "22050 >QUIB.CFG", "7", "31000", "44100", "44100",
-                     "/H:44100 /I:7 /B:31000 /PRO", "44100"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, RedirectInSettings,
+                         ::testing::Values(RedirectCase{"TypedInSetup", "16000", "5", "16000", "22050 >QUIB.CFG",
+                                                        "22050 QUIB.CFG", "/H:22050 QUIB.CFG /I:5 /B:16000 /PRO",
+                                                        "22050 QUIB.CFG"},
+                                           RedirectCase{"HandEditedFile", "22050 >QUIB.CFG", "5|MORE", "<IN 31000", "",
+                                                        "22050 ", "/H:22050  /I:5 /B: /PRO", "22050 >QUIB.CFG"},
+                                           RedirectCase{"HandEditedThenSetup", "22050 >QUIB.CFG", "7", "31000", "44100",
+                                                        "44100", "/H:44100 /I:7 /B:31000 /PRO", "44100"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

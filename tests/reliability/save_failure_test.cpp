@@ -7,11 +7,11 @@
 #include <map>
 
 #include "host/session.h"
-#include "support/soak_user.h"
 #include "pc/machine.h"
 #include "settings/config.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
+#include "support/soak_user.h"
 
 namespace fs = std::filesystem;
 
@@ -78,19 +78,21 @@ TEST_F(SaveFailure, SetupSaysSoAndTheRunKeepsTheNewValues) {
       "key Enter\nwait 0.5\nshot note\nwait 2\nshot after\nkey Space\nwait 1\nshot panel\n"
       "move 40 42\nclick\nwait 1\nmove 40 69\nclick\nwait 1\nmove 40 410\nclick\nwait 40\nshot end\nquit\n";
   run(script, {
-      {"note", ExpectNote},
-      {"after", ExpectNoNote},
-      {"panel", [](pc::Machine& m) {
-         std::string why;
-         EXPECT_TRUE(quibrig::TextAt(m, 430, 390, "Frequency: 11025", 7, 9, true, 8, &why)) << why;
-       }},
-      {"end", [](pc::Machine& m) {
-         std::string why;
-         EXPECT_TRUE(quibrig::TextAt(m, 12, 34, "SONGA   ", 6, 15, false, 8, &why) ||
-                     quibrig::TextAt(m, 12, 34, "SONGA", 11, -1, false, 8, &why))
-             << "back on the main screen after the run: " << why;
-       }},
-  });
+                  {"note", ExpectNote},
+                  {"after", ExpectNoNote},
+                  {"panel",
+                   [](pc::Machine& m) {
+                     std::string why;
+                     EXPECT_TRUE(quibrig::TextAt(m, 430, 390, "Frequency: 11025", 7, 9, true, 8, &why)) << why;
+                   }},
+                  {"end",
+                   [](pc::Machine& m) {
+                     std::string why;
+                     EXPECT_TRUE(quibrig::TextAt(m, 12, 34, "SONGA   ", 6, 15, false, 8, &why) ||
+                                 quibrig::TextAt(m, 12, 34, "SONGA", 11, -1, false, 8, &why))
+                         << "back on the main screen after the run: " << why;
+                   }},
+              });
   EXPECT_EQ(testsupport::ReadFile(cfg()), quib::SettingsFileText(OldSettings())) << "the read-only file as it was";
   // The batch file of the second song, written by the restarted program.
   const std::string batch = testsupport::ReadFile(c_ + "/QUIB/0.BAT");

@@ -24,12 +24,12 @@
 #include "flow/recover.h"
 #include "flow/state.h"
 #include "host/session.h"
-#include "support/soak_user.h"
 #include "pc/machine.h"
 #include "settings/config.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
 #include "support/scripted_host.h"
+#include "support/soak_user.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +73,8 @@ std::vector<std::string> TempFiles(const std::string& root) {
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;
-  for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(text.substr(at, nl - at));
+  for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(text.substr(at, nl - at));
   return lines;
 }
 
@@ -105,7 +106,8 @@ class SaveKill : public ::testing::Test {
   int launch(const std::string& script, const std::vector<std::string>& faults) {
     const std::string file = root_ + "/script.txt";
     testsupport::WriteFile(file, script);
-    std::vector<std::string> argv = {QUIB_TESTLAUNCHER, "--headless", "--drive-c", c_, "--run", "QUIB X", "--script", file};
+    std::vector<std::string> argv = {QUIB_TESTLAUNCHER, "--headless", "--drive-c", c_,
+                                     "--run",           "QUIB X",     "--script",  file};
     argv.insert(argv.end(), faults.begin(), faults.end());
     return testsupport::Run(argv, nullptr, {}, 60000);
   }
@@ -155,7 +157,8 @@ bool Shows(pc::Machine& m, const quib::Settings& t, std::string* why) {
   std::string cell = first;
   cell.resize(8, ' ');
   return quibrig::TextAt(m, 430, 390, "Frequency: " + t.frequency, 7, 9, true, 8, why) &&
-         (quibrig::TextAt(m, 12, 34, cell, 6, 15, false, 8, why) || quibrig::TextAt(m, 12, 34, first, 11, -1, false, 8, why));
+         (quibrig::TextAt(m, 12, 34, cell, 6, 15, false, 8, why) ||
+          quibrig::TextAt(m, 12, 34, first, 11, -1, false, 8, why));
 }
 
 TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
@@ -187,9 +190,12 @@ TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
     int which = -1;
     nextStart([&](pc::Machine& m) {
       std::string whyOld, whyNew;
-      if (Shows(m, before, &whyOld)) which = 0;
-      else if (Shows(m, after, &whyNew)) which = 1;
-      else ADD_FAILURE() << "neither the old nor the new settings on the screen: " << whyOld << " / " << whyNew;
+      if (Shows(m, before, &whyOld))
+        which = 0;
+      else if (Shows(m, after, &whyNew))
+        which = 1;
+      else
+        ADD_FAILURE() << "neither the old nor the new settings on the screen: " << whyOld << " / " << whyNew;
     });
     const std::string text = testsupport::ReadFile(cfg());
     EXPECT_TRUE(text == quib::SettingsFileText(before) || text == quib::SettingsFileText(after)) << text;
@@ -199,7 +205,8 @@ TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
       if (!fs::exists(c_ + f)) continue;
       ++playFilesSeen;
       const std::string data = testsupport::ReadFile(c_ + f);
-      EXPECT_TRUE(data == "SONGA\r\n" || (data.rfind("Echo off\r\n", 0) == 0 && Lines(data).size() == 3)) << f << ": " << data;
+      EXPECT_TRUE(data == "SONGA\r\n" || (data.rfind("Echo off\r\n", 0) == 0 && Lines(data).size() == 3))
+          << f << ": " << data;
     }
     // Once the file has taken the old one's place, the new settings stay.
     if (n >= replaced && quib::SettingsFileText(before) != quib::SettingsFileText(after)) {
@@ -277,9 +284,12 @@ TEST_F(SaveKill, KilledAtRandomWhileSavingOverAndOver) {
     quib::RecoverInterruptedSaves(next.s);
     quib::LoadSettings(next.s, next.s.configFile);
     const std::string read = quib::SettingsFileText(next.s.settings);
-    if (read == quib::SettingsFileText(a)) ++oldSeen;
-    else if (read == quib::SettingsFileText(b)) ++newSeen;
-    else ++lost;
+    if (read == quib::SettingsFileText(a))
+      ++oldSeen;
+    else if (read == quib::SettingsFileText(b))
+      ++newSeen;
+    else
+      ++lost;
     if (!TempFiles(c_).empty()) ++stray;
   }
   munmap(saves, sizeof(std::atomic<long>));

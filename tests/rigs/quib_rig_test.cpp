@@ -1,9 +1,9 @@
 // The whole-run rig itself: a check on its timeline that no run reaches is a
 // failure of the test, never a silent pass.
+#include "support/quib_rig.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
-#include "support/quib_rig.h"
 
 namespace {
 

@@ -44,8 +44,8 @@ double WorstSecondMean(const Sound& s, double& at) {
 TEST(HandOffSound, PlayAndQuitWhileNotesSoundEndSilent) {
   struct Case {
     const char* name;
-    double at;           // when the button is pressed, music playing
-    const char* press;   // the clicks
+    double at;          // when the button is pressed, music playing
+    const char* press;  // the clicks
   } cases[] = {
       // Moments at which the held notes of tunes 1 and 2 used to freeze into a thump.
       {"play run at 5 s", 5.0, "move 32 40\nclick\nmove 40 410\nclick"},  // tag the silent song, Play Song

@@ -120,7 +120,9 @@ TEST(RecordedMusic, TheMainScreenPlaysTuneOneAtItsTempoAndPitches) {
     ++pitched;
     const bool ok = p0 > 4 * lo && p0 > 4 * hi;
     right += ok;
-    if (!ok) std::printf("note %d at %.3f: %.1f dB, %.1f dB\n", n.key, n.at, 10 * std::log10(p0 / lo), 10 * std::log10(p0 / hi));
+    if (!ok)
+      std::printf("note %d at %.3f: %.1f dB, %.1f dB\n", n.key, n.at, 10 * std::log10(p0 / lo),
+                  10 * std::log10(p0 / hi));
   }
   EXPECT_GE(pitched, 20);
   EXPECT_GE(right, pitched * 9 / 10);

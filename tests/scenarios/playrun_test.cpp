@@ -40,15 +40,14 @@ TEST(RecordedPlayRun, ThreeSongsAcrossTwoPagesAreRecordedInOrderWithThePausesBet
     testsupport::WriteFile(c + name, Filler(i));
   }
   const double end = 160;
-  const std::string script = scenario::TimedScript(
-      {{1.0, ClickCell(2)},          // ELISE
-       {1.2, "move 46 372\nclick"},  // next page
-       {1.6, ClickCell(7)},          // GREENSL
-       {1.8, ClickCell(9)},          // MINUET
-       {1.9, "shot page1.png"},
-       {2.0, "move 40 410\nclick"},  // Play Song
-       {end - 0.5, "shot end.png"}},
-      end, 0.25);
+  const std::string script = scenario::TimedScript({{1.0, ClickCell(2)},          // ELISE
+                                                    {1.2, "move 46 372\nclick"},  // next page
+                                                    {1.6, ClickCell(7)},          // GREENSL
+                                                    {1.8, ClickCell(9)},          // MINUET
+                                                    {1.9, "shot page1.png"},
+                                                    {2.0, "move 40 410\nclick"},  // Play Song
+                                                    {end - 0.5, "shot end.png"}},
+                                                   end, 0.25);
   host::SessionOptions o = scenario::Options(c, script, dir.path + "/run.wav");
   o.tail = "X";
   bool page1Seen = false, endSeen = false;

@@ -112,8 +112,7 @@ inline Sound RenderAlone(const std::string& module, double seconds) {
   const std::string c = dir.path + "/c";
   fs::create_directories(c + "/QUIB");
   fs::copy_file(DemoDir() + "/" + module, c + "/SONG.MOD");
-  testsupport::WriteFile(c + "/QUIB/0.BAT",
-                         "Echo off\r\nWowii C:\\SONG.MOD /H:22000 /I:7 /B:31000 /PRO >nul\r\n");
+  testsupport::WriteFile(c + "/QUIB/0.BAT", "Echo off\r\nWowii C:\\SONG.MOD /H:22000 /I:7 /B:31000 /PRO >nul\r\n");
   host::SessionOptions o = Options(c, "wait " + std::to_string(seconds) + "\n", dir.path + "/song.wav");
   o.startQuib = false;
   o.firstCommand = "0";
@@ -133,11 +132,10 @@ struct Step {
 // What the screen showed at a moment.
 struct Look {
   enum Kind { Text, Title, Main, Pause, Other } kind = Other;
-  double at = 0;      // emulated seconds
-  char digit = 0;     // Pause: the countdown's digit
+  double at = 0;         // emulated seconds
+  char digit = 0;        // Pause: the countdown's digit
   int song = 0, of = 0;  // Pause: "Song (song of of)"
 };
-
 
 inline Look LookAt(pc::Machine& m) {
   Look l;
@@ -217,8 +215,10 @@ inline Watched RunWatched(host::SessionOptions o,
                           const std::function<void(const std::string&, pc::Machine&)>& also = nullptr) {
   Watched w;
   o.onShot = [&](const std::string& file, pc::Machine& m) {
-    if (file == "look.png") w.looks.push_back(LookAt(m));
-    else if (also) also(file, m);
+    if (file == "look.png")
+      w.looks.push_back(LookAt(m));
+    else if (also)
+      also(file, m);
   };
   w.result = host::RunSession(o);
   return w;
@@ -324,7 +324,8 @@ inline Sound Clip(int n) {
     const size_t body = p + 4;
     if (type == 1 && size >= 2) {
       rate = 1e6 / (256 - v[body]);
-      for (size_t i = body + 2; i < std::min(len, body + size); ++i) at8.push_back(v[i] - 128.0f), rates.push_back(rate);
+      for (size_t i = body + 2; i < std::min(len, body + size); ++i)
+        at8.push_back(v[i] - 128.0f), rates.push_back(rate);
     } else if (type == 2) {
       for (size_t i = body; i < std::min(len, body + size); ++i) at8.push_back(v[i] - 128.0f), rates.push_back(rate);
     } else if (type == 3 && size >= 3) {
@@ -427,16 +428,16 @@ inline std::vector<double> Peaks(const std::vector<double>& match, double thresh
 // ---- The notes of a tune of Music.000 ----
 
 struct Note {
-  double at;     // seconds from the tune's start
+  double at;  // seconds from the tune's start
   int channel;
-  int key;       // MIDI note number, 69 = A 440 Hz
+  int key;  // MIDI note number, 69 = A 440 Hz
   int velocity;
   double length;  // seconds until its note-off (or the next note-on there)
 };
 
 struct Tune {
   int division = 0;
-  int tempo = 500000;  // the first tempo, microseconds per quarter note
+  int tempo = 500000;       // the first tempo, microseconds per quarter note
   bool percussive = false;  // an AdLib rhythm-mode event came first
   std::vector<Note> notes;  // note-ons, in time order
 };
@@ -445,10 +446,10 @@ struct Tune {
 // note-ons in seconds, with every tempo change applied, up to `until`
 // seconds.
 inline Tune ReadTune(int n, double until) {
-  static constexpr size_t kLength[39] = {
-      0,     46651, 25596, 7072,  19501, 20552, 8267,  23549, 14444, 22410, 21227, 24563, 3681,  16313,
-      11471, 17608, 13774, 25388, 14926, 33408, 33612, 20511, 11925, 10718, 17321, 26767, 14617, 18793,
-      5820,  41744, 12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
+  static constexpr size_t kLength[39] = {0,     46651, 25596, 7072,  19501, 20552, 8267,  23549, 14444, 22410,
+                                         21227, 24563, 3681,  16313, 11471, 17608, 13774, 25388, 14926, 33408,
+                                         33612, 20511, 11925, 10718, 17321, 26767, 14617, 18793, 5820,  41744,
+                                         12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
   size_t start = 0;
   for (int i = 1; i < n; ++i) start += kLength[i];
   const std::string file = testsupport::ReadFile(std::string(QUIB_DATA_DIR) + "/QUIB/Music.000");

@@ -1,11 +1,12 @@
 // QUIB.CFG: what the reader makes of files as people and the program write
 // them, what the writer puts in them, and the option text for the player.
+#include "settings/config.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "flow/state.h"
-#include "settings/config.h"
 #include "settings/dialog.h"
 #include "support/quib_rig.h"
 #include "toolkit/display.h"
@@ -69,21 +70,28 @@ TEST_F(Config, EdgeCasesOfFilesWrittenByHand) {
     std::string options;
   } cases[] = {
       {"C:\\MODS\\\r\n22000\r\n7\r\n31000\r\nSB PRO\r\non\r\nOff\r\n",
-       {"C:\\MODS\\", "22000", "7", "31000", "SB PRO", "on", "Off"}, "/H:22000 /I:7 /B:31000 /PRO"},
+       {"C:\\MODS\\", "22000", "7", "31000", "SB PRO", "on", "Off"},
+       "/H:22000 /I:7 /B:31000 /PRO"},
       {"C:\\MODS\\\r\n22000\r\n7\r\n31000\r\nSB   \r\nN/A\r\nOff\r\n",
-       {"C:\\MODS\\", "22000", "7", "31000", "SB   ", "N/A", "Off"}, "/H:22000 /I:7 /B:31000 /SB"},
+       {"C:\\MODS\\", "22000", "7", "31000", "SB   ", "N/A", "Off"},
+       "/H:22000 /I:7 /B:31000 /SB"},
       {"C:\\MODS\\\r\n22,000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n",
-       {"C:\\MODS\\", "22", "000", "7", "31000", "SB PRO", "Off"}, "/H:22 /I:000 /B:7 /PRO"},
+       {"C:\\MODS\\", "22", "000", "7", "31000", "SB PRO", "Off"},
+       "/H:22 /I:000 /B:7 /PRO"},
       {"  C:\\MODS\\\r\n   11025\r\n5\r\n8000\r\nSB PRO\r\nOn\r\nOn\r\n",
-       {"C:\\MODS\\", "11025", "5", "8000", "SB PRO", "On", "On"}, "/H:11025 /I:5 /B:8000 /PRO /FLT /S"},
+       {"C:\\MODS\\", "11025", "5", "8000", "SB PRO", "On", "On"},
+       "/H:11025 /I:5 /B:8000 /PRO /FLT /S"},
       {"C:\\MODS\\\r\n22000 \r\n7\r\n31000\r\nSB PRO\r\nOn  \r\nOn \r\n",
-       {"C:\\MODS\\", "22000 ", "7", "31000", "SB PRO", "On  ", "On "}, "/H:22000  /I:7 /B:31000 /PRO /FLT /S"},
+       {"C:\\MODS\\", "22000 ", "7", "31000", "SB PRO", "On  ", "On "},
+       "/H:22000  /I:7 /B:31000 /PRO /FLT /S"},
       // The interpreter's redirection and pipe characters never reach the
       // batch file's player line: each player setting is cut at the first.
       {"C:\\A>B\\\r\n22050 >QUIB.CFG\r\n5|more\r\n<in\r\nSB>\r\nOn<\r\nOn|x\r\n",
-       {"C:\\A>B\\", "22050 ", "5", "", "SB", "On", "On"}, "/H:22050  /I:5 /B: /SB /FLT /S"},
+       {"C:\\A>B\\", "22050 ", "5", "", "SB", "On", "On"},
+       "/H:22050  /I:5 /B: /SB /FLT /S"},
       // Fewer than seven values: the rest keep their defaults.
-      {"D:\\X\\\r\n11025\r\n", {"D:\\X\\", "11025", "7", "31000", "SB PRO", "Off", "Off"},
+      {"D:\\X\\\r\n11025\r\n",
+       {"D:\\X\\", "11025", "7", "31000", "SB PRO", "Off", "Off"},
        "/H:11025 /I:7 /B:31000 /PRO"},
       {"", {"C:\\", "22000", "7", "31000", "SB PRO", "Off", "Off"}, "/H:22000 /I:7 /B:31000 /PRO"},
   };
@@ -99,7 +107,8 @@ TEST_F(Config, EdgeCasesOfFilesWrittenByHand) {
 TEST_F(Config, DamagedFilesLoadWithinBounds) {
   // Binary bytes without line ends.
   std::string binary;
-  for (int i = 0; i < 3000; ++i) binary.push_back(static_cast<char>((i * 37 + 11) % 256 == 10 ? 0 : (i * 37 + 11) % 256));
+  for (int i = 0; i < 3000; ++i)
+    binary.push_back(static_cast<char>((i * 37 + 11) % 256 == 10 ? 0 : (i * 37 + 11) % 256));
   Load(binary);
   for (const std::string& v : Values()) EXPECT_LE(v.size(), quib::kMaxFieldLength);
   // A first line of a megabyte: its value is cut, and the lines after it
@@ -124,20 +133,19 @@ TEST_F(Config, ValuesThatTheReaderWouldSplitAreQuotedAndReadBackIntact) {
   struct Case {
     std::string value, line, readBack;
   } cases[] = {
-      {"22,000", "\"22,000\"", "22,000"},         // a comma: quoted
-      {" 7", "\" 7\"", " 7"},                     // a leading blank: quoted
-      {"in\"side", "in\"side", "in\"side"},       // a double quote inside: as it is
-      {"\"lead", "lead", "lead"},                 // a leading double quote cannot be kept
-      {"a\"b,c", "\"ab,c\"", "ab,c"},             // both: the double quotes go, the comma stays
-      {"31000   ", "31000   ", "31000   "},       // trailing blanks: as they are
+      {"22,000", "\"22,000\"", "22,000"},    // a comma: quoted
+      {" 7", "\" 7\"", " 7"},                // a leading blank: quoted
+      {"in\"side", "in\"side", "in\"side"},  // a double quote inside: as it is
+      {"\"lead", "lead", "lead"},            // a leading double quote cannot be kept
+      {"a\"b,c", "\"ab,c\"", "ab,c"},        // both: the double quotes go, the comma stays
+      {"31000   ", "31000   ", "31000   "},  // trailing blanks: as they are
   };
   for (const Case& c : cases) {
     t = quib::Settings{};
     t.modPath = "C:\\MODS\\";
     t.frequency = c.value;
     ASSERT_TRUE(quib::SaveSettings(s, kFile));
-    EXPECT_EQ(rig.read("QUIB/QUIB.CFG"),
-              "C:\\MODS\\\r\n" + c.line + "\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n")
+    EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "C:\\MODS\\\r\n" + c.line + "\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n")
         << c.value;
     t = quib::Settings{};
     quib::LoadSettings(s, kFile);

@@ -142,7 +142,8 @@ TEST(Setup, ALongEntryStopsAtTheDialogsRightBorder) {
   });
   rig.run("X", 0.1);
   // From x = 250 to the limit at 526: 34 characters.
-  EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "C:\\MODS\\\r\n" + std::string(34, '9') + "\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n");
+  EXPECT_EQ(rig.read("QUIB/QUIB.CFG"),
+            "C:\\MODS\\\r\n" + std::string(34, '9') + "\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n");
 }
 
 TEST(Setup, AConfigurationFileThatCannotBeWrittenKeepsItsContentsAndTheProgramGoesOn) {
@@ -205,9 +206,8 @@ TEST(Setup, ATrimmedValueIsRedrawnOnAClearedLine) {
     const size_t blanks = keys.find(' ');
     const size_t enter = keys.find('\r', blanks);
     Keys(rig, keys.substr(0, enter + 1));
-    rig.wait(0.1).check([&](pc::Machine& m) {
-      EXPECT_TRUE(TextAt(m, 110, c.y, c.shown, 7, 0, false, 8, &why)) << why;
-    });
+    rig.wait(0.1).check(
+        [&](pc::Machine& m) { EXPECT_TRUE(TextAt(m, 110, c.y, c.shown, 7, 0, false, 8, &why)) << why; });
     // The next field's Enter redraws the lines, the value trimmed.
     Keys(rig, keys.substr(enter + 1) + "\r\r\r");  // fields 4-6
     rig.wait(0.1).check([&](pc::Machine& m) {

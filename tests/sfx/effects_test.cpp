@@ -12,9 +12,9 @@ namespace {
 using sfxtest::BankTest;
 using sfxtest::Status;
 
-constexpr int kRate8k = 1000000 / (256 - 131);    // the test files' rate
-constexpr int kRate11k = 1000000 / (256 - 165);   // effect 2 (clip 5)
-constexpr int kRate22k = 1000000 / (256 - 211);   // effect 4 (clip 7)
+constexpr int kRate8k = 1000000 / (256 - 131);   // the test files' rate
+constexpr int kRate11k = 1000000 / (256 - 165);  // effect 2 (clip 5)
+constexpr int kRate22k = 1000000 / (256 - 211);  // effect 4 (clip 7)
 
 class Effects : public BankTest {
  protected:
@@ -125,8 +125,8 @@ TEST_F(Effects, EveryEffectSounds) {
 }
 
 TEST_F(Effects, VoicePlayDoesNotCutAClipThatPlays) {
-  const std::vector<uint8_t> a = sfxtest::VoiceFile(8000);            // a second at 8 kHz
-  const std::vector<uint8_t> b = sfxtest::VoiceFile(800, 211);       // another rate
+  const std::vector<uint8_t> a = sfxtest::VoiceFile(8000);      // a second at 8 kHz
+  const std::vector<uint8_t> b = sfxtest::VoiceFile(800, 211);  // another rate
   EXPECT_EQ(quib::VoicePlay(s, a.data(), a.size()), 0);
   int rate = 0;
   ASSERT_NE(Status(s, rate), 0);
@@ -165,8 +165,10 @@ TEST_P(IdentifyingText, AnyLetterCaseIsAVoiceFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IdentifyingText,
-                         ::testing::Values(IdentCase{"Creative Voice File", true}, IdentCase{"CREATIVE VOICE FILE", true},
-                                           IdentCase{"creative voice file", true}, IdentCase{"cReAtIvE vOiCe FiLe", true},
+                         ::testing::Values(IdentCase{"Creative Voice File", true},
+                                           IdentCase{"CREATIVE VOICE FILE", true},
+                                           IdentCase{"creative voice file", true},
+                                           IdentCase{"cReAtIvE vOiCe FiLe", true},
                                            // Not a voice file, and as a bare block chain it runs off the end.
                                            IdentCase{"Creative Voice Fild", false}));
 

@@ -104,8 +104,8 @@ TEST(Interpreter, QuittingTheFrontEndLeavesKillExeForThePrompt) {
 namespace {
 
 TEST(Interpreter, ABatchFileNamedInABatchFileTakesOverAndDoesNotReturn) {
-  ShellRun r = RunShell("A one", {{"A.BAT", "@echo off\r\necho in a %1\r\nB two\r\necho never\r\n"},
-                                  {"B.BAT", "echo in b %1\r\n"}});
+  ShellRun r = RunShell(
+      "A one", {{"A.BAT", "@echo off\r\necho in a %1\r\nB two\r\necho never\r\n"}, {"B.BAT", "echo in b %1\r\n"}});
   std::vector<std::string> want = {"C:\\QUIB>A one", "in a one", "in b two"};
   EXPECT_EQ(r.result.transcript, want);
   RemoveTree(r.dir);
@@ -128,8 +128,9 @@ namespace {
 
 TEST(Interpreter, TypeAppendedToItsOwnFileCopiesItOnce) {
   // The file grows while TYPE reads it; TYPE shows what it held at the start.
-  ShellRun r = RunShell("GO", {{"GO.BAT", "@echo off\r\necho one> OUT.TXT\r\ntype OUT.TXT >> OUT.TXT\r\n"
-                                          "type OUT.TXT\r\n"}});
+  ShellRun r = RunShell("GO", {{"GO.BAT",
+                                "@echo off\r\necho one> OUT.TXT\r\ntype OUT.TXT >> OUT.TXT\r\n"
+                                "type OUT.TXT\r\n"}});
   std::vector<std::string> want = {"C:\\QUIB>GO", "one", "one"};
   EXPECT_EQ(r.result.transcript, want);
   RemoveTree(r.dir);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "support/soak_user.h"
 #include "support/process.h"
+#include "support/soak_user.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ TEST_P(Soak, RandomUserKeepsEverythingAndTheMusicPlays) {
     auto it = r.counts.find(what);
     return it == r.counts.end() ? 0 : it->second;
   };
-  for (const char* what : {"cell", "page", "page turned", "title", "help", "setup", "directory changed", "no modules there",
-                           "play runs", "new tune", "click anywhere", "stray keys"})
+  for (const char* what : {"cell", "page", "page turned", "title", "help", "setup", "directory changed",
+                           "no modules there", "play runs", "new tune", "click anywhere", "stray keys"})
     EXPECT_GT(count(what), 0) << what;
 
   // The music at the end: sound comes out, FM keys are down and move.

@@ -155,7 +155,7 @@ TEST(FmChip, BitsSetByOne) {
     int reg, bit;
     bool anyNonZero;
   } cases[] = {
-      {quib::FmSetWaveEnable, 0x01, 0x20, true}, {quib::FmSetCsm, 0x08, 0x80, false},
+      {quib::FmSetWaveEnable, 0x01, 0x20, true},  {quib::FmSetCsm, 0x08, 0x80, false},
       {quib::FmSetNoteSelect, 0x08, 0x40, false}, {quib::FmSetAmDepth, 0xBD, 0x80, false},
       {quib::FmSetVibDepth, 0xBD, 0x40, false},
   };

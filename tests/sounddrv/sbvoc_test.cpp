@@ -4,8 +4,8 @@
 
 #include "flow/state.h"
 #include "pc/machine.h"
-#include "support/voc_chain.h"
 #include "sounddrv/kit.h"
+#include "support/voc_chain.h"
 
 namespace {
 

@@ -70,10 +70,10 @@ TEST(Timer, AddCount) {
   struct Case {
     int lost, add, expected;
   } cases[] = {
-      {0, 48, 48},   // on time
-      {5, 48, 43},   // 5 ticks late: the next delay is shorter
-      {10, 3, 1},    // later than the delay: next tick
-      {3, 3, 1},     // exactly used up: next tick too
+      {0, 48, 48},  // on time
+      {5, 48, 43},  // 5 ticks late: the next delay is shorter
+      {10, 3, 1},   // later than the delay: next tick
+      {3, 3, 1},    // exactly used up: next tick too
       {0, 40000, 32767},
   };
   for (const Case& c : cases) {
@@ -135,9 +135,9 @@ TEST(Timer, EventsKeepPaceOverTime) {
   quib::TimerInstall(q.s, 1, 1);
   quib::TimerSetRate(q.s, 11932);  // 100 Hz
   quib::TimerSetCount(q.s, 1000);
-  q.m.clock.advanceBy(55000);  // 5 ticks
+  q.m.clock.advanceBy(55000);     // 5 ticks
   quib::TimerSetRate(q.s, 1193);  // 1 kHz
-  q.m.clock.advanceBy(10000);  // 10 ticks
+  q.m.clock.advanceBy(10000);     // 10 ticks
   EXPECT_EQ(q.remaining(), 1000 - 15);
 }
 

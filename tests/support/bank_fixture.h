@@ -2,6 +2,7 @@
 // effects and the title screen.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "flow/state.h"
@@ -51,7 +51,8 @@ inline void SoundBlock(std::vector<uint8_t>& v, size_t samples, uint8_t tc = 131
 }
 
 // A whole voice file: header, one sound block, terminator.
-inline std::vector<uint8_t> VoiceFile(size_t samples, uint8_t tc = 131, const std::string& ident = "Creative Voice File") {
+inline std::vector<uint8_t> VoiceFile(size_t samples, uint8_t tc = 131,
+                                      const std::string& ident = "Creative Voice File") {
   std::vector<uint8_t> v = Header(ident);
   SoundBlock(v, samples, tc);
   v.push_back(0);
@@ -77,8 +78,8 @@ class BankTest : public ::testing::Test {
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "quib_sfx_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                       std::to_string(::getpid());
+    std::string name =
+        "quib_sfx_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid());
     for (char& c : name) {
       if (c == '/') c = '_';
     }

@@ -50,7 +50,8 @@ ModFile& ModFile::emptySamplesLoopOneWord() {
 }
 
 ModFile& ModFile::cell(int row, int channel, int sampleNumber, int period, int effect, int param, int pattern) {
-  const size_t at = kHeaderBytes + kPatternBytes * static_cast<size_t>(pattern) + static_cast<size_t>(row * 16 + channel * 4);
+  const size_t at =
+      kHeaderBytes + kPatternBytes * static_cast<size_t>(pattern) + static_cast<size_t>(row * 16 + channel * 4);
   head_[at] = static_cast<char>((sampleNumber & 0xF0) | ((period >> 8) & 0x0F));
   head_[at + 1] = static_cast<char>(period & 0xFF);
   head_[at + 2] = static_cast<char>(((sampleNumber & 0x0F) << 4) | (effect & 0x0F));

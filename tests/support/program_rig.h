@@ -20,8 +20,7 @@ struct ProgramRig {
   pc::Machine m;
   quib::State s;
 
-  explicit ProgramRig(pc::MachineConfig config = {}, std::string tail = "")
-      : m(config, &host), s(m, std::move(tail)) {
+  explicit ProgramRig(pc::MachineConfig config = {}, std::string tail = "") : m(config, &host), s(m, std::move(tail)) {
     quib::SetGraphicsMode(s);
     quib::GetRomFonts(s, s.fontRefs);
     quib::FillHitRects(s);

@@ -1,9 +1,10 @@
 #include "support/quib_rig.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
 
@@ -190,7 +191,9 @@ std::vector<pc::Key> Rig::keyboardBuffer() {
 #include "host/script_player.h"
 
 namespace quibrig {
-bool Screenshot(pc::Machine& m, const std::string& file, bool pointer) { return host::SaveScreenshot(m, file, pointer); }
+bool Screenshot(pc::Machine& m, const std::string& file, bool pointer) {
+  return host::SaveScreenshot(m, file, pointer);
+}
 }  // namespace quibrig
 
 namespace quibrig {
@@ -211,8 +214,9 @@ bool TextAt(pc::Machine& m, int x, int y, const std::string& text, int colour, i
         const int want = set ? colour : background;
         const int got = m.vga.pixel(cx + b, y + r);
         if (set && got != want) {
-          if (why) *why = "char " + std::to_string(i) + " at (" + std::to_string(cx + b) + "," + std::to_string(y + r) +
-                          ") is " + std::to_string(got) + ", want " + std::to_string(want);
+          if (why)
+            *why = "char " + std::to_string(i) + " at (" + std::to_string(cx + b) + "," + std::to_string(y + r) +
+                   ") is " + std::to_string(got) + ", want " + std::to_string(want);
           return false;
         }
         if (!set && got != want) {
@@ -226,9 +230,9 @@ bool TextAt(pc::Machine& m, int x, int y, const std::string& text, int colour, i
             if (bb >= 0 && bb < 8) later = (font + static_cast<uint8_t>(text[j]) * rows)[r] & (0x80 >> bb);
           }
           if (!later) {
-            if (why) *why = "char " + std::to_string(i) + " at (" + std::to_string(cx + b) + "," +
-                            std::to_string(y + r) + ") is " + std::to_string(got) + ", want background " +
-                            std::to_string(want);
+            if (why)
+              *why = "char " + std::to_string(i) + " at (" + std::to_string(cx + b) + "," + std::to_string(y + r) +
+                     ") is " + std::to_string(got) + ", want background " + std::to_string(want);
             return false;
           }
         }

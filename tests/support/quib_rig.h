@@ -95,8 +95,8 @@ bool Screenshot(pc::Machine& m, const std::string& file, bool pointer = false);
 // and, when `background` is not -1, every other pixel of the cells in
 // `background`. `step` is the advance per character. On a mismatch `why`
 // says where.
-bool TextAt(pc::Machine& m, int x, int y, const std::string& text, int colour, int background = -1,
-            bool font8 = false, int step = 8, std::string* why = nullptr);
+bool TextAt(pc::Machine& m, int x, int y, const std::string& text, int colour, int background = -1, bool font8 = false,
+            int step = 8, std::string* why = nullptr);
 // All pixels of a rectangle (inclusive), row by row.
 std::vector<uint8_t> Pixels(pc::Machine& m, int x1, int y1, int x2, int y2);
 // How many pixels of the rectangle have `colour`.

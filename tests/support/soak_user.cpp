@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <initializer_list>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 
@@ -49,10 +49,9 @@ struct Typed {
   int folder;  // -1: no modules there
 };
 constexpr Typed kPaths[] = {
-    {"C:\\", 0},          {"c:\\", 0},           {"C:\\MANY\\", 1},      {"C:\\MANY", 1},
-    {"c:\\many\\", 1},    {"D:\\", 2},           {"d:", 2},              {"C:\\MANY\\..\\", 0},
-    {"C:\\NOWHERE\\", -1}, {"C:\\EMPTY\\", -1},  {"C:\\QUIB\\", -1},     {"Z:\\", -1},
-    {"C:\\MANY\\SUB\\", -1}, {"D:\\NOTHING", -1}, {"C:\\EMPTY\\..\\EMPTY\\", -1},
+    {"C:\\", 0},        {"c:\\", 0},  {"C:\\MANY\\", 1},       {"C:\\MANY", 1},       {"c:\\many\\", 1},
+    {"D:\\", 2},        {"d:", 2},    {"C:\\MANY\\..\\", 0},   {"C:\\NOWHERE\\", -1}, {"C:\\EMPTY\\", -1},
+    {"C:\\QUIB\\", -1}, {"Z:\\", -1}, {"C:\\MANY\\SUB\\", -1}, {"D:\\NOTHING", -1},   {"C:\\EMPTY\\..\\EMPTY\\", -1},
 };
 
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& data) {
@@ -198,19 +197,19 @@ Target Classify(int x, int y, int& column, int& row) {
     if (x >= CellRect(c, 1).x1 && x <= CellRect(c, 1).x2) column = c;
   for (int r = 1; r <= 12; ++r)
     if (y >= CellRect(1, r).y1 && y <= CellRect(1, r).y2) row = r;
-  const std::pair<Rect, Target> buttons[] = {
-      {kTune, Target::Tune},   {kPlay, Target::Play}, {kChDir, Target::ChDir}, {kAbout, Target::About},
-      {kQuit, Target::Quit},   {kSetup, Target::Setup}, {kPrev, Target::Prev},  {kNext, Target::Next},
-      {kTitle, Target::Title}, {kHelp, Target::Help}};
+  const std::pair<Rect, Target> buttons[] = {{kTune, Target::Tune},   {kPlay, Target::Play}, {kChDir, Target::ChDir},
+                                             {kAbout, Target::About}, {kQuit, Target::Quit}, {kSetup, Target::Setup},
+                                             {kPrev, Target::Prev},   {kNext, Target::Next}, {kTitle, Target::Title},
+                                             {kHelp, Target::Help}};
   for (const auto& [r, t] : buttons)
     if (r.in(x, y)) return t;
   if (column && row) return Target::Cell;
   return Target::None;
 }
 
-constexpr const char* kStrayKeys[] = {"a", "q", "z", "j", "J", "7", "Enter", "Space", "Tab", "Backspace",
-                                      "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn",
-                                      "Ins", "Del", "F1", "F2", "F5", "F10", "F12", "\\", ":", "."};
+constexpr const char* kStrayKeys[] = {
+    "a",    "q",   "z",    "j",    "J",   "7",   "Enter", "Space", "Tab", "Backspace", "Up",  "Down", "Left", "Right",
+    "Home", "End", "PgUp", "PgDn", "Ins", "Del", "F1",    "F2",    "F5",  "F10",       "F12", "\\",   ":",    "."};
 constexpr const char* kCloseKeys[] = {"Esc", "Enter", "Space", "x", "F1"};
 
 class User {
@@ -266,9 +265,9 @@ class User {
   const Folder& folder() const { return folders_[static_cast<size_t>(folder_)]; }
 
   void step(Writer& w) {
-    static constexpr std::pair<int, int> kWeights[] = {{0, 30}, {1, 10}, {2, 3}, {3, 8},  {4, 7}, {5, 4},
-                                                       {6, 2},  {7, 3},  {8, 4}, {9, 3},  {10, 6}, {11, 2},
-                                                       {12, 3}, {13, 6}, {14, 3}};
+    static constexpr std::pair<int, int> kWeights[] = {{0, 30}, {1, 10}, {2, 3},  {3, 8},  {4, 7},
+                                                       {5, 4},  {6, 2},  {7, 3},  {8, 4},  {9, 3},
+                                                       {10, 6}, {11, 2}, {12, 3}, {13, 6}, {14, 3}};
     int total = 0;
     for (const auto& p : kWeights) total += p.second;
     int r = rnd_.below(total), kind = 0;
@@ -576,7 +575,10 @@ std::vector<uint8_t> SoakModule(const std::string& title, int rows, int firstNot
     ramp.push_back(static_cast<int8_t>(i * 8 - 128));
   }
   ModFile f(title);
-  f.sample(1, "square", square, 48, 0, 16).sample(2, "ramp", ramp, 48, 0, 16).emptySamplesLoopOneWord().restartByte(127);
+  f.sample(1, "square", square, 48, 0, 16)
+      .sample(2, "ramp", ramp, 48, 0, 16)
+      .emptySamplesLoopOneWord()
+      .restartByte(127);
   for (int row = 0; row < rows; row += 2) {
     const int note = (firstNote + (row / 2) * 2) % 36;
     f.cell(row, 0, 1, kAmigaPeriods[note]);
@@ -675,8 +677,9 @@ SoakReport RunSoak(const SoakOptions& o) {
     };
     try {
       const host::SessionResult r = host::RunSession(so);
-      if (r.exitCode != 0) report.problems.push_back("session " + std::to_string(report.sessions + 1) +
-                                                     " ended with code " + std::to_string(r.exitCode));
+      if (r.exitCode != 0)
+        report.problems.push_back("session " + std::to_string(report.sessions + 1) + " ended with code " +
+                                  std::to_string(r.exitCode));
     } catch (const std::exception& e) {
       report.problems.push_back("session " + std::to_string(report.sessions + 1) + " threw: " + e.what());
       break;
@@ -688,8 +691,11 @@ SoakReport RunSoak(const SoakOptions& o) {
     if (quits && !cut) ++report.quits;
     char buf[160];
     std::snprintf(buf, sizeof buf, "session %d: %.0f s emulated%s, %.0f s in all, RSS %.1f MB", report.sessions,
-                  cut ? cutAt : w.t, cut ? " (ended at the prompt)" : quits ? " (quit)" : "", total,
-                  ResidentBytes() / 1048576.0);
+                  cut ? cutAt : w.t,
+                  cut     ? " (ended at the prompt)"
+                  : quits ? " (quit)"
+                          : "",
+                  total, ResidentBytes() / 1048576.0);
     log(buf);
     if (last && !cut) break;
   }
@@ -736,8 +742,7 @@ SoakReport RunSoak(const SoakOptions& o) {
       }
     }
   }
-  report.wallSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return report;
 }
 

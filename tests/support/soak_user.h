@@ -40,21 +40,21 @@ struct SoakOptions {
 
 struct SoakReport {
   int sessions = 0;
-  int quits = 0;            // sessions the user ended by quitting
-  int offPlan = 0;          // probes that found the prompt where the main screen should be
-  int late = 0;             // probes that found the player still running
-  long actions = 0;         // script lines of input (moves, clicks, keys, typed texts)
+  int quits = 0;     // sessions the user ended by quitting
+  int offPlan = 0;   // probes that found the prompt where the main screen should be
+  int late = 0;      // probes that found the player still running
+  long actions = 0;  // script lines of input (moves, clicks, keys, typed texts)
   double emulatedSeconds = 0;
   double wallSeconds = 0;
-  std::map<std::string, int> counts;                   // user actions by kind
-  std::vector<std::pair<double, long>> rss;            // (emulated s, resident bytes)
-  std::vector<std::string> problems;                   // everything that went wrong
+  std::map<std::string, int> counts;         // user actions by kind
+  std::vector<std::pair<double, long>> rss;  // (emulated s, resident bytes)
+  std::vector<std::string> problems;         // everything that went wrong
   // The last seconds, the user idle at the main screen.
-  double endLevel = 0;      // RMS of the machine's sound output (full scale 32768)
-  int endProbes = 0;        // probes taken then
-  int endKeysOn = 0;        // of which the FM chip had a key down
-  int endKeyChanges = 0;    // probes at which the FM keys differed from the one before
-  std::string lastScript;   // the last session's script (for a failure message)
+  double endLevel = 0;     // RMS of the machine's sound output (full scale 32768)
+  int endProbes = 0;       // probes taken then
+  int endKeysOn = 0;       // of which the FM chip had a key down
+  int endKeyChanges = 0;   // probes at which the FM keys differed from the one before
+  std::string lastScript;  // the last session's script (for a failure message)
 };
 
 // Runs the soak. The drives are made under options.root: C (the program's

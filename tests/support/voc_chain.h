@@ -35,7 +35,9 @@ struct Chain {
     b.push_back(0);
     return block(5, b);
   }
-  Chain& repeat(uint16_t count) { return block(6, {static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)}); }
+  Chain& repeat(uint16_t count) {
+    return block(6, {static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)});
+  }
   Chain& repeatEnd() { return block(7, {}); }
   Chain& end() {
     bytes.push_back(0);

@@ -1,13 +1,14 @@
 // Block letters: every pixel of a banner character against the tile and
 // glyph layout of its style, and the edges where a glyph spills below its
 // tile.
+#include "toolkit/banner.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "flow/state.h"
 #include "pc/machine.h"
-#include "toolkit/banner.h"
 #include "toolkit/display.h"
 
 namespace {
@@ -47,7 +48,8 @@ class Banner : public ::testing::Test {
       for (int f = 0; f < 8; ++f)
         if (g[r] & (0x80 >> f))
           for (int dy = 0; dy < st.pixel; ++dy)
-            for (int dx = 0; dx < st.pixel; ++dx) set(x + 2 + st.pixel * f + dx, y + st.top + st.pitch * r + dy, colour);
+            for (int dx = 0; dx < st.pixel; ++dx)
+              set(x + 2 + st.pixel * f + dx, y + st.top + st.pitch * r + dy, colour);
     return img;
   }
   std::vector<uint8_t> Screen() const {

@@ -1,8 +1,9 @@
 // Display primitives: what each drawing changes on the screen, and no more.
+#include "toolkit/display.h"
+
 #include <gtest/gtest.h>
 
 #include "support/program_rig.h"
-#include "toolkit/display.h"
 
 namespace {
 

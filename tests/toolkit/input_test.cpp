@@ -1,9 +1,10 @@
 // Mouse, keyboard, keystrokes left in the BIOS buffer, and tick waits.
+#include "toolkit/input.h"
+
 #include <gtest/gtest.h>
 
 #include "pc/clock.h"
 #include "support/program_rig.h"
-#include "toolkit/input.h"
 
 namespace {
 

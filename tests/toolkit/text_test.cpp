@@ -1,11 +1,12 @@
 // The graphics text renderer, checked pixel by pixel against the fonts.
+#include "toolkit/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "support/program_rig.h"
 #include "toolkit/display.h"
-#include "toolkit/text.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST(TextRenderer, DoubleBitsWidensEachBit) {
   struct Case {
     int in;
     uint16_t out;
-  } cases[] = {{0x00, 0x0000}, {0x80, 0xC000}, {0x01, 0x0003}, {0xFF, 0xFFFF},
+  } cases[] = {{0x00, 0x0000}, {0x80, 0xC000}, {0x01, 0x0003},  {0xFF, 0xFFFF},
                {0xA5, 0xCC33}, {0x3C, 0x0FF0}, {0x100, 0x0000}, {0x181, 0xC003}};
   for (const Case& c : cases) EXPECT_EQ(DoubleBits(c.in), c.out) << c.in;
 }

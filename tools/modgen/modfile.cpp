@@ -10,10 +10,8 @@ namespace modgen {
 namespace {
 
 // ProTracker's periods for finetune 0, C-1 to B-3.
-constexpr int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                              428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-                              214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-
+constexpr int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
+                              302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 Cell& At(Song& s, int row, int ch) {
   if (static_cast<int>(s.rows.size()) <= row) s.rows.resize(row + 1, std::vector<Cell>(s.channels));
@@ -72,7 +70,8 @@ int Part(Song& s, int ch, int at, const std::string& text) {
     if (c >= 'a' && c <= 'g') {
       static constexpr int kSemis[7] = {9, 11, 0, 2, 4, 5, 7};  // a..g
       note = kSemis[c - 'a'];
-      if (p < w.size() && w[p] == '#') note++, p++;
+      if (p < w.size() && w[p] == '#')
+        note++, p++;
       else if (p < w.size() && w[p] == 'b' && p + 1 < w.size() && !std::isalpha(static_cast<unsigned char>(w[p + 1])) &&
                (std::isdigit(static_cast<unsigned char>(w[p + 1])) || w[p + 1] == ':'))
         note--, p++;

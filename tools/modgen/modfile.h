@@ -29,11 +29,11 @@ struct Drum {
 };
 
 struct Song {
-  std::string title;     // at most 20 bytes
-  std::string tag;       // "M.K.", "FLT4", "6CHN", "8CHN"; empty: 15 samples
+  std::string title;  // at most 20 bytes
+  std::string tag;    // "M.K.", "FLT4", "6CHN", "8CHN"; empty: 15 samples
   int channels = 4;
-  int patternRows = 64;  // fewer: a pattern break ends each pattern early
-  std::vector<Sample> samples;  // sample 1 is samples[0]
+  int patternRows = 64;                 // fewer: a pattern break ends each pattern early
+  std::vector<Sample> samples;          // sample 1 is samples[0]
   std::vector<std::vector<Cell>> rows;  // [row][channel], the whole song
   std::map<char, Drum> drums;
 };

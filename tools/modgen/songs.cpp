@@ -57,10 +57,10 @@ Song Canon() {
   const std::string eighthsLow =
       "l2 f#4 d4 e4 f#4 e4 c#4 d4 e4 d4 b3 c#4 d4 c#4 a3 b3 c#4 "
       "b3 g3 a3 b3 a3 f#3 g3 a3 b3 g3 a3 b3 c#4 a3 b3 c#4";
-  const std::string sixteenths =
-      "l1 " + Rep("d5 f#5 a5 f#5", 2) + " " + Rep("c#5 e5 a5 e5", 2) + " " + Rep("d5 f#5 b5 f#5", 2) + " " +
-      Rep("c#5 f#5 a5 f#5", 2) + " " + Rep("d5 g5 b5 g5", 2) + " " + Rep("d5 f#5 a5 f#5", 2) + " " +
-      Rep("d5 g5 b5 g5", 2) + " " + Rep("c#5 e5 a5 e5", 2);
+  const std::string sixteenths = "l1 " + Rep("d5 f#5 a5 f#5", 2) + " " + Rep("c#5 e5 a5 e5", 2) + " " +
+                                 Rep("d5 f#5 b5 f#5", 2) + " " + Rep("c#5 f#5 a5 f#5", 2) + " " +
+                                 Rep("d5 g5 b5 g5", 2) + " " + Rep("d5 f#5 a5 f#5", 2) + " " + Rep("d5 g5 b5 g5", 2) +
+                                 " " + Rep("c#5 e5 a5 e5", 2);
   const std::string padLine = "a4:8 a4:8 f#4:8 f#4:8 g4:8 f#4:8 g4:8 e4:8";
   const std::string padHalves = "f#4:8 e4:8 d4:8 c#4:8 b3:8 a3:8 b3:8 c#4:8";
   for (int p = 0; p < 8; ++p) Part(s, 0, p * 64, "@" + std::to_string(bass) + " " + ground);
@@ -127,10 +127,8 @@ Song MorningMood() {
   const std::string harmB = "B B B B B B B E E B F# B";
   const std::map<std::string, std::string> harpFig = {
       {"E", "l2 e4 g#4 b4"}, {"B", "l2 b3 d#4 f#4"}, {"A", "l2 a3 c#4 e4"}, {"F#", "l2 f#3 a#3 c#4"}};
-  const std::map<std::string, std::string> bassFig = {
-      {"E", "e2:6"}, {"B", "b2:6"}, {"A", "a2:6"}, {"F#", "f#2:6"}};
-  const std::map<std::string, std::string> padFig = {
-      {"E", "g#4:6"}, {"B", "f#4:6"}, {"A", "a4:6"}, {"F#", "f#4:6"}};
+  const std::map<std::string, std::string> bassFig = {{"E", "e2:6"}, {"B", "b2:6"}, {"A", "a2:6"}, {"F#", "f#2:6"}};
+  const std::map<std::string, std::string> padFig = {{"E", "g#4:6"}, {"B", "f#4:6"}, {"A", "a4:6"}, {"F#", "f#4:6"}};
   const std::string H = "@" + std::to_string(harp), B = "@" + std::to_string(bass), P = "@" + std::to_string(pad);
   // Bars 1-2: the morning haze; then four statements of the theme.
   int row = Part(s, 5, 0, H + ByChord("E E E E", harpFig));
@@ -213,7 +211,8 @@ Song Greensleeves() {
   s.samples[pad - 1].volume = 26;
   s.samples[recorder - 1].volume = 50;
   const std::string verse =
-      "c5:8 d5:4 | e5:6 f5:2 e5:4 | d5:8 b4:4 | g4:6 a4:2 b4:4 | c5:8 a4:4 | a4:6 g#4:2 a4:4 | b4:8 g#4:4 | e4:8 a4:4 | "
+      "c5:8 d5:4 | e5:6 f5:2 e5:4 | d5:8 b4:4 | g4:6 a4:2 b4:4 | c5:8 a4:4 | a4:6 g#4:2 a4:4 | b4:8 g#4:4 | e4:8 a4:4 "
+      "| "
       "c5:8 d5:4 | e5:6 f5:2 e5:4 | d5:8 b4:4 | g4:6 a4:2 b4:4 | c5:6 b4:2 a4:4 | g#4:6 f#4:2 g#4:4 | a4:12 | a4:12";
   const std::string chorus =
       "g5:12~ | g5:6 f#5:2 e5:4 | d5:8 b4:4 | g4:6 a4:2 b4:4 | c5:8 a4:4 | a4:6 g#4:2 a4:4 | b4:8 g#4:4 | e4:12 | "
@@ -239,7 +238,8 @@ Song Greensleeves() {
   Part(s, 0, 12 + 16 * 12, R + " " + chorus);
   Part(s, 1, 12, L + ByChord(harm, arp));
   Part(s, 2, 12, "@" + std::to_string(bass) + ByChord(harm, roots));
-  Part(s, 3, 12 + 8 * 12, "@" + std::to_string(pad) + ByChord("Am Am G G Am E Am Am C G G Em Am E E E C G G Em Am E Am Am", pads));
+  Part(s, 3, 12 + 8 * 12,
+       "@" + std::to_string(pad) + ByChord("Am Am G G Am E Am Am C G G Em Am E E E C G G Em Am E Am Am", pads));
   int end = 12 + 32 * 12;
   Part(s, 1, end, L + " l2 a3 c4 e4 a4 c5 e5:14");
   Part(s, 2, end, "@" + std::to_string(bass) + " a2:12 -:8\\4 r:4");
@@ -280,22 +280,21 @@ Song MountainKing() {
     };
     // degrees: 0 root, 1 2nd, 2 3rd, 3 4th, 4 5th, 5 raised 4th, 6 flat 2nd, 7 7th
     return o(0, 0) + ":2 " + o(1, 0) + ":2 " + o(2, 0) + ":2 " + o(3, 0) + ":2 " + o(4, 0) + ":2 " + o(2, 0) + ":2 " +
-           o(4, 0) + ":4 | " + o(5, 0) + ":2 " + o(1, 0) + ":2 " + o(5, 0) + ":4 " + o(3, 0) + ":2 " + o(6, 0) +
-           ":2 " + o(3, 0) + ":4 | " + o(0, 0) + ":2 " + o(1, 0) + ":2 " + o(2, 0) + ":2 " + o(3, 0) + ":2 " +
-           o(4, 0) + ":2 " + o(2, 0) + ":2 " + o(4, 0) + ":2 " + o(0, 1) + ":2 | " + o(7, 0) + ":2 " + o(4, 0) +
-           ":2 " + o(2, 0) + ":2 " + o(4, 0) + ":2 " + o(7, 0) + ":8";
+           o(4, 0) + ":4 | " + o(5, 0) + ":2 " + o(1, 0) + ":2 " + o(5, 0) + ":4 " + o(3, 0) + ":2 " + o(6, 0) + ":2 " +
+           o(3, 0) + ":4 | " + o(0, 0) + ":2 " + o(1, 0) + ":2 " + o(2, 0) + ":2 " + o(3, 0) + ":2 " + o(4, 0) + ":2 " +
+           o(2, 0) + ":2 " + o(4, 0) + ":2 " + o(0, 1) + ":2 | " + o(7, 0) + ":2 " + o(4, 0) + ":2 " + o(2, 0) + ":2 " +
+           o(4, 0) + ":2 " + o(7, 0) + ":8";
   };
   const int tempos[9] = {100, 112, 125, 140, 156, 175, 196, 220, 240};
   const bool fifth[8] = {false, false, true, false, false, true, false, false};
-  const std::string Bs = "@" + std::to_string(bassoon), Pz = "@" + std::to_string(pizz), Ld = "@" + std::to_string(lead),
-                    Pd = "@" + std::to_string(pad);
+  const std::string Bs = "@" + std::to_string(bassoon), Pz = "@" + std::to_string(pizz),
+                    Ld = "@" + std::to_string(lead), Pd = "@" + std::to_string(pad);
   for (int p = 0; p < 8; ++p) {
     int at = p * 64, sh = fifth[p] ? 1 : 0;
     Part(s, 0, at, Bs + " " + theme(sh, 2));
     if (p >= 1) Part(s, 1, at, Pz + " " + theme(sh, 3));
     if (p >= 2) Part(s, 2, at, Ld + " " + theme(sh, p >= 4 && !sh ? 4 : 3));
-    if (p >= 3)
-      Part(s, 3, at, Pd + (sh ? " a4:16 g#4:8 g4:8 a4:16 c#5:16" : " d4:16 c#4:8 c4:8 d4:16 f#4:16"));
+    if (p >= 3) Part(s, 3, at, Pd + (sh ? " a4:16 g#4:8 g4:8 a4:16 c#5:16" : " d4:16 c#4:8 c4:8 d4:16 f#4:16"));
     if (p >= 1) Part(s, 4, at, Rep("k:4", 16));
     if (p >= 3) Part(s, 5, at, Rep("r:4 s:4", 8));
     if (p >= 4) Part(s, 6, at, Rep("h:2", 32));
@@ -339,7 +338,8 @@ Song Minuet() {
       "d4:2 e4:2 f#4:2 g4:2 a4:2 b4:2 | c5:4 b4:4 a4:4 | b4:2 d5:2 g4:4 f#4:4 | g4:12\\1";
   const std::string bassA =
       "g3:8 a3:4 | b3:12 | c4:12 | b3:12 | a3:12 | g3:12 | d4:4 b3:4 g3:4 | d4:4 d3:4 c4:4 | "
-      "b3:8 a3:4 | b3:4 g3:8 | c4:12 | b3:4 c4:4 b3:4 | a3:4 g3:4 a3:4 | d3:4 b3:4 g3:4 | c4:4 d4:4 d3:4 | g3:8 g2:4 | ";
+      "b3:8 a3:4 | b3:4 g3:8 | c4:12 | b3:4 c4:4 b3:4 | a3:4 g3:4 a3:4 | d3:4 b3:4 g3:4 | c4:4 d4:4 d3:4 | g3:8 g2:4 "
+      "| ";
   const std::string bassB =
       "g3:12 | f#3:12 | e3:8 g3:4 | a3:8 a2:4 | a3:12 | b3:4 a3:4 g3:4 | a3:4 a2:4 c#3:4 | d3:4 a2:4 d3:4 | "
       "b3:12 | c4:12 | b3:4 a3:4 g3:4 | d4:4 d3:4 f#3:4 | e3:12 | c3:4 d3:4 d2:4 | g2:4 d3:4 d2:4 | g2:12";
@@ -347,9 +347,10 @@ Song Minuet() {
   Part(s, 0, 0, H + " " + a1 + a2 + b1 + b2);
   Part(s, 1, 0, Bs + " " + bassA + bassB);
   // The flute doubles the second half an octave down.
-  Part(s, 2, 16 * 12, "@" + std::to_string(flute) + " r:1 " +
-                          "b4:4 g4:2 a4:2 b4:2 g4:2 | a4:4 d4:2 e4:2 f#4:2 d4:2 | g4:4 e4:2 f#4:2 g4:2 d4:2 | c#4:4 b3:2 c#4:2 a3:4 | "
-                          "a3:2 b3:2 c#4:2 d4:2 e4:2 f#4:2 | g4:4 f#4:4 e4:4 | f#4:4 a3:4 c#4:4 | d4:11");
+  Part(s, 2, 16 * 12,
+       "@" + std::to_string(flute) + " r:1 " +
+           "b4:4 g4:2 a4:2 b4:2 g4:2 | a4:4 d4:2 e4:2 f#4:2 d4:2 | g4:4 e4:2 f#4:2 g4:2 d4:2 | c#4:4 b3:2 c#4:2 a3:4 | "
+           "a3:2 b3:2 c#4:2 d4:2 e4:2 f#4:2 | g4:4 f#4:4 e4:4 | f#4:4 a3:4 c#4:4 | d4:11");
   // The closing chord.
   Part(s, 2, 31 * 12, H + " b3:12");
   Part(s, 3, 31 * 12, H + " d4:12");
@@ -409,7 +410,8 @@ Song FurElise() {
   s.samples[pad - 1].volume = 24;
   s.samples[low - 1].volume = 44;
   const std::string head =
-      "e5:2 d#5:2 e5:2 b4:2 d5:2 c5:2 | a4:4 r:2 c4:2 e4:2 a4:2 | b4:4 r:2 e4:2 g#4:2 b4:2 | c5:4 r:2 e4:2 e5:2 d#5:2 | "
+      "e5:2 d#5:2 e5:2 b4:2 d5:2 c5:2 | a4:4 r:2 c4:2 e4:2 a4:2 | b4:4 r:2 e4:2 g#4:2 b4:2 | c5:4 r:2 e4:2 e5:2 d#5:2 "
+      "| "
       "e5:2 d#5:2 e5:2 b4:2 d5:2 c5:2 | a4:4 r:2 c4:2 e4:2 a4:2 | b4:4 r:2 e4:2 c5:2 b4:2 | ";
   const std::string end1 = "a4:4 r:2 r:2 e5:2 d#5:2 | ";
   const std::string end2 = "a4:4 r:2 b4:2 c5:2 d5:2 | ";
@@ -453,11 +455,10 @@ Song QuibGroove() {
   s.samples[lead - 1].volume = 46;
   s.drums = {{'k', {kick, 60}}, {'s', {snare, 60}}, {'h', {hat, 60}}, {'o', {open, 60}}};
   const std::string chords = "Am F C G";
-  const std::map<std::string, std::string> bassFig = {
-      {"Am", "l2 a2 a2 a3 a2 e3 a2 g3 a2"},
-      {"F", "l2 f2 f2 f3 f2 c3 f2 e3 f2"},
-      {"C", "l2 c3 c3 c4 c3 g3 c3 b3 c3"},
-      {"G", "l2 g2 g2 g3 g2 d3 g2 f3 g2>20"}};
+  const std::map<std::string, std::string> bassFig = {{"Am", "l2 a2 a2 a3 a2 e3 a2 g3 a2"},
+                                                      {"F", "l2 f2 f2 f3 f2 c3 f2 e3 f2"},
+                                                      {"C", "l2 c3 c3 c4 c3 g3 c3 b3 c3"},
+                                                      {"G", "l2 g2 g2 g3 g2 d3 g2 f3 g2>20"}};
   auto stab = [](const std::string& n, const std::string& arpParam) {
     std::string x = n + ":2^" + arpParam;
     return x + " r:2 " + x + " " + x + " r:2 " + x + " r:2 " + x;
@@ -465,8 +466,7 @@ Song QuibGroove() {
   const std::map<std::string, std::string> arpFig = {
       {"Am", stab("a4", "37")}, {"F", stab("f4", "47")}, {"C", stab("c5", "47")}, {"G", stab("g4", "47")}};
   const std::map<std::string, std::string> padFig = {{"Am", "c5:16"}, {"F", "c5:16"}, {"C", "c5:16"}, {"G", "b4:16"}};
-  const std::string leadA =
-      "e5:4 d5:2 c5:2 a4:4 c5:4 | d5:6 c5:2 a4:8~ | g4:4 c5:4 e5:4 g5:4 | f5:4 e5:2 d5:2 b4:8~";
+  const std::string leadA = "e5:4 d5:2 c5:2 a4:4 c5:4 | d5:6 c5:2 a4:8~ | g4:4 c5:4 e5:4 g5:4 | f5:4 e5:2 d5:2 b4:8~";
   const std::string leadB = "a5:8~ g5:4 e5:4 | f5:8~ e5:4 c5:4 | e5:4 d5:4 c5:4 e5:4 | d5:12~ g5:4>10";
   const std::string beat = "h:2 h:2 s:2 h:2 h:2 h:2 s:2 o:2";
   const std::string B = "@" + std::to_string(bass), A = "@" + std::to_string(arp), L = "@" + std::to_string(lead),
@@ -495,14 +495,10 @@ Song QuibGroove() {
 
 std::vector<DemoFile> DemoSongs() {
   return {
-      {"CANON.MOD", Canon()},
-      {"Morning Mood (Grieg) - demo.mod", MorningMood()},
-      {"ODE.MOD", OdeToJoy()},
-      {"GREENSL.MOD", Greensleeves()},
-      {"HALLKING.MOD", MountainKing()},
-      {"MINUET.MOD", Minuet()},
-      {"SAILOR.MOD", DrunkenSailor()},
-      {"ELISE.MOD", FurElise()},
+      {"CANON.MOD", Canon()},           {"Morning Mood (Grieg) - demo.mod", MorningMood()},
+      {"ODE.MOD", OdeToJoy()},          {"GREENSL.MOD", Greensleeves()},
+      {"HALLKING.MOD", MountainKing()}, {"MINUET.MOD", Minuet()},
+      {"SAILOR.MOD", DrunkenSailor()},  {"ELISE.MOD", FurElise()},
       {"QUIBGROV.MOD", QuibGroove()},
   };
 }

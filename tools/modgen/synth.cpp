@@ -26,8 +26,7 @@ std::vector<int8_t> ToBytes(std::vector<double> v, double peak = 0.95) {
 std::vector<double> Cycle(int len, const std::vector<double>& harmonics) {
   std::vector<double> c(len, 0.0);
   for (int i = 0; i < len; ++i)
-    for (size_t k = 0; k < harmonics.size(); ++k)
-      c[i] += harmonics[k] * std::sin(2 * M_PI * (k + 1) * i / len);
+    for (size_t k = 0; k < harmonics.size(); ++k) c[i] += harmonics[k] * std::sin(2 * M_PI * (k + 1) * i / len);
   return c;
 }
 
@@ -40,8 +39,9 @@ Sample Enveloped(const std::string& name, const std::vector<double>& cycle, int 
   int total = attackCycles + decayCycles;
   for (int n = 0; n < total * len; ++n) {
     double t = static_cast<double>(n) / len;
-    double env = t < attackCycles ? t / std::max(attackCycles, 1)
-                                  : sustain + (1 - sustain) * std::exp(-3.0 * (t - attackCycles) / std::max(decayCycles, 1));
+    double env = t < attackCycles
+                     ? t / std::max(attackCycles, 1)
+                     : sustain + (1 - sustain) * std::exp(-3.0 * (t - attackCycles) / std::max(decayCycles, 1));
     v.push_back(cycle[n % len] * env);
   }
   for (int n = 0; n < loopCycles * len; ++n) v.push_back(cycle[n % len] * sustain);
@@ -81,7 +81,8 @@ int BaseFor(int cycle) { return cycle == 16 ? 72 : cycle == 64 ? 48 : 60; }
 
 Sample Flute(const std::string& name, int cycle) {
   int scale = cycle < 32 ? 32 / cycle : 1;  // shorter periods: more of them, same time
-  return Enveloped(name, Cycle(cycle, {1.0, 0.25, 0.08, 0.03}), 24 * scale, 40 * scale, 0.85, 16 * scale, BaseFor(cycle));
+  return Enveloped(name, Cycle(cycle, {1.0, 0.25, 0.08, 0.03}), 24 * scale, 40 * scale, 0.85, 16 * scale,
+                   BaseFor(cycle));
 }
 
 Sample Organ(const std::string& name) {

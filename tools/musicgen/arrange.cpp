@@ -119,9 +119,9 @@ bool ParseChords(const char* text, int beatTicks, std::vector<Chord>& out, uint3
   uint32_t t = 0;
   static const int kPc[7] = {9, 11, 0, 2, 4, 5, 7};
   static const std::map<std::string, std::vector<int>> kQualities = {
-      {"", {0, 4, 7}},         {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}},   {"m7", {0, 3, 7, 10}},
-      {"maj7", {0, 4, 7, 11}}, {"dim", {0, 3, 6}},       {"dim7", {0, 3, 6, 9}}, {"sus4", {0, 5, 7}},
-      {"6", {0, 4, 7, 9}},     {"aug", {0, 4, 8}},       {"m6", {0, 3, 7, 9}},
+      {"", {0, 4, 7}},         {"m", {0, 3, 7}},   {"7", {0, 4, 7, 10}},   {"m7", {0, 3, 7, 10}},
+      {"maj7", {0, 4, 7, 11}}, {"dim", {0, 3, 6}}, {"dim7", {0, 3, 6, 9}}, {"sus4", {0, 5, 7}},
+      {"6", {0, 4, 7, 9}},     {"aug", {0, 4, 8}}, {"m6", {0, 3, 7, 9}},
   };
   while (in >> tok) {
     if (tok == "|") continue;
@@ -189,8 +189,8 @@ int BassRoot(const Chord& c) { return 33 + ((c.root - 9) % 12 + 12) % 12; }  // 
 // A melody composed from a chord chart: rhythms from a small stock, chord
 // tones on the beats, scale steps between, motifs repeated by phrase.
 std::vector<Note> Compose(const std::vector<Chord>& chords, uint32_t length, const SongDef& def) {
-  static const std::vector<std::vector<int>> k4 = {{2, 2, 2, 2}, {1, 1, 2, 2, 2}, {3, 1, 2, 2}, {2, 1, 1, 4},
-                                                   {4, 2, 2},    {1, 1, 1, 1, 2, 2}, {2, 2, 4}, {3, 3, 2}};
+  static const std::vector<std::vector<int>> k4 = {{2, 2, 2, 2}, {1, 1, 2, 2, 2},    {3, 1, 2, 2}, {2, 1, 1, 4},
+                                                   {4, 2, 2},    {1, 1, 1, 1, 2, 2}, {2, 2, 4},    {3, 3, 2}};
   static const std::vector<std::vector<int>> k3 = {{2, 2, 2}, {3, 1, 2}, {4, 2}, {1, 1, 2, 2}, {2, 1, 1, 2}};
   const auto& stock = def.beatsPerBar == 3 ? k3 : k4;
   const std::vector<int> major = {0, 2, 4, 5, 7, 9, 11}, minor = {0, 2, 3, 5, 7, 8, 10};
@@ -226,8 +226,10 @@ std::vector<Note> Compose(const std::vector<Chord>& chords, uint32_t length, con
     std::vector<int> rhythm;
     if (inPhrase == 3) {
       static const std::vector<int> kClose3 = {6}, kClose4 = {4, 4}, kHalfClose4 = {2, 2, 4};
-      if (def.beatsPerBar == 3) rhythm = kClose3;
-      else rhythm = (b / 4) % 2 == 0 ? kHalfClose4 : kClose4;
+      if (def.beatsPerBar == 3)
+        rhythm = kClose3;
+      else
+        rhythm = (b / 4) % 2 == 0 ? kHalfClose4 : kClose4;
     } else {
       rhythm = stock[(second ? motifB : motif)[inPhrase == 1 ? 1 : 0]];
     }
@@ -340,7 +342,8 @@ void RenderBass(Score& sc, const std::vector<Chord>& chords) {
               if (barPos % 2 == 0 || k == 0) sc.note(2, t, beat * 9 / 10, (k / 2) % 2 ? fifth : root, 114);
               break;
             case Bass::Waltz:
-              if (barPos == 0 || k == 0) sc.note(2, t, beat * 9 / 10, (t / beat / d.beatsPerBar) % 2 ? fifth : root, 116);
+              if (barPos == 0 || k == 0)
+                sc.note(2, t, beat * 9 / 10, (t / beat / d.beatsPerBar) % 2 ? fifth : root, 116);
               break;
             case Bass::Walk: {
               static const int steps[4] = {0, 1, 2, 3};
@@ -426,7 +429,10 @@ void RenderDrums(Score& sc, uint32_t from, uint32_t to, bool fill, bool crash) {
       }
       switch (d.drums) {
         case Drums::Rock:
-          if (k % 2 == 0) bd(t, 120); else sd(t, 112);
+          if (k % 2 == 0)
+            bd(t, 120);
+          else
+            sd(t, 112);
           if (sc.level >= 4) {
             for (int q = 0; q < 4; ++q) hh(t + static_cast<uint32_t>(q) * beat / 4, q == 0 ? 96 : q == 2 ? 86 : 70);
             if (k % 2 == 0) sd(t + beat * 3 / 4, 64);
@@ -437,22 +443,42 @@ void RenderDrums(Score& sc, uint32_t from, uint32_t to, bool fill, bool crash) {
           if (sc.level >= 3 && k == 2) bd(t + beat / 2, 100);
           break;
         case Drums::Shuffle:
-          if (k % 2 == 0) bd(t, 120); else sd(t, 110);
-          if (hats) { hh(t, 96); hh(t + beat * 2 / 3, 80); }
+          if (k % 2 == 0)
+            bd(t, 120);
+          else
+            sd(t, 110);
+          if (hats) {
+            hh(t, 96);
+            hh(t + beat * 2 / 3, 80);
+          }
           break;
         case Drums::March:
-          if (k % 2 == 0) bd(t, 118); else sd(t, 108);
-          if (sc.level >= 3 && k == d.beatsPerBar - 1) { sd(t + beat / 2, 90); sd(t + beat * 3 / 4, 96); }
+          if (k % 2 == 0)
+            bd(t, 118);
+          else
+            sd(t, 108);
+          if (sc.level >= 3 && k == d.beatsPerBar - 1) {
+            sd(t + beat / 2, 90);
+            sd(t + beat * 3 / 4, 96);
+          }
           break;
         case Drums::Waltz:
-          if (k == 0) bd(t, 118); else if (hats) hh(t, 92); else sd(t, 80);
+          if (k == 0)
+            bd(t, 118);
+          else if (hats)
+            hh(t, 92);
+          else
+            sd(t, 80);
           break;
         case Drums::Polka:
           bd(t, k % 2 ? 100 : 118);
           sd(t + beat / 2, 100);
           break;
         case Drums::Latin:
-          if (k % 2 == 0) { bd(t, 118); bd(t + beat * 3 / 4, 100); }
+          if (k % 2 == 0) {
+            bd(t, 118);
+            bd(t + beat * 3 / 4, 100);
+          }
           if (k % 2 == 1) sd(t + beat / 2, 96);
           if (hats) hh(t + beat / 2, 84);
           break;
@@ -473,12 +499,15 @@ void RenderDrums(Score& sc, uint32_t from, uint32_t to, bool fill, bool crash) {
 // at the latest, so the voice's key goes off before it strikes again.
 void EmitParts(Score& sc) {
   for (auto& [ch, notes] : sc.parts) {
-    std::stable_sort(notes.begin(), notes.end(), [](const PartNote& a, const PartNote& b) { return a.start < b.start; });
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const PartNote& a, const PartNote& b) { return a.start < b.start; });
     // Of two notes on the same tick keep the later one (the higher layer).
     std::vector<PartNote> clean;
     for (const PartNote& n : notes) {
-      if (!clean.empty() && clean.back().start == n.start) clean.back() = n;
-      else clean.push_back(n);
+      if (!clean.empty() && clean.back().start == n.start)
+        clean.back() = n;
+      else
+        clean.push_back(n);
     }
     for (size_t i = 0; i < clean.size(); ++i) {
       const PartNote& n = clean[i];
@@ -535,8 +564,10 @@ Rendered Render(const SongDef& def, int level, int repeats) {
     for (int i = 0; i < padVoices; ++i) tr.adlibInstrument(0, 3 + i, PaletteInstrument(pal.pad));
     tr.adlibInstrument(0, perc ? 5 : 6, PaletteInstrument(pal.arp));
   }
-  if (level >= 2 || def.roundBars > 0) tr.adlibInstrument(0, 1, PaletteInstrument(def.roundBars ? pal.lead2 : pal.harmony));
-  if (perc) for (int v = 6; v <= 10; ++v) tr.adlibInstrument(0, v, DrumInstrument(v));
+  if (level >= 2 || def.roundBars > 0)
+    tr.adlibInstrument(0, 1, PaletteInstrument(def.roundBars ? pal.lead2 : pal.harmony));
+  if (perc)
+    for (int v = 6; v <= 10; ++v) tr.adlibInstrument(0, v, DrumInstrument(v));
   sc.tempo(0, def.bpm);
 
   // The chord timeline: a bar of introduction, the passes, a round's tail.
@@ -599,7 +630,8 @@ Rendered Render(const SongDef& def, int level, int repeats) {
         tr.bend(s + 6, 0, kCentre - 512);
         tr.bend(s + 12, 0, kCentre);
         if (level >= 3 && n.dur >= 3 * beat) {
-          for (uint32_t v = s + beat; v + 24 < s + n.dur; v += 12) tr.bend(v, 0, kCentre + ((v - s) / 12 % 2 ? 160 : -160));
+          for (uint32_t v = s + beat; v + 24 < s + n.dur; v += 12)
+            tr.bend(v, 0, kCentre + ((v - s) / 12 % 2 ? 160 : -160));
           tr.bend(s + n.dur - 12, 0, kCentre);
         }
         if (level >= 2) tr.keyPressure(s + n.dur / 2, 0, n.pitch + octave, vel - 20);

@@ -26,8 +26,20 @@ enum class Drums { None, Rock, March, Waltz, Polka, Latin, Shuffle, Gallop };
 
 // Instruments of the palette (see instruments.cpp).
 enum Inst {
-  kPiano, kEPiano, kOrgan, kBass, kStrings, kBrass, kFlute, kBell, kPluck, kHarpsichord, kClarinet,
-  kSynthBass, kVibes, kInstCount
+  kPiano,
+  kEPiano,
+  kOrgan,
+  kBass,
+  kStrings,
+  kBrass,
+  kFlute,
+  kBell,
+  kPluck,
+  kHarpsichord,
+  kClarinet,
+  kSynthBass,
+  kVibes,
+  kInstCount
 };
 const Instrument& PaletteInstrument(int which);
 // The drum kit of the percussive tunes, voices 6-10.
@@ -39,9 +51,9 @@ struct Palette {
 
 struct SongDef {
   const char* title = "";
-  int bpm = 120;          // quarter notes a minute
+  int bpm = 120;  // quarter notes a minute
   int beatsPerBar = 4;
-  int beatTicks = kDivision;  // the beat unit of bars and chord charts
+  int beatTicks = kDivision;     // the beat unit of bars and chord charts
   const char* melody = nullptr;  // nullptr: a melody is composed from the chords
   const char* chords = "";
   Bass bass = Bass::Root;

@@ -15,23 +15,38 @@ struct Op {
 };
 
 Instrument Make(const Op& m, const Op& c, int feedback, bool fm) {
-  return Instrument{static_cast<uint8_t>(m.ksl), static_cast<uint8_t>(m.mult), static_cast<uint8_t>(feedback),
-                    static_cast<uint8_t>(m.ar),  static_cast<uint8_t>(m.sl),   static_cast<uint8_t>(m.eg),
-                    static_cast<uint8_t>(m.dr),  static_cast<uint8_t>(m.rr),   static_cast<uint8_t>(m.tl),
-                    static_cast<uint8_t>(m.am),  static_cast<uint8_t>(m.vib),  static_cast<uint8_t>(m.ksr),
-                    static_cast<uint8_t>(fm ? 1 : 0),
-                    static_cast<uint8_t>(c.ksl), static_cast<uint8_t>(c.mult), 0,
-                    static_cast<uint8_t>(c.ar),  static_cast<uint8_t>(c.sl),   static_cast<uint8_t>(c.eg),
-                    static_cast<uint8_t>(c.dr),  static_cast<uint8_t>(c.rr),   static_cast<uint8_t>(c.tl),
-                    static_cast<uint8_t>(c.am),  static_cast<uint8_t>(c.vib),  static_cast<uint8_t>(c.ksr),
-                    0,
-                    static_cast<uint8_t>(m.wave), static_cast<uint8_t>(c.wave)};
+  return Instrument{static_cast<uint8_t>(m.ksl),      static_cast<uint8_t>(m.mult),
+                    static_cast<uint8_t>(feedback),   static_cast<uint8_t>(m.ar),
+                    static_cast<uint8_t>(m.sl),       static_cast<uint8_t>(m.eg),
+                    static_cast<uint8_t>(m.dr),       static_cast<uint8_t>(m.rr),
+                    static_cast<uint8_t>(m.tl),       static_cast<uint8_t>(m.am),
+                    static_cast<uint8_t>(m.vib),      static_cast<uint8_t>(m.ksr),
+                    static_cast<uint8_t>(fm ? 1 : 0), static_cast<uint8_t>(c.ksl),
+                    static_cast<uint8_t>(c.mult),     0,
+                    static_cast<uint8_t>(c.ar),       static_cast<uint8_t>(c.sl),
+                    static_cast<uint8_t>(c.eg),       static_cast<uint8_t>(c.dr),
+                    static_cast<uint8_t>(c.rr),       static_cast<uint8_t>(c.tl),
+                    static_cast<uint8_t>(c.am),       static_cast<uint8_t>(c.vib),
+                    static_cast<uint8_t>(c.ksr),      0,
+                    static_cast<uint8_t>(m.wave),     static_cast<uint8_t>(c.wave)};
 }
 
 Instrument Single(const Op& o) {
   Instrument r{};
-  r[0] = o.ksl; r[1] = o.mult; r[2] = 0; r[3] = o.ar; r[4] = o.sl; r[5] = o.eg; r[6] = o.dr;
-  r[7] = o.rr; r[8] = o.tl; r[9] = o.am; r[10] = o.vib; r[11] = o.ksr; r[12] = 0; r[26] = o.wave;
+  r[0] = o.ksl;
+  r[1] = o.mult;
+  r[2] = 0;
+  r[3] = o.ar;
+  r[4] = o.sl;
+  r[5] = o.eg;
+  r[6] = o.dr;
+  r[7] = o.rr;
+  r[8] = o.tl;
+  r[9] = o.am;
+  r[10] = o.vib;
+  r[11] = o.ksr;
+  r[12] = 0;
+  r[26] = o.wave;
   return r;
 }
 

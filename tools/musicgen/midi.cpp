@@ -65,8 +65,8 @@ std::vector<uint8_t> AdlibMeta(int code, const std::vector<uint8_t>& args) {
 void Track::adlibInstrument(uint32_t tick, int voice, const Instrument& inst) {
   Instrument sounding = inst;
   auto soften = [&](int byte) { sounding[byte] = static_cast<uint8_t>(std::min(63, sounding[byte] + attenuation_)); };
-  soften(21);                      // the carrier's total level
-  if (inst[12] == 0) soften(8);    // additive: the modulator sounds as well
+  soften(21);                    // the carrier's total level
+  if (inst[12] == 0) soften(8);  // additive: the modulator sounds as well
   std::vector<uint8_t> args = {static_cast<uint8_t>(voice)};
   args.insert(args.end(), sounding.begin(), sounding.end());
   add(tick, kSetup, true, AdlibMeta(1, args));

@@ -18,10 +18,10 @@
 namespace {
 
 constexpr int kTunes = 38;
-constexpr size_t kLengths[kTunes + 1] = {
-    0,     46651, 25596, 7072,  19501, 20552, 8267,  23549, 14444, 22410, 21227, 24563, 3681,
-    16313, 11471, 17608, 13774, 25388, 14926, 33408, 33612, 20511, 11925, 10718, 17321, 26767,
-    14617, 18793, 5820,  41744, 12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
+constexpr size_t kLengths[kTunes + 1] = {0,     46651, 25596, 7072,  19501, 20552, 8267,  23549, 14444, 22410,
+                                         21227, 24563, 3681,  16313, 11471, 17608, 13774, 25388, 14926, 33408,
+                                         33612, 20511, 11925, 10718, 17321, 26767, 14617, 18793, 5820,  41744,
+                                         12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
 constexpr size_t kTotal = 705932;
 // Per tune, how many steps of 0.75 dB softer its instruments sound, so that
 // every tune plays at about the same loudness (the RMS of the machine's
@@ -30,11 +30,11 @@ constexpr size_t kTotal = 705932;
 // plainer ones. A change of a tune's arrangement needs its step here
 // measured again.
 constexpr int kAttenuation[kTunes + 1] = {
-    0,  // (no tune 0)
-    2, 1, 8, 7, 3, 1, 0, 2, 3, 2,  // 1-10
-    10, 1, 3, 2, 3, 2, 6, 0, 6, 3,  // 11-20
-    1, 0, 9, 2, 3, 0, 2, 0, 2, 7,  // 21-30
-    10, 1, 2, 3, 2, 1, 10, 0,      // 31-38
+    0,                               // (no tune 0)
+    2,  1, 8, 7, 3, 1, 0,  2, 3, 2,  // 1-10
+    10, 1, 3, 2, 3, 2, 6,  0, 6, 3,  // 11-20
+    1,  0, 9, 2, 3, 0, 2,  0, 2, 7,  // 21-30
+    10, 1, 2, 3, 2, 1, 10, 0,        // 31-38
 };
 constexpr double kMinSeconds = 45.0;
 constexpr int kMaxRepeats = 8;

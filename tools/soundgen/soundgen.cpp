@@ -165,17 +165,20 @@ std::vector<uint8_t> StartupJingle() {
   Clip c(kClipLength[0]);
   const int notes[] = {60, 64, 67, 72, 76, 79, 84};
   const double step = 0.11;
-  c.sound(kTc11k, Render(c.room(), kTc11k, [&](double t) {
-            double v = 0;
-            for (int i = 0; i < 7; ++i) {
-              const double start = i * step;
-              const double decay = i == 6 ? 0.7 : 0.45;
-              v += Bell(t - start, NoteHz(notes[i]), decay) * (i == 6 ? 0.32 : 0.22);
-            }
-            // The whole jingle fades out at its end.
-            const double end = 2.25;
-            return v * std::clamp((end - t) / 0.4, 0.0, 1.0);
-          }, 0.85));
+  c.sound(kTc11k, Render(
+                      c.room(), kTc11k,
+                      [&](double t) {
+                        double v = 0;
+                        for (int i = 0; i < 7; ++i) {
+                          const double start = i * step;
+                          const double decay = i == 6 ? 0.7 : 0.45;
+                          v += Bell(t - start, NoteHz(notes[i]), decay) * (i == 6 ? 0.32 : 0.22);
+                        }
+                        // The whole jingle fades out at its end.
+                        const double end = 2.25;
+                        return v * std::clamp((end - t) / 0.4, 0.0, 1.0);
+                      },
+                      0.85));
   return c.finish();
 }
 
@@ -186,13 +189,16 @@ std::vector<uint8_t> TitleWhoosh() {
   Noise noise;
   BandPass bp;
   const double rate = Rate(kTc22k);
-  c.sound(kTc22k, Render(c.room(), kTc22k, [&](double t) {
-            const double sweep = 300 * std::pow(14.0, std::min(t, 0.22) / 0.22);
-            const double swell = t < 0.18 ? t / 0.18 : std::exp(-(t - 0.18) / 0.05);
-            const double whoosh = bp.run(noise.next(), sweep, rate, 2.5) * swell * 0.9;
-            const double chime = (Bell(t - 0.16, 1318.5, 0.12) + 0.7 * Bell(t - 0.16, 1975.5, 0.09)) * 0.4;
-            return (whoosh + chime) * std::clamp((0.5 - t) / 0.06, 0.0, 1.0);
-          }, 0.9));
+  c.sound(kTc22k, Render(
+                      c.room(), kTc22k,
+                      [&](double t) {
+                        const double sweep = 300 * std::pow(14.0, std::min(t, 0.22) / 0.22);
+                        const double swell = t < 0.18 ? t / 0.18 : std::exp(-(t - 0.18) / 0.05);
+                        const double whoosh = bp.run(noise.next(), sweep, rate, 2.5) * swell * 0.9;
+                        const double chime = (Bell(t - 0.16, 1318.5, 0.12) + 0.7 * Bell(t - 0.16, 1975.5, 0.09)) * 0.4;
+                        return (whoosh + chime) * std::clamp((0.5 - t) / 0.06, 0.0, 1.0);
+                      },
+                      0.9));
   return c.finish();
 }
 
@@ -200,15 +206,19 @@ std::vector<uint8_t> TitleWhoosh() {
 std::vector<uint8_t> SoftPad() {
   Clip c(kClipLength[2]);
   const int chord[] = {57, 61, 64, 68};
-  c.sound(kTc11k, Render(c.room(), kTc11k, [&](double t) {
-            const double env = std::sin(kPi * std::clamp(t / 1.44, 0.0, 1.0));
-            double v = 0;
-            for (int n : chord) {
-              const double f = NoteHz(n);
-              v += std::sin(2 * kPi * f * t + 0.3 * std::sin(2 * kPi * 5 * t)) + 0.2 * std::sin(4 * kPi * f * t);
-            }
-            return v * env * 0.16;
-          }, 0.6));
+  c.sound(kTc11k, Render(
+                      c.room(), kTc11k,
+                      [&](double t) {
+                        const double env = std::sin(kPi * std::clamp(t / 1.44, 0.0, 1.0));
+                        double v = 0;
+                        for (int n : chord) {
+                          const double f = NoteHz(n);
+                          v += std::sin(2 * kPi * f * t + 0.3 * std::sin(2 * kPi * 5 * t)) +
+                               0.2 * std::sin(4 * kPi * f * t);
+                        }
+                        return v * env * 0.16;
+                      },
+                      0.6));
   return c.finish();
 }
 
@@ -220,7 +230,8 @@ std::vector<uint8_t> Blip() {
     const double f = 1500 + 500 * std::exp(-t / 0.01);
     return std::sin(2 * kPi * f * t) * std::exp(-t / 0.025);
   };
-  c.sound(kTc22k, Render(c.room(), kTc22k, [&](double t) { return 0.7 * pip(t) + 0.25 * pip(t - 0.11); }, 0.8));
+  c.sound(kTc22k, Render(
+                      c.room(), kTc22k, [&](double t) { return 0.7 * pip(t) + 0.25 * pip(t - 0.11); }, 0.8));
   return c.finish();
 }
 
@@ -235,21 +246,25 @@ std::vector<uint8_t> Fanfare() {
   const Note notes[] = {{0.0, 0.14, 67}, {0.16, 0.14, 72}, {0.32, 0.14, 76}, {0.48, 1.35, 79}};
   double phase[4] = {0, 0, 0, 0};
   const double rate = Rate(kTc11k);
-  c.sound(kTc11k, Render(c.room(), kTc11k, [&](double t) {
-            double v = 0;
-            for (int i = 0; i < 4; ++i) {
-              const Note& n = notes[i];
-              const double u = t - n.start;
-              if (u < 0 || u > n.length) continue;
-              const double vib = i == 3 ? 1 + 0.006 * std::sin(2 * kPi * 5.5 * u) * std::min(1.0, u / 0.3) : 1;
-              phase[i] += NoteHz(n.midi) * vib / rate;
-              const double env = std::min(1.0, u / 0.02) * std::clamp((n.length - u) / 0.08, 0.0, 1.0);
-              // A fifth below doubles the held note for a fuller finish.
-              const double low = i == 3 ? 0.4 * std::sin(2 * kPi * phase[i] * 2.0 / 3.0) : 0;
-              v += (Saw(phase[i]) + low) * env * 0.45;
-            }
-            return v;
-          }, 0.85));
+  c.sound(kTc11k, Render(
+                      c.room(), kTc11k,
+                      [&](double t) {
+                        double v = 0;
+                        for (int i = 0; i < 4; ++i) {
+                          const Note& n = notes[i];
+                          const double u = t - n.start;
+                          if (u < 0 || u > n.length) continue;
+                          const double vib =
+                              i == 3 ? 1 + 0.006 * std::sin(2 * kPi * 5.5 * u) * std::min(1.0, u / 0.3) : 1;
+                          phase[i] += NoteHz(n.midi) * vib / rate;
+                          const double env = std::min(1.0, u / 0.02) * std::clamp((n.length - u) / 0.08, 0.0, 1.0);
+                          // A fifth below doubles the held note for a fuller finish.
+                          const double low = i == 3 ? 0.4 * std::sin(2 * kPi * phase[i] * 2.0 / 3.0) : 0;
+                          v += (Saw(phase[i]) + low) * env * 0.45;
+                        }
+                        return v;
+                      },
+                      0.85));
   return c.finish();
 }
 
@@ -279,9 +294,13 @@ std::vector<uint8_t> ErrorBuzz() {
 std::vector<uint8_t> Tick() {
   Clip c(kClipLength[6]);
   Noise noise;
-  c.sound(kTc22k, Render(c.room(), kTc22k, [&](double t) {
-            return (0.5 * noise.next() * std::exp(-t / 0.0015) + 0.6 * std::sin(2 * kPi * 3200 * t) * std::exp(-t / 0.004));
-          }, 0.7));
+  c.sound(kTc22k, Render(
+                      c.room(), kTc22k,
+                      [&](double t) {
+                        return (0.5 * noise.next() * std::exp(-t / 0.0015) +
+                                0.6 * std::sin(2 * kPi * 3200 * t) * std::exp(-t / 0.004));
+                      },
+                      0.7));
   return c.finish();
 }
 
