@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "support/dos_files.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 using pc::Dos;
@@ -26,48 +28,7 @@ namespace attr = pc::dos_attr;
 
 namespace {
 
-struct Scratch {
-  std::string path;
-  Scratch() {
-    char t[] = "/tmp/quib-confine-XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-void put(const std::string& hostPath, const std::string& content) {
-  std::ofstream(hostPath, std::ios::binary) << content;
-}
-
-std::string get(const std::string& hostPath) {
-  std::ifstream f(hostPath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> find(Dos& dos, const std::string& spec, uint8_t a) {
-  std::vector<std::string> names;
-  FindBuffer dta;
-  for (uint16_t e = dos.findFirst(spec, a, dta); e == 0; e = dos.findNext(dta)) names.push_back(dta.name());
-  return names;
-}
-
-std::string readAll(Dos& dos, const std::string& path) {
-  uint16_t e = 0;
-  int h = dos.open(path, OpenMode::Read, e);
-  if (h < 0) return "<error " + std::to_string(e) + ">";
-  std::string out;
-  char buf[64];
-  long n;
-  while ((n = dos.read(h, buf, sizeof buf, e)) > 0) out.append(buf, static_cast<size_t>(n));
-  dos.close(h, e);
-  return out;
-}
+using Scratch = testsupport::ScratchDir;
 
 // Points the link `at` to `target` in one step, as `mv -T` does: a new link
 // beside it renamed over it.
@@ -96,7 +57,7 @@ std::string snapshot(const std::string& dir) {
     if (it->is_symlink())
       s += " -> " + fs::read_symlink(it->path()).string();
     else if (it->is_regular_file())
-      s += " = " + get(it->path().string());
+      s += " = " + testsupport::ReadFile(it->path().string());
     s += "\n";
   }
   return s;
@@ -117,36 +78,36 @@ class ChainedLink : public ::testing::Test {
   void SetUp() override {
     fs::create_directory(c);
     fs::create_directory(c + "/real");
-    put(c + "/real/inner.txt", "inside");
+    testsupport::WriteFile(c + "/real/inner.txt", "inside");
     fs::create_directory(outside);
-    put(outside + "/SECRET.TXT", "outside");
-    put(outside + "/INNER.TXT", "outside too");
+    testsupport::WriteFile(outside + "/SECRET.TXT", "outside");
+    testsupport::WriteFile(outside + "/INNER.TXT", "outside too");
     fs::create_directory_symlink(c + "/real", tmp / "hop");
     fs::create_directory_symlink(tmp / "hop", c + "/LINKDIR");
-    put(c + "/real/file.txt", "inside file");
+    testsupport::WriteFile(c + "/real/file.txt", "inside file");
     fs::create_symlink(tmp / "hopfile", c + "/LINKFILE.TXT");
     fs::create_symlink(c + "/real/file.txt", tmp / "hopfile");
     ageFolders({c, c + "/real", outside, tmp.path});
     dos.mount('C', c, false);
     // What a program saw before the turn: listed, looked into, opened.
-    find(dos, "C:\\*.*", attr::kDirectory);
-    find(dos, "C:\\LINKDIR\\*.*", attr::kDirectory);
-    readAll(dos, "C:\\LINKDIR\\INNER.TXT");
-    readAll(dos, "C:\\LINKFILE.TXT");
+    testsupport::DosFind(dos, "C:\\*.*", attr::kDirectory);
+    testsupport::DosFind(dos, "C:\\LINKDIR\\*.*", attr::kDirectory);
+    testsupport::DosReadAll(dos, "C:\\LINKDIR\\INNER.TXT");
+    testsupport::DosReadAll(dos, "C:\\LINKFILE.TXT");
     swapLink(tmp / "hop", outside);
     swapLink(tmp / "hopfile", outside + "/SECRET.TXT");
   }
 };
 
 TEST_F(ChainedLink, NothingOutsideIsListedOrRead) {
-  for (const std::string& n : find(dos, "C:\\LINKDIR\\*.*", 0)) EXPECT_NE(n, "SECRET.TXT");
-  EXPECT_NE(readAll(dos, "C:\\LINKDIR\\SECRET.TXT"), "outside");
-  EXPECT_NE(readAll(dos, "C:\\LINKDIR\\INNER.TXT"), "outside too");
-  EXPECT_NE(readAll(dos, "C:\\LINKFILE.TXT"), "outside");
+  for (const std::string& n : testsupport::DosFind(dos, "C:\\LINKDIR\\*.*", 0)) EXPECT_NE(n, "SECRET.TXT");
+  EXPECT_NE(testsupport::DosReadAll(dos, "C:\\LINKDIR\\SECRET.TXT"), "outside");
+  EXPECT_NE(testsupport::DosReadAll(dos, "C:\\LINKDIR\\INNER.TXT"), "outside too");
+  EXPECT_NE(testsupport::DosReadAll(dos, "C:\\LINKFILE.TXT"), "outside");
   EXPECT_EQ(dos.changeDir("C:\\LINKDIR"), err::kPathNotFound);
   EXPECT_EQ(dos.attributes("C:\\LINKDIR\\SECRET.TXT", e), -1);
   // The drive's own files are as they were.
-  EXPECT_EQ(readAll(dos, "C:\\REAL\\INNER.TXT"), "inside");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\REAL\\INNER.TXT"), "inside");
 }
 
 TEST_F(ChainedLink, NothingOutsideIsWrittenOrDeleted) {
@@ -174,7 +135,7 @@ TEST_F(ChainedLink, NothingOutsideIsWrittenOrDeleted) {
   dos.rename("C:\\LINKDIR\\SECRET.TXT", "C:\\LINKDIR\\OTHER.TXT", e);
   dos.rename("C:\\LINKDIR\\INNER.TXT", "C:\\MOVED.TXT", e);
   EXPECT_EQ(snapshot(outside), before);
-  EXPECT_EQ(get(outside + "/SECRET.TXT"), "outside");
+  EXPECT_EQ(testsupport::ReadFile(outside + "/SECRET.TXT"), "outside");
 }
 
 // A link inside the drive turned over and over between a folder inside and
@@ -185,8 +146,8 @@ TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
   const std::string c = tmp / "c", outside = tmp / "outside";
   fs::create_directories(c + "/in");
   fs::create_directory(outside);
-  put(c + "/in/F.TXT", "inside");
-  put(outside + "/F.TXT", "outside");
+  testsupport::WriteFile(c + "/in/F.TXT", "inside");
+  testsupport::WriteFile(outside + "/F.TXT", "outside");
   fs::create_directory_symlink("in", c + "/FLIP");
   Dos dos;
   dos.mount('C', c, false);
@@ -206,7 +167,7 @@ TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
   constexpr int kTries = 20000, kMinFlips = 200;
   int insideReads = 0, outsideReads = 0, tries = 0;
   for (; tries < kTries || (flips.load() < kMinFlips && tries < 10 * kTries); ++tries) {
-    std::string got = readAll(dos, "C:\\FLIP\\F.TXT");
+    std::string got = testsupport::DosReadAll(dos, "C:\\FLIP\\F.TXT");
     if (got == "inside") ++insideReads;
     if (got == "outside") ++outsideReads;
   }
@@ -216,7 +177,7 @@ TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
   // The race was run: the link turned many times and reads went through it.
   EXPECT_GE(flips.load(), kMinFlips);
   EXPECT_GT(insideReads, 0);
-  EXPECT_EQ(get(outside + "/F.TXT"), "outside");
+  EXPECT_EQ(testsupport::ReadFile(outside + "/F.TXT"), "outside");
 }
 
 // The same flipping link under writes: creating, emptying and deleting
@@ -226,8 +187,8 @@ TEST(LinkRace, AFlippingLinkNeverWritesOutside) {
   const std::string c = tmp / "c", outside = tmp / "outside";
   fs::create_directories(c + "/in");
   fs::create_directory(outside);
-  put(outside + "/F.TXT", "outside");
-  put(outside + "/G.TXT", "outside");
+  testsupport::WriteFile(outside + "/F.TXT", "outside");
+  testsupport::WriteFile(outside + "/G.TXT", "outside");
   fs::create_directory_symlink("in", c + "/FLIP");
   Dos dos;
   dos.mount('C', c, false);
