@@ -7,14 +7,10 @@
 //   (default: 138000 20000 1000)
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "pc/dos.h"
 #include "support/dos_files.h"
@@ -31,31 +27,6 @@ std::string Snapshot(const std::string& dir) {
     s += f.path().filename().string() + "=" + testsupport::ReadFile(f.path()) + "\n";
   return s;
 }
-
-// Turns the link `at` over and over between `a` and `b`, as `mv -T` does.
-class Flipper {
- public:
-  Flipper(std::string at, std::string a, std::string b) : at_(std::move(at)), a_(std::move(a)), b_(std::move(b)) {
-    thread_ = std::thread([this] {
-      const std::string tmp = at_ + ".new";
-      for (bool toB = true; !stop_.load(); toB = !toB) {
-        unlink(tmp.c_str());
-        if (symlink((toB ? b_ : a_).c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), at_.c_str()) == 0) ++flips_;
-      }
-    });
-  }
-  long stop() {
-    stop_ = true;
-    thread_.join();
-    return flips_.load();
-  }
-
- private:
-  std::string at_, a_, b_;
-  std::atomic<bool> stop_{false};
-  std::atomic<long> flips_{0};
-  std::thread thread_;
-};
 
 struct Row {
   const char* attack;
@@ -76,7 +47,7 @@ Row FlipRead(const std::string& base, long tries) {
   fs::create_directory_symlink("in", c + "/FLIP");
   pc::Dos dos;
   dos.mount('C', c, false);
-  Flipper flip(c + "/FLIP", "in", out);
+  testsupport::LinkFlipper flip(c + "/FLIP", "in", out);
   long outside = 0;
   for (long i = 0; i < tries; ++i)
     if (testsupport::DosReadAll(dos, "C:\\FLIP\\F.TXT") == "outside") ++outside;
@@ -94,7 +65,7 @@ Row FlipWrite(const std::string& base, long tries) {
   const std::string before = Snapshot(out);
   pc::Dos dos;
   dos.mount('C', c, false);
-  Flipper flip(c + "/FLIP", "in", out);
+  testsupport::LinkFlipper flip(c + "/FLIP", "in", out);
   long changed = 0;
   uint16_t e = 0;
   for (long i = 0; i < tries; ++i) {

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +13,6 @@
 
 namespace fs = std::filesystem;
 using pc::Dos;
-using pc::FindBuffer;
-using pc::OpenMode;
 namespace err = pc::dos_error;
 namespace attr = pc::dos_attr;
 using Names = std::vector<std::string>;

@@ -6,13 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pc/dos.h"
@@ -21,7 +16,6 @@
 
 namespace fs = std::filesystem;
 using pc::Dos;
-using pc::FindBuffer;
 using pc::OpenMode;
 namespace err = pc::dos_error;
 namespace attr = pc::dos_attr;
@@ -152,30 +146,20 @@ TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
   Dos dos;
   dos.mount('C', c, false);
 
-  std::atomic<bool> stop{false};
-  std::atomic<long> flips{0};
-  std::thread flipper([&] {
-    const std::string at = c + "/FLIP", tmpLink = c + "/.flip";
-    for (bool out = true; !stop.load(); out = !out) {
-      unlink(tmpLink.c_str());
-      if (symlink(out ? outside.c_str() : "in", tmpLink.c_str()) != 0) continue;
-      if (::rename(tmpLink.c_str(), at.c_str()) == 0) flips.fetch_add(1);
-    }
-  });
+  testsupport::LinkFlipper flipper(c + "/FLIP", "in", outside);
   // A fixed number of tries, made longer (up to ten times) only while a
   // loaded machine has not let the other thread turn the link often yet.
   constexpr int kTries = 20000, kMinFlips = 200;
   int insideReads = 0, outsideReads = 0, tries = 0;
-  for (; tries < kTries || (flips.load() < kMinFlips && tries < 10 * kTries); ++tries) {
+  for (; tries < kTries || (flipper.flips() < kMinFlips && tries < 10 * kTries); ++tries) {
     std::string got = testsupport::DosReadAll(dos, "C:\\FLIP\\F.TXT");
     if (got == "inside") ++insideReads;
     if (got == "outside") ++outsideReads;
   }
-  stop = true;
-  flipper.join();
+  const long flips = flipper.stop();
   EXPECT_EQ(outsideReads, 0) << "of " << tries;
   // The race was run: the link turned many times and reads went through it.
-  EXPECT_GE(flips.load(), kMinFlips);
+  EXPECT_GE(flips, kMinFlips);
   EXPECT_GT(insideReads, 0);
   EXPECT_EQ(testsupport::ReadFile(outside + "/F.TXT"), "outside");
 }
@@ -194,20 +178,11 @@ TEST(LinkRace, AFlippingLinkNeverWritesOutside) {
   dos.mount('C', c, false);
   const std::string before = snapshot(outside);
 
-  std::atomic<bool> stop{false};
-  std::atomic<long> flips{0};
-  std::thread flipper([&] {
-    const std::string at = c + "/FLIP", tmpLink = c + "/.flip";
-    for (bool out = true; !stop.load(); out = !out) {
-      unlink(tmpLink.c_str());
-      if (symlink(out ? outside.c_str() : "in", tmpLink.c_str()) != 0) continue;
-      if (::rename(tmpLink.c_str(), at.c_str()) == 0) flips.fetch_add(1);
-    }
-  });
+  testsupport::LinkFlipper flipper(c + "/FLIP", "in", outside);
   uint16_t e = 0;
   int written = 0;
   constexpr int kTries = 3000, kMinFlips = 100;
-  for (int i = 0; i < kTries || (flips.load() < kMinFlips && i < 10 * kTries); ++i) {
+  for (int i = 0; i < kTries || (flipper.flips() < kMinFlips && i < 10 * kTries); ++i) {
     int h = dos.create(i % 2 ? "C:\\FLIP\\F.TXT" : "C:\\FLIP\\NEW.TXT", 0, e);
     if (h >= 0) {
       dos.write(h, "w", 1, e);
@@ -217,10 +192,9 @@ TEST(LinkRace, AFlippingLinkNeverWritesOutside) {
     dos.remove("C:\\FLIP\\G.TXT", e);
     dos.remove("C:\\FLIP\\NEW.TXT", e);
   }
-  stop = true;
-  flipper.join();
+  const long flips = flipper.stop();
   EXPECT_EQ(snapshot(outside), before);
-  EXPECT_GE(flips.load(), kMinFlips);
+  EXPECT_GE(flips, kMinFlips);
   EXPECT_GT(written, 0);
 }
 

@@ -1,5 +1,10 @@
 #include "support/dos_files.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include "support/process.h"
 
 namespace testsupport {
@@ -32,6 +37,24 @@ std::string DosReadAll(pc::Dos& dos, const std::string& path) {
   while ((n = dos.read(h, buf, sizeof buf, e)) > 0) out.append(buf, static_cast<size_t>(n));
   dos.close(h, e);
   return out;
+}
+
+LinkFlipper::LinkFlipper(std::string at, std::string a, std::string b)
+    : at_(std::move(at)), a_(std::move(a)), b_(std::move(b)) {
+  const std::filesystem::path link(at_);
+  const std::string tmp = (link.parent_path() / ("." + link.filename().string() + ".new")).string();
+  thread_ = std::thread([this, tmp] {
+    for (bool toB = true; !stop_.load(); toB = !toB) {
+      unlink(tmp.c_str());
+      if (symlink((toB ? b_ : a_).c_str(), tmp.c_str()) == 0 && ::rename(tmp.c_str(), at_.c_str()) == 0) ++flips_;
+    }
+  });
+}
+
+long LinkFlipper::stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  return flips_.load();
 }
 
 }  // namespace testsupport

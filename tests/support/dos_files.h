@@ -2,8 +2,10 @@
 // folder for the drives' host folders, and a program's listings and reads
 // written out.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/dos.h"
@@ -30,5 +32,27 @@ std::vector<std::string> DosFind(pc::Dos& dos, const std::string& spec, uint8_t 
 // The whole file read through a DOS handle, or "<error N>" when it does not
 // open.
 std::string DosReadAll(pc::Dos& dos, const std::string& path);
+
+// A thread that turns the symbolic link `at` over and over, first to `b`,
+// then to `a`, and so on, each time in one step as `mv -T` does: a new link
+// beside it (".NAME.new") renamed over it. It runs until stop() or the end
+// of the scope.
+class LinkFlipper {
+ public:
+  LinkFlipper(std::string at, std::string a, std::string b);
+  ~LinkFlipper() { stop(); }
+  LinkFlipper(const LinkFlipper&) = delete;
+  LinkFlipper& operator=(const LinkFlipper&) = delete;
+  // How many times the link has been turned so far.
+  long flips() const { return flips_.load(); }
+  // Stops the thread; how many times it turned the link.
+  long stop();
+
+ private:
+  std::string at_, a_, b_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> flips_{0};
+  std::thread thread_;
+};
 
 }  // namespace testsupport
