@@ -607,9 +607,15 @@ struct Dos::Impl {
     return true;
   }
 
-  // The two folders of a move, opened beneath their drive; none left open
-  // when either fails.
-  bool openFolders(const Where& a, const Where& b, int& da, int& db, uint16_t& err) {
+  // The two folders of a move, opened beneath their drive, once the moving
+  // entry is found there still (a name that leads out of the drive is not);
+  // none left open when either fails.
+  bool openMoveFolders(const Where& a, const Where& b, const Entry& e, int& da, int& db, uint16_t& err) {
+    struct stat st;
+    if (!statBeneath(*a.root, a.relOf(e), st)) {
+      err = dos_error::kFileNotFound;
+      return false;
+    }
     da = openFolder(a, err);
     if (da < 0) return false;
     db = openFolder(b, err);
@@ -645,13 +651,8 @@ struct Dos::Impl {
         return false;
       }
     }
-    struct stat st;
-    if (!statBeneath(*a.root, a.relOf(*e), st)) {
-      err = dos_error::kFileNotFound;
-      return false;
-    }
     int da, db;
-    if (!openFolders(a, b, da, db, err)) return false;
+    if (!openMoveFolders(a, b, *e, da, db, err)) return false;
     bool ok = hostsync::replaceEntry(da, e->host, db, target);
     int e2 = errno;
     if (ok) {
@@ -731,13 +732,8 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    struct stat st;
-    if (!statBeneath(*a.root, a.relOf(*e), st)) {
-      err = dos_error::kFileNotFound;
-      return false;
-    }
     int da, db;
-    if (!openFolders(a, b, da, db, err)) return false;
+    if (!openMoveFolders(a, b, *e, da, db, err)) return false;
     bool ok = renameInFolders(da, e->host, db, b.last, a.drive, err);
     ::close(da);
     ::close(db);
