@@ -40,14 +40,12 @@ struct Row {
 // and one outside.
 Row FlipRead(const std::string& base, long tries) {
   const std::string c = base + "/c", out = base + "/outside";
-  fs::create_directories(c + "/in");
-  fs::create_directories(out);
+  const std::string link = testsupport::MakeFlipLink(c, out);
   testsupport::WriteFile(c + "/in/F.TXT", "inside");
   testsupport::WriteFile(out + "/F.TXT", "outside");
-  fs::create_directory_symlink("in", c + "/FLIP");
   pc::Dos dos;
   dos.mount('C', c, false);
-  testsupport::LinkFlipper flip(c + "/FLIP", "in", out);
+  testsupport::LinkFlipper flip(link, "in", out);
   long outside = 0;
   for (long i = 0; i < tries; ++i)
     if (testsupport::DosReadAll(dos, "C:\\FLIP\\F.TXT") == "outside") ++outside;
@@ -57,15 +55,13 @@ Row FlipRead(const std::string& base, long tries) {
 // Create, empty, write and delete through the same flipping link.
 Row FlipWrite(const std::string& base, long tries) {
   const std::string c = base + "/c", out = base + "/outside";
-  fs::create_directories(c + "/in");
-  fs::create_directories(out);
+  const std::string link = testsupport::MakeFlipLink(c, out);
   testsupport::WriteFile(out + "/F.TXT", "outside");
   testsupport::WriteFile(out + "/G.TXT", "outside");
-  fs::create_directory_symlink("in", c + "/FLIP");
   const std::string before = Snapshot(out);
   pc::Dos dos;
   dos.mount('C', c, false);
-  testsupport::LinkFlipper flip(c + "/FLIP", "in", out);
+  testsupport::LinkFlipper flip(link, "in", out);
   long changed = 0;
   uint16_t e = 0;
   for (long i = 0; i < tries; ++i) {

@@ -138,15 +138,13 @@ TEST_F(ChainedLink, NothingOutsideIsWrittenOrDeleted) {
 TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
   Scratch tmp;
   const std::string c = tmp / "c", outside = tmp / "outside";
-  fs::create_directories(c + "/in");
-  fs::create_directory(outside);
+  const std::string link = testsupport::MakeFlipLink(c, outside);
   testsupport::WriteFile(c + "/in/F.TXT", "inside");
   testsupport::WriteFile(outside + "/F.TXT", "outside");
-  fs::create_directory_symlink("in", c + "/FLIP");
   Dos dos;
   dos.mount('C', c, false);
 
-  testsupport::LinkFlipper flipper(c + "/FLIP", "in", outside);
+  testsupport::LinkFlipper flipper(link, "in", outside);
   // A fixed number of tries, made longer (up to ten times) only while a
   // loaded machine has not let the other thread turn the link often yet.
   constexpr int kTries = 20000, kMinFlips = 200;
@@ -169,16 +167,14 @@ TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
 TEST(LinkRace, AFlippingLinkNeverWritesOutside) {
   Scratch tmp;
   const std::string c = tmp / "c", outside = tmp / "outside";
-  fs::create_directories(c + "/in");
-  fs::create_directory(outside);
+  const std::string link = testsupport::MakeFlipLink(c, outside);
   testsupport::WriteFile(outside + "/F.TXT", "outside");
   testsupport::WriteFile(outside + "/G.TXT", "outside");
-  fs::create_directory_symlink("in", c + "/FLIP");
   Dos dos;
   dos.mount('C', c, false);
   const std::string before = snapshot(outside);
 
-  testsupport::LinkFlipper flipper(c + "/FLIP", "in", outside);
+  testsupport::LinkFlipper flipper(link, "in", outside);
   uint16_t e = 0;
   int written = 0;
   constexpr int kTries = 3000, kMinFlips = 100;

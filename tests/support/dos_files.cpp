@@ -39,6 +39,13 @@ std::string DosReadAll(pc::Dos& dos, const std::string& path) {
   return out;
 }
 
+std::string MakeFlipLink(const std::string& c, const std::string& outside) {
+  std::filesystem::create_directories(c + "/in");
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink("in", c + "/FLIP");
+  return c + "/FLIP";
+}
+
 LinkFlipper::LinkFlipper(std::string at, std::string a, std::string b)
     : at_(std::move(at)), a_(std::move(a)), b_(std::move(b)) {
   const std::filesystem::path link(at_);

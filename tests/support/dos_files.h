@@ -33,6 +33,11 @@ std::vector<std::string> DosFind(pc::Dos& dos, const std::string& spec, uint8_t 
 // open.
 std::string DosReadAll(pc::Dos& dos, const std::string& path);
 
+// A drive folder `c` holding a folder "in" and the link FLIP to it, and a
+// folder `outside` beside the drive, for a LinkFlipper to turn FLIP between
+// "in" and `outside`. Returns the link's path.
+std::string MakeFlipLink(const std::string& c, const std::string& outside);
+
 // A thread that turns the symbolic link `at` over and over, first to `b`,
 // then to `a`, and so on, each time in one step as `mv -T` does: a new link
 // beside it (".NAME.new") renamed over it. It runs until stop() or the end
