@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -201,11 +202,13 @@ TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
       if (::rename(tmpLink.c_str(), at.c_str()) == 0) flips.fetch_add(1);
     }
   });
-  // A fixed number of tries, made longer (up to ten times) only while a
-  // loaded machine has not let the other thread turn the link often yet.
+  // A fixed number of tries, made longer only while a loaded machine has not
+  // let the other thread turn the link often yet: until it has, or for a
+  // minute at most (the thread may be starved for many seconds).
   constexpr int kTries = 20000, kMinFlips = 200;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int insideReads = 0, outsideReads = 0, tries = 0;
-  for (; tries < kTries || (flips.load() < kMinFlips && tries < 10 * kTries); ++tries) {
+  for (; tries < kTries || (flips.load() < kMinFlips && std::chrono::steady_clock::now() < deadline); ++tries) {
     std::string got = readAll(dos, "C:\\FLIP\\F.TXT");
     if (got == "inside") ++insideReads;
     if (got == "outside") ++outsideReads;
@@ -245,8 +248,9 @@ TEST(LinkRace, AFlippingLinkNeverWritesOutside) {
   });
   uint16_t e = 0;
   int written = 0;
-  constexpr int kTries = 3000, kMinFlips = 100;
-  for (int i = 0; i < kTries || (flips.load() < kMinFlips && i < 10 * kTries); ++i) {
+  constexpr int kTries = 3000, kMinFlips = 100;  // longer only while the flips lag, as above
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < kTries || (flips.load() < kMinFlips && std::chrono::steady_clock::now() < deadline); ++i) {
     int h = dos.create(i % 2 ? "C:\\FLIP\\F.TXT" : "C:\\FLIP\\NEW.TXT", 0, e);
     if (h >= 0) {
       dos.write(h, "w", 1, e);
