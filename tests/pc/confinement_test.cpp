@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,11 +146,13 @@ TEST(LinkRace, AFlippingLinkNeverReadsOutside) {
   dos.mount('C', c, false);
 
   testsupport::LinkFlipper flipper(link, "in", outside);
-  // A fixed number of tries, made longer (up to ten times) only while a
-  // loaded machine has not let the other thread turn the link often yet.
+  // A fixed number of tries, made longer only while a loaded machine has not
+  // let the other thread turn the link often yet: until it has, or for a
+  // minute at most (the thread may be starved for many seconds).
   constexpr int kTries = 20000, kMinFlips = 200;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int insideReads = 0, outsideReads = 0, tries = 0;
-  for (; tries < kTries || (flipper.flips() < kMinFlips && tries < 10 * kTries); ++tries) {
+  for (; tries < kTries || (flipper.flips() < kMinFlips && std::chrono::steady_clock::now() < deadline); ++tries) {
     std::string got = testsupport::DosReadAll(dos, "C:\\FLIP\\F.TXT");
     if (got == "inside") ++insideReads;
     if (got == "outside") ++outsideReads;
@@ -177,8 +180,9 @@ TEST(LinkRace, AFlippingLinkNeverWritesOutside) {
   testsupport::LinkFlipper flipper(link, "in", outside);
   uint16_t e = 0;
   int written = 0;
-  constexpr int kTries = 3000, kMinFlips = 100;
-  for (int i = 0; i < kTries || (flipper.flips() < kMinFlips && i < 10 * kTries); ++i) {
+  constexpr int kTries = 3000, kMinFlips = 100;  // longer only while the flips lag, as above
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < kTries || (flipper.flips() < kMinFlips && std::chrono::steady_clock::now() < deadline); ++i) {
     int h = dos.create(i % 2 ? "C:\\FLIP\\F.TXT" : "C:\\FLIP\\NEW.TXT", 0, e);
     if (h >= 0) {
       dos.write(h, "w", 1, e);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,8 +152,12 @@ TEST_P(Beneath, AFlippingLinkNeverOpensOutside) {
     }
   });
   int inside = 0, out = 0;
-  constexpr int kTries = 20000, kMinFlips = 200;  // longer only while the flips lag on a loaded machine
-  for (int i = 0; i < kTries || (flips.load() < kMinFlips && i < 10 * kTries); ++i) {
+  // A fixed number of tries, made longer only while a loaded machine has not
+  // let the other thread turn the link often yet: until it has, or for a
+  // minute at most (the thread may be starved for many seconds).
+  constexpr int kTries = 20000, kMinFlips = 200;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < kTries || (flips.load() < kMinFlips && std::chrono::steady_clock::now() < deadline); ++i) {
     std::string got = readBeneath(root, "flip/f.txt");
     if (got == "f") ++inside;
     if (got == "outside") ++out;
