@@ -7,73 +7,26 @@
 //   (default: 138000 20000 1000)
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "pc/dos.h"
+#include "support/dos_files.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Put(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-std::string Get(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::string ReadAll(pc::Dos& dos, const std::string& path) {
-  uint16_t e = 0;
-  int h = dos.open(path, pc::OpenMode::Read, e);
-  if (h < 0) return "";
-  std::string out;
-  char buf[64];
-  long n;
-  while ((n = dos.read(h, buf, sizeof buf, e)) > 0) out.append(buf, static_cast<size_t>(n));
-  dos.close(h, e);
-  return out;
-}
-
 // The files outside the drive with their contents, to see whether any changed.
 std::string Snapshot(const std::string& dir) {
   std::string s;
-  for (const auto& f : fs::directory_iterator(dir)) s += f.path().filename().string() + "=" + Get(f.path()) + "\n";
+  for (const auto& f : fs::directory_iterator(dir))
+    s += f.path().filename().string() + "=" + testsupport::ReadFile(f.path()) + "\n";
   return s;
 }
-
-// Turns the link `at` over and over between `a` and `b`, as `mv -T` does.
-class Flipper {
- public:
-  Flipper(std::string at, std::string a, std::string b) : at_(std::move(at)), a_(std::move(a)), b_(std::move(b)) {
-    thread_ = std::thread([this] {
-      const std::string tmp = at_ + ".new";
-      for (bool toB = true; !stop_.load(); toB = !toB) {
-        unlink(tmp.c_str());
-        if (symlink((toB ? b_ : a_).c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), at_.c_str()) == 0) ++flips_;
-      }
-    });
-  }
-  long stop() {
-    stop_ = true;
-    thread_.join();
-    return flips_.load();
-  }
-
- private:
-  std::string at_, a_, b_;
-  std::atomic<bool> stop_{false};
-  std::atomic<long> flips_{0};
-  std::thread thread_;
-};
 
 struct Row {
   const char* attack;
@@ -87,32 +40,28 @@ struct Row {
 // and one outside.
 Row FlipRead(const std::string& base, long tries) {
   const std::string c = base + "/c", out = base + "/outside";
-  fs::create_directories(c + "/in");
-  fs::create_directories(out);
-  Put(c + "/in/F.TXT", "inside");
-  Put(out + "/F.TXT", "outside");
-  fs::create_directory_symlink("in", c + "/FLIP");
+  const std::string link = testsupport::MakeFlipLink(c, out);
+  testsupport::WriteFile(c + "/in/F.TXT", "inside");
+  testsupport::WriteFile(out + "/F.TXT", "outside");
   pc::Dos dos;
   dos.mount('C', c, false);
-  Flipper flip(c + "/FLIP", "in", out);
+  testsupport::LinkFlipper flip(link, "in", out);
   long outside = 0;
   for (long i = 0; i < tries; ++i)
-    if (ReadAll(dos, "C:\\FLIP\\F.TXT") == "outside") ++outside;
+    if (testsupport::DosReadAll(dos, "C:\\FLIP\\F.TXT") == "outside") ++outside;
   return Row{"link in the drive flipped in and out, TYPE through it", tries, flip.stop(), outside, 0};
 }
 
 // Create, empty, write and delete through the same flipping link.
 Row FlipWrite(const std::string& base, long tries) {
   const std::string c = base + "/c", out = base + "/outside";
-  fs::create_directories(c + "/in");
-  fs::create_directories(out);
-  Put(out + "/F.TXT", "outside");
-  Put(out + "/G.TXT", "outside");
-  fs::create_directory_symlink("in", c + "/FLIP");
+  const std::string link = testsupport::MakeFlipLink(c, out);
+  testsupport::WriteFile(out + "/F.TXT", "outside");
+  testsupport::WriteFile(out + "/G.TXT", "outside");
   const std::string before = Snapshot(out);
   pc::Dos dos;
   dos.mount('C', c, false);
-  Flipper flip(c + "/FLIP", "in", out);
+  testsupport::LinkFlipper flip(link, "in", out);
   long changed = 0;
   uint16_t e = 0;
   for (long i = 0; i < tries; ++i) {
@@ -127,8 +76,8 @@ Row FlipWrite(const std::string& base, long tries) {
       ++changed;
       fs::remove_all(out);
       fs::create_directories(out);
-      Put(out + "/F.TXT", "outside");
-      Put(out + "/G.TXT", "outside");
+      testsupport::WriteFile(out + "/F.TXT", "outside");
+      testsupport::WriteFile(out + "/G.TXT", "outside");
     }
   }
   long flips = flip.stop();
@@ -144,8 +93,8 @@ Row ChainSwap(const std::string& base, long rounds) {
     const std::string dir = base + "/chain" + std::to_string(r), c = dir + "/c", out = dir + "/outside";
     fs::create_directories(c + "/real");
     fs::create_directories(out);
-    Put(c + "/real/INNER.TXT", "inside");
-    Put(out + "/SECRET.TXT", "outside");
+    testsupport::WriteFile(c + "/real/INNER.TXT", "inside");
+    testsupport::WriteFile(out + "/SECRET.TXT", "outside");
     fs::create_directory_symlink(c + "/real", dir + "/hop");
     fs::create_directory_symlink(dir + "/hop", c + "/LINKDIR");
     const std::string before = Snapshot(out);
@@ -153,12 +102,12 @@ Row ChainSwap(const std::string& base, long rounds) {
     dos.mount('C', c, false);
     pc::FindBuffer dta;
     dos.findFirst("C:\\LINKDIR\\*.*", 0, dta);
-    ReadAll(dos, "C:\\LINKDIR\\INNER.TXT");
+    testsupport::DosReadAll(dos, "C:\\LINKDIR\\INNER.TXT");
     fs::remove(dir + "/hop");
     fs::create_directory_symlink(out, dir + "/hop");
     for (uint16_t e = dos.findFirst("C:\\LINKDIR\\*.*", 0, dta); e == 0; e = dos.findNext(dta))
       if (dta.name() == "SECRET.TXT") ++reads;
-    if (ReadAll(dos, "C:\\LINKDIR\\SECRET.TXT") == "outside") ++reads;
+    if (testsupport::DosReadAll(dos, "C:\\LINKDIR\\SECRET.TXT") == "outside") ++reads;
     uint16_t e = 0;
     int h = dos.create("C:\\LINKDIR\\X.TXT", 0, e);
     if (h >= 0) dos.close(h, e);
@@ -177,15 +126,17 @@ int main(int argc, char** argv) {
   const long readTries = argc > 1 ? std::atol(argv[1]) : 138000;
   const long writeTries = argc > 2 ? std::atol(argv[2]) : 20000;
   const long chainRounds = argc > 3 ? std::atol(argv[3]) : 1000;
-  char tmpl[] = "/tmp/quib_attacks_XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    perror("mkdtemp");
-    return 1;
+  Row rows[3] = {};
+  {
+    testsupport::ScratchDir base("quib_attacks");
+    if (base.path.empty()) {
+      perror("mkdtemp");
+      return 1;
+    }
+    rows[0] = ChainSwap(base / "chain", chainRounds);
+    rows[1] = FlipRead(base / "read", readTries);
+    rows[2] = FlipWrite(base / "write", writeTries);
   }
-  const std::string base = tmpl;
-  const Row rows[] = {ChainSwap(base + "/chain", chainRounds), FlipRead(base + "/read", readTries),
-                      FlipWrite(base + "/write", writeTries)};
-  fs::remove_all(base);
   printf("%-76s %10s %10s %12s %13s\n", "attack", "tries", "flips", "outside reads", "outside writes");
   long total = 0;
   for (const Row& r : rows) {

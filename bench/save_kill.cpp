@@ -30,6 +30,7 @@
 #include "host/session.h"
 #include "pc/machine.h"
 #include "settings/config.h"
+#include "support/drive_c.h"
 #include "support/process.h"
 #include "support/scripted_host.h"
 #include "support/soak_user.h"
@@ -70,20 +71,10 @@ struct Sandbox {
     fs::create_directories(c + "/MORE");
     std::string error;
     host::SeedDriveC(c, host::DefaultDataDir(), error);
-    for (const char* rel : {"SONGA.MOD", "SONGB.MOD", "MORE/SONGC.MOD"}) {
-      const auto bytes = testsupport::SoakModule(rel, 8, 12);
-      testsupport::WriteFile(c + "/" + rel, std::string(bytes.begin(), bytes.end()));
-    }
+    testsupport::WriteSoakModules(c, {"SONGA.MOD", "SONGB.MOD", "MORE/SONGC.MOD"});
     testsupport::WriteFile(c + "/QUIB/QUIB.CFG", quib::SettingsFileText(Old()));
   }
-  bool strayTemp() const {
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(c, ec)) {
-      const std::string n = e.path().filename().string();
-      if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".$$$") == 0) return true;
-    }
-    return false;
-  }
+  bool strayTemp() const { return !testsupport::SaveTempFiles(c).empty(); }
   bool outsideTouched() const {
     std::error_code ec;
     long n = 0;
@@ -98,13 +89,8 @@ struct Sandbox {
   // killed save left) and quits.
   void nextStart() {
     host::SessionOptions o;
-    o.driveC = c;
-    o.hasScript = true;
-    o.echoTranscript = false;
-    o.tail = "X";
-    int line = 0;
     std::string error;
-    host::ParseScript("wait 1\nquit\n", o.script, line, error);
+    testsupport::QuibScriptSession(c, "wait 1\nquit\n", o, error);
     host::RunSession(o);
   }
   int launch(const std::string& script, const std::vector<std::string>& faults) {

@@ -586,8 +586,9 @@ struct Dos::Impl {
     return true;
   }
 
-  bool replace(const std::string& from, const std::string& to, uint16_t& err) {
-    Where a, b;
+  // Where a name that moves (a rename, a replace) comes from and goes to,
+  // with the entry it names now: both on one drive, neither a device.
+  bool locateMove(const std::string& from, const std::string& to, Where& a, Where& b, Entry*& e, uint16_t& err) {
     if ((err = locate(from, a))) return false;
     if ((err = locate(to, b))) return false;
     if (a.drive != b.drive) {
@@ -598,11 +599,37 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    Entry* e = ListingCache::lookup(*a.dir, a.last);
+    e = ListingCache::lookup(*a.dir, a.last);
     if (!e) {
       err = dos_error::kFileNotFound;
       return false;
     }
+    return true;
+  }
+
+  // The two folders of a move, opened beneath their drive, once the moving
+  // entry is found there still (a name that leads out of the drive is not);
+  // none left open when either fails.
+  bool openMoveFolders(const Where& a, const Where& b, const Entry& e, int& da, int& db, uint16_t& err) {
+    struct stat st;
+    if (!statBeneath(*a.root, a.relOf(e), st)) {
+      err = dos_error::kFileNotFound;
+      return false;
+    }
+    da = openFolder(a, err);
+    if (da < 0) return false;
+    db = openFolder(b, err);
+    if (db < 0) {
+      ::close(da);
+      return false;
+    }
+    return true;
+  }
+
+  bool replace(const std::string& from, const std::string& to, uint16_t& err) {
+    Where a, b;
+    Entry* e = nullptr;
+    if (!locateMove(from, to, a, b, e, err)) return false;
     if (a.dv->readOnly || (e->attr & dos_attr::kDirectory)) {
       err = dos_error::kAccessDenied;
       return false;
@@ -624,18 +651,8 @@ struct Dos::Impl {
         return false;
       }
     }
-    struct stat st;
-    if (!statBeneath(*a.root, a.relOf(*e), st)) {
-      err = dos_error::kFileNotFound;
-      return false;
-    }
-    int da = openFolder(a, err);
-    if (da < 0) return false;
-    int db = openFolder(b, err);
-    if (db < 0) {
-      ::close(da);
-      return false;
-    }
+    int da, db;
+    if (!openMoveFolders(a, b, *e, da, db, err)) return false;
     bool ok = hostsync::replaceEntry(da, e->host, db, target);
     int e2 = errno;
     if (ok) {
@@ -700,21 +717,8 @@ struct Dos::Impl {
 
   bool rename(const std::string& from, const std::string& to, uint16_t& err) {
     Where a, b;
-    if ((err = locate(from, a))) return false;
-    if ((err = locate(to, b))) return false;
-    if (a.drive != b.drive) {
-      err = dos_error::kNotSameDevice;
-      return false;
-    }
-    if (a.last.empty() || b.last.empty() || dosname::isDeviceName(a.last) || dosname::isDeviceName(b.last)) {
-      err = dos_error::kAccessDenied;
-      return false;
-    }
-    Entry* e = ListingCache::lookup(*a.dir, a.last);
-    if (!e) {
-      err = dos_error::kFileNotFound;
-      return false;
-    }
+    Entry* e = nullptr;
+    if (!locateMove(from, to, a, b, e, err)) return false;
     if (a.dv->readOnly) {
       err = dos_error::kAccessDenied;
       return false;
@@ -728,18 +732,8 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    struct stat st;
-    if (!statBeneath(*a.root, a.relOf(*e), st)) {
-      err = dos_error::kFileNotFound;
-      return false;
-    }
-    int da = openFolder(a, err);
-    if (da < 0) return false;
-    int db = openFolder(b, err);
-    if (db < 0) {
-      ::close(da);
-      return false;
-    }
+    int da, db;
+    if (!openMoveFolders(a, b, *e, da, db, err)) return false;
     bool ok = renameInFolders(da, e->host, db, b.last, a.drive, err);
     ::close(da);
     ::close(db);

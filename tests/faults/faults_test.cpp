@@ -15,6 +15,7 @@
 #include "host/session.h"
 #include "pc/machine.h"
 #include "settings/config.h"
+#include "support/drive_c.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
 #include "support/soak_user.h"
@@ -115,10 +116,7 @@ TEST_F(Faults, ModFolderRemovedWhileRunning) {
   // E: is another folder with the modules; it goes away under the program.
   const std::string e = root_ + "/E";
   fs::create_directories(e);
-  for (const char* n : {"ONE.MOD", "TWO.MOD", "THREE.MOD"}) {
-    const auto bytes = testsupport::SoakModule(n, 8, 12);
-    testsupport::WriteFile(e + "/" + n, std::string(bytes.begin(), bytes.end()));
-  }
+  testsupport::WriteSoakModules(e, {"ONE.MOD", "TWO.MOD", "THREE.MOD"});
   writeCfg(UserSettings("E:\\"));
   const std::string script = std::string("wait 7\nshot main\n") + kTagFirst + "shot remove\n" + kTagSecond + kTitle +
                              "key Esc\nwait 1\n" + kChangeDir +

@@ -4,57 +4,22 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pc/dos.h"
+#include "support/dos_files.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 using pc::Dos;
-using pc::FindBuffer;
-using pc::OpenMode;
 namespace err = pc::dos_error;
 namespace attr = pc::dos_attr;
 using Names = std::vector<std::string>;
 
 namespace {
 
-struct Scratch {
-  std::string path;
-  Scratch() {
-    char t[] = "/tmp/quib-aliases-XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-void put(const std::string& hostPath, const std::string& content) {
-  std::ofstream(hostPath, std::ios::binary) << content;
-}
-
-Names find(Dos& dos, const std::string& spec, uint8_t a) {
-  Names names;
-  FindBuffer dta;
-  for (uint16_t e = dos.findFirst(spec, a, dta); e == 0; e = dos.findNext(dta)) names.push_back(dta.name());
-  return names;
-}
-
-std::string readAll(Dos& dos, const std::string& path) {
-  uint16_t e = 0;
-  int h = dos.open(path, OpenMode::Read, e);
-  if (h < 0) return "<error " + std::to_string(e) + ">";
-  std::string out;
-  char buf[64];
-  long n;
-  while ((n = dos.read(h, buf, sizeof buf, e)) > 0) out.append(buf, static_cast<size_t>(n));
-  dos.close(h, e);
-  return out;
-}
+using Scratch = testsupport::ScratchDir;
 
 // Every file below `dir`, relative to it.
 Names tree(const std::string& dir) {
@@ -73,26 +38,26 @@ class Aliases : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(c + "/My Music Collection");
-    put(c + "/My Music Collection/track.mod", "collection");
+    testsupport::WriteFile(c + "/My Music Collection/track.mod", "collection");
   }
   // "My Music" appears beside "My Music Collection", which had the alias.
   void addMyMusic() {
     fs::create_directory(c + "/My Music");
-    put(c + "/My Music/track.mod", "my music");
+    testsupport::WriteFile(c + "/My Music/track.mod", "my music");
   }
 };
 
 TEST_F(Aliases, ASavedAliasKeepsNamingItsFolderWhenASimilarNameAppears) {
   Dos dos;
   dos.mount('C', c, false);
-  ASSERT_EQ(find(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1"}));
-  EXPECT_EQ(readAll(dos, "C:\\MYMUSI~1\\TRACK.MOD"), "collection");
+  ASSERT_EQ(testsupport::DosFind(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1"}));
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\MYMUSI~1\\TRACK.MOD"), "collection");
   addMyMusic();
-  EXPECT_EQ(find(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
-  EXPECT_EQ(readAll(dos, "C:\\MYMUSI~1\\TRACK.MOD"), "collection");
-  EXPECT_EQ(readAll(dos, "C:\\MYMUSI~2\\TRACK.MOD"), "my music");
+  EXPECT_EQ(testsupport::DosFind(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\MYMUSI~1\\TRACK.MOD"), "collection");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\MYMUSI~2\\TRACK.MOD"), "my music");
   EXPECT_EQ(dos.changeDir("C:\\MYMUSI~1"), 0);
-  EXPECT_EQ(readAll(dos, "TRACK.MOD"), "collection");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "TRACK.MOD"), "collection");
 }
 
 TEST_F(Aliases, TheNextRunKeepsThemThroughTheStateFolder) {
@@ -100,14 +65,14 @@ TEST_F(Aliases, TheNextRunKeepsThemThroughTheStateFolder) {
     Dos dos;
     dos.setStateDir(state);
     dos.mount('C', c, false);
-    ASSERT_EQ(find(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1"}));
+    ASSERT_EQ(testsupport::DosFind(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1"}));
   }
   addMyMusic();
   Dos next;
   next.setStateDir(state);
   next.mount('C', c, false);
-  EXPECT_EQ(find(next, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
-  EXPECT_EQ(readAll(next, "C:\\MYMUSI~1\\TRACK.MOD"), "collection");
+  EXPECT_EQ(testsupport::DosFind(next, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
+  EXPECT_EQ(testsupport::DosReadAll(next, "C:\\MYMUSI~1\\TRACK.MOD"), "collection");
   // Nothing of it on the drive: only the user's own files are there.
   EXPECT_EQ(tree(c), (Names{"My Music", "My Music Collection", "My Music Collection/track.mod", "My Music/track.mod"}));
   EXPECT_FALSE(tree(state).empty());
@@ -118,8 +83,8 @@ TEST_F(Aliases, TheNextRunKeepsThemThroughTheStateFolder) {
     Dos other;
     other.setStateDir(tmp.path + fresh);
     other.mount('C', c, false);
-    EXPECT_EQ(find(other, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1", "MYMUSI~2"})) << fresh;
-    EXPECT_EQ(readAll(other, "C:\\MYMUSI~1\\TRACK.MOD"), "my music");
+    EXPECT_EQ(testsupport::DosFind(other, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1", "MYMUSI~2"})) << fresh;
+    EXPECT_EQ(testsupport::DosReadAll(other, "C:\\MYMUSI~1\\TRACK.MOD"), "my music");
   }
 }
 
@@ -129,17 +94,17 @@ TEST_F(Aliases, AnAliasWhoseHostNameIsGoneIsFreeAgain) {
     Dos dos;
     dos.setStateDir(state);
     dos.mount('C', c, false);
-    ASSERT_EQ(find(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1", "MYMUSI~2"}));
+    ASSERT_EQ(testsupport::DosFind(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1", "MYMUSI~2"}));
     fs::remove_all(c + "/My Music");
     fs::create_directory(c + "/My Musical");
     // The collection keeps ~2; the number that was freed goes to the newcomer.
-    EXPECT_EQ(find(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
+    EXPECT_EQ(testsupport::DosFind(dos, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
   }
   Dos next;
   next.setStateDir(state);
   next.mount('C', c, false);
-  EXPECT_EQ(find(next, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
-  EXPECT_EQ(readAll(next, "C:\\MYMUSI~2\\TRACK.MOD"), "collection");
+  EXPECT_EQ(testsupport::DosFind(next, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~2", "MYMUSI~1"}));
+  EXPECT_EQ(testsupport::DosReadAll(next, "C:\\MYMUSI~2\\TRACK.MOD"), "collection");
 }
 
 TEST_F(Aliases, AStateFileThatCannotBeReadCountsAsNone) {
@@ -147,14 +112,15 @@ TEST_F(Aliases, AStateFileThatCannotBeReadCountsAsNone) {
     Dos dos;
     dos.setStateDir(state);
     dos.mount('C', c, false);
-    find(dos, "C:\\*.*", attr::kDirectory);
+    testsupport::DosFind(dos, "C:\\*.*", attr::kDirectory);
   }
-  for (const auto& f : fs::directory_iterator(state + "/aliases")) put(f.path().string(), "garbage\0\0\0");
+  for (const auto& f : fs::directory_iterator(state + "/aliases"))
+    testsupport::WriteFile(f.path().string(), "garbage\0\0\0");
   addMyMusic();
   Dos next;
   next.setStateDir(state);
   next.mount('C', c, false);
-  EXPECT_EQ(find(next, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1", "MYMUSI~2"}));
+  EXPECT_EQ(testsupport::DosFind(next, "C:\\*.*", attr::kDirectory), (Names{"MYMUSI~1", "MYMUSI~2"}));
 }
 
 // A host name with '%' would be changed by a batch line's parameter
@@ -163,15 +129,15 @@ TEST(BatchSafeNames, PercentNamesGetAliasesThatOpen) {
   Scratch tmp;
   const std::string c = tmp.path + "/c";
   fs::create_directory(c);
-  for (const char* n : {"%1.mod", "100%.MOD", "a|b.mod", "<x>.mod"}) put(c + "/" + n, n);
+  for (const char* n : {"%1.mod", "100%.MOD", "a|b.mod", "<x>.mod"}) testsupport::WriteFile(c + "/" + n, n);
   Dos dos;
   dos.mount('C', c, false);
-  Names names = find(dos, "C:\\*.MOD", 0);
+  Names names = testsupport::DosFind(dos, "C:\\*.MOD", 0);
   EXPECT_EQ(names, (Names{"1~1.MOD", "100~1.MOD", "X~1.MOD", "AB~1.MOD"}));
   Names opened;
   for (const std::string& n : names) {
     EXPECT_EQ(n.find_first_of("%<>|"), std::string::npos) << n;
-    opened.push_back(readAll(dos, "C:\\" + n));
+    opened.push_back(testsupport::DosReadAll(dos, "C:\\" + n));
   }
   EXPECT_EQ(opened, (Names{"%1.mod", "100%.MOD", "<x>.mod", "a|b.mod"}));
   // Nor does DOS make such a name itself.

@@ -13,13 +13,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/dos_files.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 using pc::Dos;
@@ -30,56 +31,16 @@ namespace attr = pc::dos_attr;
 
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char t[] = "/tmp/quib-dos-XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using TempDir = testsupport::ScratchDir;
 
-void put(const std::string& hostPath, const std::string& content) {
-  std::ofstream(hostPath, std::ios::binary) << content;
-}
-
-std::string get(const std::string& hostPath) {
-  std::ifstream f(hostPath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
+// The names listed, checking that a listing that found any ends with "no more files".
 std::vector<std::string> find(Dos& dos, const std::string& spec, uint8_t a, uint16_t* firstErr = nullptr) {
-  std::vector<std::string> names;
-  FindBuffer dta;
-  uint16_t e = dos.findFirst(spec, a, dta);
-  if (firstErr) *firstErr = e;
-  while (e == 0) {
-    names.push_back(dta.name());
-    e = dos.findNext(dta);
-  }
+  uint16_t last = 0;
+  std::vector<std::string> names = testsupport::DosFind(dos, spec, a, firstErr, &last);
   if (!names.empty()) {
-    EXPECT_EQ(e, err::kNoMoreFiles);
+    EXPECT_EQ(last, err::kNoMoreFiles);
   }
   return names;
-}
-
-// The whole file read through DOS handles, or "<error N>".
-std::string readAll(Dos& dos, const std::string& path) {
-  uint16_t e = 0;
-  int h = dos.open(path, OpenMode::Read, e);
-  if (h < 0) return "<error " + std::to_string(e) + ">";
-  std::string out;
-  char buf[64];
-  long n;
-  while ((n = dos.read(h, buf, sizeof buf, e)) > 0) out.append(buf, static_cast<size_t>(n));
-  dos.close(h, e);
-  return out;
 }
 
 using Names = std::vector<std::string>;
@@ -106,9 +67,9 @@ class FolderWithLongNames : public DosTest {
     // Each file holds its own host name, so a read shows which file opened.
     for (const char* n : {"Long Song Name.mod", "ZED.MOD", "alpha.mod", "Alpha.MOD", "beta two.mod", "readme.txt",
                           ".hidden.mod", "Makefile"})
-      put(tmp / ("c/" + std::string(n)), n);
+      testsupport::WriteFile(tmp / ("c/" + std::string(n)), n);
     fs::create_directory(tmp / "c/sub");
-    put(tmp / "c/sub/inner.mod", "inner.mod");
+    testsupport::WriteFile(tmp / "c/sub/inner.mod", "inner.mod");
   }
 };
 
@@ -131,7 +92,7 @@ TEST_F(FolderWithLongNames, AliasesAreStableAndOpenTheirOwnHostFile) {
       {"makefile", "Makefile"},
   };
   for (auto [dosName, host] : expect) {
-    EXPECT_EQ(readAll(again, std::string("C:\\") + dosName), host) << dosName;
+    EXPECT_EQ(testsupport::DosReadAll(again, std::string("C:\\") + dosName), host) << dosName;
     EXPECT_EQ(again.hostPath(std::string("C:\\") + dosName), tmp / ("c/" + std::string(host))) << dosName;
   }
 }
@@ -185,10 +146,10 @@ TEST_F(FolderWithLongNames, SearchesInterleave) {
 // The snapshot holds the sizes too: what find next reports is the folder as
 // it was at find first, even for a file grown in between.
 TEST_F(DosTest, FindNextReportsSizesAsTheyWereAtFindFirst) {
-  for (int i = 0; i < 5; ++i) put(c + "/f" + std::to_string(i) + ".txt", std::string(i + 1, 'x'));
+  for (int i = 0; i < 5; ++i) testsupport::WriteFile(c + "/f" + std::to_string(i) + ".txt", std::string(i + 1, 'x'));
   FindBuffer dta;
   ASSERT_EQ(dos.findFirst("C:\\*.TXT", 0, dta), 0);
-  for (int i = 0; i < 5; ++i) put(c + "/f" + std::to_string(i) + ".txt", std::string(100, 'y'));
+  for (int i = 0; i < 5; ++i) testsupport::WriteFile(c + "/f" + std::to_string(i) + ".txt", std::string(100, 'y'));
   std::vector<uint32_t> sizes{dta.size()};
   while (dos.findNext(dta) == 0) sizes.push_back(dta.size());
   EXPECT_EQ(sizes, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
@@ -197,7 +158,7 @@ TEST_F(DosTest, FindNextReportsSizesAsTheyWereAtFindFirst) {
 TEST_F(FolderWithLongNames, FindWorksOnASnapshotAndSeesHostChangesNextTime) {
   FindBuffer dta;
   ASSERT_EQ(dos.findFirst("C:\\*.MOD", 0, dta), 0);
-  put(tmp / "c/AAA.MOD", "new");
+  testsupport::WriteFile(tmp / "c/AAA.MOD", "new");
   fs::remove(tmp / "c/ZED.MOD");
   Names rest{dta.name()};
   while (dos.findNext(dta) == 0) rest.push_back(dta.name());
@@ -209,19 +170,19 @@ TEST_F(DosTest, HostileHostNamesGetDistinctAliasesThatOpen) {
   const std::vector<std::string> hosts = {"a:b\\c.mod",    "caf\xe9.mod",  std::string(200, 'x') + ".mod",
                                           "tab\tname.mod", "\xff\xfe.mod", "two..dots.mod",
                                           "+.mod",         "nul.mod"};
-  for (const std::string& h : hosts) put(c + "/" + h, h);
+  for (const std::string& h : hosts) testsupport::WriteFile(c + "/" + h, h);
   Names names = find(dos, "C:\\*.MOD", 0);
   ASSERT_EQ(names.size(), hosts.size());
   std::set<std::string> distinct(names.begin(), names.end());
   EXPECT_EQ(distinct.size(), hosts.size());
   std::set<std::string> opened;
-  for (const std::string& n : names) opened.insert(readAll(dos, "C:\\" + n));
+  for (const std::string& n : names) opened.insert(testsupport::DosReadAll(dos, "C:\\" + n));
   EXPECT_EQ(opened, std::set<std::string>(hosts.begin(), hosts.end()));
 }
 
 TEST_F(DosTest, DtaHoldsAttributeTimeDateSizeAndName) {
-  put(c + "/song.mod", std::string(70000, 'x'));
-  put(c + "/locked.mod", "ro");
+  testsupport::WriteFile(c + "/song.mod", std::string(70000, 'x'));
+  testsupport::WriteFile(c + "/locked.mod", "ro");
   chmod((c + "/locked.mod").c_str(), 0444);
   struct tm tm = {};
   tm.tm_year = 2021 - 1900;
@@ -277,12 +238,12 @@ TEST_F(DosTest, CanonicalPaths) {
 
 TEST_F(DosTest, CurrentDriveAndDirectory) {
   fs::create_directories(c + "/sub/deep");
-  put(c + "/sub/f.txt", "in sub");
+  testsupport::WriteFile(c + "/sub/f.txt", "in sub");
   EXPECT_EQ(dos.currentDir(), "C:\\");
   EXPECT_EQ(dos.changeDir("C:\\SUB\\DEEP"), 0);
   EXPECT_EQ(dos.currentDir(), "C:\\SUB\\DEEP");
   EXPECT_EQ(dos.changeDir(".."), 0);
-  EXPECT_EQ(readAll(dos, "f.txt"), "in sub");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "f.txt"), "in sub");
   EXPECT_EQ(dos.changeDir("NOPE"), err::kPathNotFound);
   EXPECT_EQ(dos.changeDir("F.TXT"), err::kPathNotFound);
   EXPECT_EQ(dos.changeDir("Q:\\"), err::kInvalidDrive);
@@ -292,42 +253,42 @@ TEST_F(DosTest, CurrentDriveAndDirectory) {
   EXPECT_FALSE(dos.setDrive('Q'));
   EXPECT_TRUE(dos.setDrive('d'));
   EXPECT_EQ(dos.currentDir(), "D:\\");
-  EXPECT_EQ(readAll(dos, "C:f.txt"), "in sub");  // each drive keeps its own directory
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:f.txt"), "in sub");  // each drive keeps its own directory
   EXPECT_TRUE(dos.mounted('c'));
   EXPECT_FALSE(dos.mounted('E'));
 }
 
 TEST_F(DosTest, PathsNeverLeaveTheDrive) {
-  put(tmp / "secret.txt", "outside");
+  testsupport::WriteFile(tmp / "secret.txt", "outside");
   fs::create_directory(c + "/sub");
-  put(c + "/sub/f.txt", "inside");
+  testsupport::WriteFile(c + "/sub/f.txt", "inside");
   fs::create_directory_symlink("/etc", c + "/etclink");
   fs::create_directory_symlink(tmp.path, c + "/up");
   fs::create_symlink(tmp / "secret.txt", c + "/LINK.TXT");
   fs::create_directory_symlink(c + "/sub", c + "/inlink");
   fs::create_symlink("sub/f.txt", c + "/rel.txt");
 
-  EXPECT_EQ(readAll(dos, "C:\\..\\..\\SECRET.TXT"), "<error 2>");
-  EXPECT_EQ(readAll(dos, "C:\\..\\..\\etc\\passwd"), "<error 3>");
-  EXPECT_EQ(readAll(dos, "C:\\ETCLINK\\PASSWD"), "<error 3>");
-  EXPECT_EQ(readAll(dos, "C:\\UP\\SECRET.TXT"), "<error 3>");
-  EXPECT_EQ(readAll(dos, "C:\\LINK.TXT"), "<error 2>");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\..\\..\\SECRET.TXT"), "<error 2>");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\..\\..\\etc\\passwd"), "<error 3>");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\ETCLINK\\PASSWD"), "<error 3>");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\UP\\SECRET.TXT"), "<error 3>");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\LINK.TXT"), "<error 2>");
   EXPECT_EQ(dos.hostPath("C:\\..\\..\\etc\\passwd"), std::nullopt);
   // Links that stay inside the drive are followed.
-  EXPECT_EQ(readAll(dos, "C:\\INLINK\\F.TXT"), "inside");
-  EXPECT_EQ(readAll(dos, "C:\\REL.TXT"), "inside");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\INLINK\\F.TXT"), "inside");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\REL.TXT"), "inside");
   EXPECT_EQ(find(dos, "C:\\*.*", attr::kDirectory), (Names{"INLINK", "REL.TXT", "SUB"}));
   // Nor is anything written through a link that leads out.
   int h = dos.create("C:\\LINK.TXT", 0, e);
   EXPECT_EQ(h, -1);
   EXPECT_EQ(e, err::kAccessDenied);
-  EXPECT_EQ(get(tmp / "secret.txt"), "outside");
+  EXPECT_EQ(testsupport::ReadFile(tmp / "secret.txt"), "outside");
 }
 
 // ---- Critical errors ----
 
 TEST_F(DosTest, VanishedDriveFolderIsDriveNotReady) {
-  put(c + "/a.mod", "x");
+  testsupport::WriteFile(c + "/a.mod", "x");
   EXPECT_EQ(find(dos, "C:\\*.MOD", 0).size(), 1u);
   fs::remove_all(c);
 
@@ -360,7 +321,7 @@ TEST_F(DosTest, VanishedDriveFolderIsDriveNotReady) {
 
   // The disk comes back.
   fs::create_directory(c);
-  put(c + "/b.mod", "y");
+  testsupport::WriteFile(c + "/b.mod", "y");
   EXPECT_EQ(find(dos, "C:\\*.MOD", 0), (Names{"B.MOD"}));
 }
 
@@ -419,7 +380,7 @@ TEST_F(DosTest, CreateWriteSeekReadRoundTrip) {
   EXPECT_EQ(dos.seek(h, 5, 0, e), 5);
   EXPECT_EQ(dos.write(h, "", 0, e), 0);  // writing nothing cuts the file here
   EXPECT_TRUE(dos.close(h, e));
-  EXPECT_EQ(get(c + "/DATA.BIN"), "hello");  // named on the host as DOS names it
+  EXPECT_EQ(testsupport::ReadFile(c + "/DATA.BIN"), "hello");  // named on the host as DOS names it
   EXPECT_EQ(find(dos, "C:\\*.*", 0), (Names{"DATA.BIN"}));
   FindBuffer dta;
   ASSERT_EQ(dos.findFirst("C:\\DATA.BIN", 0, dta), 0);
@@ -442,12 +403,12 @@ TEST_F(DosTest, CreateWriteSeekReadRoundTrip) {
 }
 
 TEST_F(DosTest, CreateEmptiesAnAliasedFileInPlace) {
-  put(c + "/Long Name.txt", "old contents");
+  testsupport::WriteFile(c + "/Long Name.txt", "old contents");
   int h = dos.create("C:\\LONGNA~1.TXT", 0, e);
   ASSERT_GE(h, 5);
   dos.write(h, "new", 3, e);
   dos.close(h, e);
-  EXPECT_EQ(get(c + "/Long Name.txt"), "new");
+  EXPECT_EQ(testsupport::ReadFile(c + "/Long Name.txt"), "new");
   EXPECT_EQ(find(dos, "C:\\*.*", 0), (Names{"LONGNA~1.TXT"}));
 }
 
@@ -463,7 +424,7 @@ TEST_F(DosTest, ReadOnlyAttributeAndHostFiles) {
   EXPECT_EQ(e, err::kAccessDenied);
   EXPECT_EQ(dos.create("C:\\LOCKED.TXT", 0, e), -1);
   EXPECT_EQ(e, err::kAccessDenied);
-  EXPECT_EQ(readAll(dos, "C:\\LOCKED.TXT"), "data");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\LOCKED.TXT"), "data");
   fs::create_directory(c + "/dir");
   EXPECT_EQ(dos.attributes("C:\\DIR", e), attr::kDirectory);
   EXPECT_EQ(dos.attributes("C:\\", e), attr::kDirectory);
@@ -479,7 +440,7 @@ TEST_F(DosTest, ReadOnlyAttributeAndHostFiles) {
 }
 
 TEST_F(DosTest, ReadOnlyDriveRefusesWrites) {
-  put(c + "/song.mod", "tune");
+  testsupport::WriteFile(c + "/song.mod", "tune");
   dos.mount('C', c, true);
   EXPECT_EQ(dos.create("C:\\NEW.TXT", 0, e), -1);
   EXPECT_EQ(e, err::kAccessDenied);
@@ -491,16 +452,16 @@ TEST_F(DosTest, ReadOnlyDriveRefusesWrites) {
   EXPECT_EQ(e, err::kAccessDenied);
   EXPECT_FALSE(dos.rename("C:\\SONG.MOD", "C:\\OTHER.MOD", e));
   EXPECT_EQ(e, err::kAccessDenied);
-  EXPECT_EQ(readAll(dos, "C:\\SONG.MOD"), "tune");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\SONG.MOD"), "tune");
   EXPECT_EQ(dos.attributes("C:\\SONG.MOD", e), attr::kArchive | attr::kReadOnly);
   EXPECT_EQ(fs::directory_iterator(c)->path().filename(), "song.mod");
   EXPECT_EQ(std::distance(fs::directory_iterator(c), fs::directory_iterator()), 1);
 }
 
 TEST_F(DosTest, RenameAndRemove) {
-  put(c + "/a.txt", "A");
-  put(c + "/b.txt", "B");
-  put(c + "/Long Name.txt", "L");
+  testsupport::WriteFile(c + "/a.txt", "A");
+  testsupport::WriteFile(c + "/b.txt", "B");
+  testsupport::WriteFile(c + "/Long Name.txt", "L");
   fs::create_directory(c + "/sub");
   fs::create_directory(tmp / "d");
   dos.mount('D', tmp / "d", false);
@@ -530,8 +491,8 @@ TEST_F(DosTest, RenameAndRemove) {
       EXPECT_EQ(e, k.code) << k.from << " -> " << k.to;
     }
   }
-  EXPECT_EQ(get(c + "/SUB2/MOVED.TXT"), "A");
-  EXPECT_EQ(get(c + "/SHORT.TXT"), "L");
+  EXPECT_EQ(testsupport::ReadFile(c + "/SUB2/MOVED.TXT"), "A");
+  EXPECT_EQ(testsupport::ReadFile(c + "/SHORT.TXT"), "L");
   EXPECT_EQ(find(dos, "C:\\*.*", attr::kDirectory), (Names{"SHORT.TXT", "SUB2", "B.TXT"}));
 
   EXPECT_TRUE(dos.remove("C:\\SUB2\\MOVED.TXT", e));
@@ -565,7 +526,7 @@ TEST_F(DosTest, NulDeviceInEveryFolder) {
 }
 
 TEST_F(DosTest, TwentyHandlesAtMost) {
-  put(c + "/f.txt", "f");
+  testsupport::WriteFile(c + "/f.txt", "f");
   std::vector<int> handles;
   for (int i = 0; i < 15; ++i) {
     int h = dos.open("C:\\F.TXT", OpenMode::Read, e);
@@ -616,13 +577,13 @@ TEST_F(DosTest, OwnChangesShowAtOnce) {
 }
 
 TEST_F(DosTest, ManyFilesAreListedInFull) {
-  for (int i = 0; i < 3000; ++i) put(c + "/Module number " + std::to_string(1000 + i) + ".mod", "");
+  for (int i = 0; i < 3000; ++i) testsupport::WriteFile(c + "/Module number " + std::to_string(1000 + i) + ".mod", "");
   Names names = find(dos, "C:\\*.MOD", 0);
   ASSERT_EQ(names.size(), 3000u);
   EXPECT_EQ(names.front(), "MODULE~1.MOD");
   EXPECT_EQ(names.back(), "MOD~3000.MOD");
   EXPECT_EQ(find(dos, "C:\\*.MOD", 0), names);
-  EXPECT_EQ(readAll(dos, "C:\\MOD~3000.MOD"), "");
+  EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\MOD~3000.MOD"), "");
   EXPECT_EQ(dos.hostPath("C:\\MOD~3000.MOD"), c + "/Module number 3999.mod");
 }
 
@@ -634,7 +595,7 @@ namespace {
 // always a drive, a root and plain components.
 TEST_F(DosTest, ArbitraryPathBytesAreHandledSafely) {
   fs::create_directory(c + "/sub");
-  put(c + "/sub/f.txt", "f");
+  testsupport::WriteFile(c + "/sub/f.txt", "f");
   dos.mount('C', c, true);
   const char alphabet[] = {'\\', '/', '.', ':', 'C', 'c', 'S', 'U', 'B', 'F', '*', '?', ' ', '\0', '\xff', '~', '1'};
   uint32_t seed = 12345;
@@ -668,7 +629,7 @@ TEST_F(DosTest, ArbitraryPathBytesAreHandledSafely) {
     }
   }
   dos.closeAll();
-  EXPECT_EQ(get(c + "/sub/f.txt"), "f");
+  EXPECT_EQ(testsupport::ReadFile(c + "/sub/f.txt"), "f");
   EXPECT_EQ(std::distance(fs::recursive_directory_iterator(c), fs::recursive_directory_iterator()), 2);
 }
 

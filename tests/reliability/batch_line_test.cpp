@@ -10,6 +10,7 @@
 #include "host/session.h"
 #include "pc/machine.h"
 #include "settings/config.h"
+#include "support/drive_c.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
 #include "support/soak_user.h"
@@ -33,10 +34,7 @@ class RedirectInSettings : public ::testing::TestWithParam<RedirectCase> {
     root_ = testsupport::MakeTempDir("quibredirect");
     c_ = root_ + "/C";
     fs::create_directories(c_ + "/QUIB");
-    for (const char* n : {"SONGA.MOD", "SONGB.MOD"}) {
-      const auto bytes = testsupport::SoakModule(n, 8, 12);
-      testsupport::WriteFile(c_ + "/" + n, std::string(bytes.begin(), bytes.end()));
-    }
+    testsupport::WriteSoakModules(c_, {"SONGA.MOD", "SONGB.MOD"});
   }
   void TearDown() override { testsupport::RemoveTree(root_); }
   std::string root_, c_;
@@ -60,13 +58,8 @@ TEST_P(RedirectInSettings, NeverReachTheBatchLine) {
   script += "shot panel\nmove 40 42\nclick\nwait 1\nmove 40 410\nclick\nwait 20\nshot end\nquit\n";
 
   host::SessionOptions o;
-  o.driveC = c_;
-  o.hasScript = true;
-  o.echoTranscript = false;
-  o.tail = "X";
-  int line = 0;
   std::string error;
-  ASSERT_TRUE(host::ParseScript(script, o.script, line, error)) << error;
+  ASSERT_TRUE(testsupport::QuibScriptSession(c_, script, o, error)) << error;
   std::map<std::string, bool> seen;
   o.onShot = [&](const std::string& shot, pc::Machine& m) {
     seen[shot] = true;

@@ -9,6 +9,7 @@
 #include "host/session.h"
 #include "pc/machine.h"
 #include "settings/config.h"
+#include "support/drive_c.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
 #include "support/soak_user.h"
@@ -31,10 +32,7 @@ class SaveFailure : public ::testing::Test {
     c_ = root_ + "/C";
     fs::create_directories(c_ + "/QUIB");
     fs::create_directories(c_ + "/MORE");
-    for (const char* rel : {"SONGA.MOD", "SONGB.MOD", "MORE/SONGC.MOD"}) {
-      const auto bytes = testsupport::SoakModule(rel, 8, 12);
-      testsupport::WriteFile(c_ + "/" + rel, std::string(bytes.begin(), bytes.end()));
-    }
+    testsupport::WriteSoakModules(c_, {"SONGA.MOD", "SONGB.MOD", "MORE/SONGC.MOD"});
     testsupport::WriteFile(cfg(), quib::SettingsFileText(OldSettings()));
     fs::permissions(cfg(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
@@ -43,13 +41,8 @@ class SaveFailure : public ::testing::Test {
 
   void run(const std::string& script, std::map<std::string, std::function<void(pc::Machine&)>> probes) {
     host::SessionOptions o;
-    o.driveC = c_;
-    o.hasScript = true;
-    o.echoTranscript = false;
-    o.tail = "X";
-    int line = 0;
-    std::string error;
-    ASSERT_TRUE(host::ParseScript(script, o.script, line, error)) << line << ": " << error;
+    std::string why;
+    ASSERT_TRUE(testsupport::QuibScriptSession(c_, script, o, why)) << why;
     o.onShot = [&](const std::string& file, pc::Machine& m) {
       seen_[file] = true;
       auto it = probes.find(file);

@@ -26,6 +26,7 @@
 #include "host/session.h"
 #include "pc/machine.h"
 #include "settings/config.h"
+#include "support/drive_c.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
 #include "support/scripted_host.h"
@@ -59,17 +60,6 @@ quib::Settings DirectorySettings() {
   return t;
 }
 
-// Every file of the drive whose name ends in the temporary files' extension.
-std::vector<std::string> TempFiles(const std::string& root) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
-    std::string n = e.path().filename().string();
-    if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".$$$") == 0) found.push_back(e.path().string());
-  }
-  return found;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;
@@ -93,10 +83,7 @@ class SaveKill : public ::testing::Test {
     fs::create_directories(c_ + "/MORE");
     std::string error;
     ASSERT_TRUE(host::SeedDriveC(c_, host::DefaultDataDir(), error)) << error;
-    for (const char* rel : {"SONGA.MOD", "SONGB.MOD", "MORE/SONGC.MOD"}) {
-      const auto bytes = testsupport::SoakModule(rel, 8, 12);
-      testsupport::WriteFile(c_ + "/" + rel, std::string(bytes.begin(), bytes.end()));
-    }
+    testsupport::WriteSoakModules(c_, {"SONGA.MOD", "SONGB.MOD", "MORE/SONGC.MOD"});
     testsupport::WriteFile(cfg(), quib::SettingsFileText(OldSettings()));
   }
   std::string cfg() const { return c_ + "/QUIB/QUIB.CFG"; }
@@ -115,13 +102,8 @@ class SaveKill : public ::testing::Test {
   // The next start, in-process: the main screen as it comes up, probed.
   void nextStart(const std::function<void(pc::Machine&)>& probe) {
     host::SessionOptions o;
-    o.driveC = c_;
-    o.hasScript = true;
-    o.echoTranscript = false;
-    o.tail = "X";
-    int line = 0;
     std::string error;
-    ASSERT_TRUE(host::ParseScript("wait 2\nshot main\nquit\n", o.script, line, error)) << error;
+    ASSERT_TRUE(testsupport::QuibScriptSession(c_, "wait 2\nshot main\nquit\n", o, error)) << error;
     bool shot = false;
     o.onShot = [&](const std::string&, pc::Machine& m) {
       shot = true;
@@ -199,7 +181,7 @@ TEST_P(EveryPoint, NextStartFindsOldOrNewSettings) {
     });
     const std::string text = testsupport::ReadFile(cfg());
     EXPECT_TRUE(text == quib::SettingsFileText(before) || text == quib::SettingsFileText(after)) << text;
-    EXPECT_EQ(TempFiles(c_), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::SaveTempFiles(c_), std::vector<std::string>{});
     // The play list and the batch file are there whole, or not at all.
     for (const char* f : {"/QUIB/QUIBPLAY.LST", "/QUIB/0.BAT"}) {
       if (!fs::exists(c_ + f)) continue;
@@ -290,7 +272,7 @@ TEST_F(SaveKill, KilledAtRandomWhileSavingOverAndOver) {
       ++newSeen;
     else
       ++lost;
-    if (!TempFiles(c_).empty()) ++stray;
+    if (!testsupport::SaveTempFiles(c_).empty()) ++stray;
   }
   munmap(saves, sizeof(std::atomic<long>));
   std::printf("%d kills, %ld saves: %d read a, %d read b, %d lost, %d with a temporary file left\n", kills, total,
