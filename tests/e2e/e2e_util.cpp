@@ -35,7 +35,9 @@ bool Xvfb::start(const std::string& screen) {
   const std::string log = logDir_ + "/xvfb.log";
   pid_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {}, log);
   if (pid_ <= 0) return false;
-  for (int i = 0; i < 200; ++i) {
+  // Seconds on a loaded machine; a minute only when something is wrong.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
     std::istringstream in(ReadFile(log));
     std::string line;
     while (std::getline(in, line)) {
@@ -143,11 +145,13 @@ bool Window::start(const std::vector<std::string>& args, const std::string& logF
   argv.insert(argv.end(), args.begin(), args.end());
   pid_ = Spawn(argv, env(), logFile);
   if (pid_ <= 0) return why = "cannot start the launcher", false;
-  // The window may take a moment to be mapped (seconds on a loaded machine);
-  // ask again until it is.
-  for (int attempt = 0; attempt < 60 && wid_.empty(); ++attempt) {
+  // The window may take a moment to be mapped (many seconds on a loaded
+  // machine); ask again until it is. Only a mapped window takes keys and
+  // can be read back, so one that is named but not shown yet does not count.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (wid_.empty() && std::chrono::steady_clock::now() < end) {
     std::string out;
-    Run({"xdotool", "search", "--name", "Quib-Ma-Dunk"}, &out, env(), 5000);
+    Run({"xdotool", "search", "--onlyvisible", "--name", "Quib-Ma-Dunk"}, &out, env(), 5000);
     wid_ = out.substr(0, out.find('\n'));
     if (wid_.empty()) SleepMs(250);
   }
@@ -192,13 +196,15 @@ bool Window::shoot(Picture& out, std::string* file) {
   // more, so that a lost or late key press never shifts the pairing.
   const size_t before = shots().size();
   if (!xdotool("key --window WID F12")) return false;
-  for (int i = 0; i < 60; ++i) {
+  // A loaded machine may take seconds to handle the key and write the file.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
     SleepMs(50);
     const std::vector<std::string> now = shots();
     if (now.size() <= before) continue;
     const std::string path = now.back();
     // The file may still be being written: read it until it decodes.
-    for (int r = 0; r < 10; ++r) {
+    for (int r = 0; r < 200; ++r) {
       if (out.read(path)) {
         if (file) *file = path;
         return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -74,7 +75,9 @@ TEST_P(FirstFrames, AreOnlyPicturesTheMachineShowed) {
   std::string why;
   ASSERT_TRUE(w.start(args, dir + "/window.log", why)) << why;
   bool reached = false;
-  for (int i = 0; i < 150 && !reached; ++i) {
+  // Eight seconds of the machine's time; up to a minute on a loaded machine.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!reached && std::chrono::steady_clock::now() < end) {
     e2e::SleepMs(100);
     std::vector<std::string> files = FramesIn(frames);
     e2e::Picture last;

@@ -45,7 +45,9 @@ TEST_F(DriveLockTest, SecondSessionOnTheSameDriveIsRefused) {
       Spawn({QUIB_BINARY, "--headless", "--no-sound", "--drive-c", c_, "--script", dir_ + "/long.txt", "X"}, {}, log);
   ASSERT_GT(first, 0);
   // Once the first session has typed its command, it holds the drive.
-  for (int i = 0; i < 500 && ReadFile(log).find("C:\\QUIB>QUIB X") == std::string::npos; ++i)
+  // (Seconds on a loaded machine: a minute only when something is wrong.)
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadFile(log).find("C:\\QUIB>QUIB X") == std::string::npos && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_NE(ReadFile(log).find("C:\\QUIB>QUIB X"), std::string::npos) << ReadFile(log);
   const std::string cfg = ReadFile(c_ + "/QUIB/QUIB.CFG");

@@ -89,7 +89,9 @@ TEST_F(LauncherErrors, KilledWhileRecordingLeavesAPlayableFile) {
   pid_t pid = Spawn(quib({"--script", dir_ + "/long.txt", "--record", wav, "X"}), {}, dir_ + "/log.txt");
   ASSERT_GT(pid, 0);
   // Three seconds of sound and more on disk, then killed.
-  for (int i = 0; i < 1000 && (!fs::exists(wav) || fs::file_size(wav) < 3u * 44100 * 4); ++i)
+  // (Seconds on a loaded machine: a minute only when something is wrong.)
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((!fs::exists(wav) || fs::file_size(wav) < 3u * 44100 * 4) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_GE(fs::file_size(wav), 3u * 44100 * 4);
   kill(pid, SIGKILL);

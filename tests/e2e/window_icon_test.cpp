@@ -2,6 +2,7 @@
 // icon theme's picture at 64 x 64, from the program's own font.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,8 +24,14 @@ TEST(WindowIcon, TheWindowShowsTheProgramsIcon) {
   e2e::Window w(x, dir);
   std::string why;
   ASSERT_TRUE(w.start({"--scale", "1", "--drive-c", dir + "/c", "--mount", "H=" + dir}, dir + "/log.txt", why)) << why;
+  // The launcher sets the icon just after it made the window, which may
+  // already be found: read again until the icon is there.
   std::string out;
-  ASSERT_EQ(testsupport::Run({"xprop", "-id", w.id(), "-notype", "32c", "_NET_WM_ICON"}, &out, w.env()), 0) << out;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    ASSERT_EQ(testsupport::Run({"xprop", "-id", w.id(), "-notype", "32c", "_NET_WM_ICON"}, &out, w.env()), 0) << out;
+    if (out.find(" = ") == std::string::npos) e2e::SleepMs(100);
+  } while (out.find(" = ") == std::string::npos && std::chrono::steady_clock::now() < end);
   // "_NET_WM_ICON = 64, 64, ARGB, ARGB, ..."
   const size_t eq = out.find(" = ");
   ASSERT_NE(eq, std::string::npos) << out;

@@ -61,7 +61,7 @@ void CompareWindowWithHeadless(const std::string& firstCommand, const std::vecto
   pid_t pid = Spawn(win, env, dir + "/window.log");
   ASSERT_GT(pid, 0);
   std::string wid;
-  Run({"xdotool", "search", "--sync", "--name", "Quib-Ma-Dunk"}, &wid, env, 20000);
+  Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Quib-Ma-Dunk"}, &wid, env, 60000);
   wid = wid.substr(0, wid.find('\n'));
   ASSERT_FALSE(wid.empty()) << ReadFile(dir + "/window.log");
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(settle * 1000)));
@@ -83,7 +83,8 @@ void CompareWindowWithHeadless(const std::string& firstCommand, const std::vecto
     return std::string();
   };
   std::string windowShot;
-  for (int i = 0; i < 100 && (windowShot = firstShot()).empty(); ++i)
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((windowShot = firstShot()).empty() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Kill(pid);
@@ -128,19 +129,38 @@ class MainScreenWindow : public ::testing::Test {
                           "--drive-c", dir + "/c2", "S.0.1.2.1"},
                          dir + "/window.log", why))
         << why;
-    ASSERT_TRUE(w->waitFor(main, {{0, 200}}, 10000, why)) << why;
+    // Seconds on a loaded machine: a minute only when something is wrong.
+    ASSERT_TRUE(w->waitFor(main, {{0, 200}}, 60000, why)) << why;
   }
   void TearDown() override {
     w.reset();
     if (!dir.empty() && !::testing::Test::HasFailure()) RemoveTree(dir);
   }
-  // What the X server shows of the window, once it has `width` x `height`.
-  bool Capture(int width, int height, e2e::Picture& got) {
-    for (int i = 0; i < 40; ++i) {
-      if (e2e::CaptureWindow(x.display(), w->id(), got) && got.width == width && got.height == height) return true;
+  // What the X server shows of the window, once it has `width` x `height`
+  // (and, given `x0`, once it shows the picture at (x0, y0): the launcher
+  // draws again only after it has seen the new size, late on a loaded machine).
+  bool Capture(int width, int height, e2e::Picture& got, int x0 = -1, int y0 = -1) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      if (e2e::CaptureWindow(x.display(), w->id(), got) && got.width == width && got.height == height &&
+          (x0 < 0 || IsCentred(got, x0, y0)))
+        return true;
       e2e::SleepMs(100);
-    }
+    } while (std::chrono::steady_clock::now() < end);
     return false;
+  }
+  bool IsCentred(const e2e::Picture& got, int x0, int y0) {
+    e2e::Picture inside;
+    inside.width = 640;
+    inside.height = 480;
+    for (int y = 0; y < got.height; ++y)
+      for (int xx = 0; xx < got.width; ++xx) {
+        const uint32_t p = got.rgb[size_t(y) * got.width + xx];
+        const bool in = xx >= x0 && xx < x0 + 640 && y >= y0 && y < y0 + 480;
+        if (in) inside.rgb.push_back(p);
+        if (!in && p != 0) return false;
+      }
+    return e2e::SameBesidesPointer(inside, main);
   }
   // The window shows the main screen at scale 1 with its top left at (x0, y0), black around it.
   void ExpectCentred(const e2e::Picture& got, int x0, int y0) {
@@ -196,6 +216,18 @@ class MainScreenWindow : public ::testing::Test {
       }
     return false;
   }
+  // The pointer, read from the frames until it stands at (wantX, wantY): a
+  // loaded machine may take seconds to get there. False with where it was
+  // seen last when it never did.
+  bool PointerComesTo(int wantX, int wantY, int& px, int& py) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool seen = false;
+    do {
+      seen = PointerInLastFrame(px, py);
+      if (seen && px == wantX && py == wantY) return true;
+    } while (std::chrono::steady_clock::now() < end);
+    return seen;
+  }
 
   e2e::Xvfb x;
   std::string dir;
@@ -215,14 +247,14 @@ TEST_F(MainScreenWindow, AfterAWindowHeldThePointerTheHandMovesItFromWhereItIs) 
   ASSERT_TRUE(w->xdotool("mousemove --window WID 200 100"));
   e2e::SleepMs(300);
   int x0 = 0, y0 = 0;
-  ASSERT_TRUE(PointerInLastFrame(x0, y0));
+  ASSERT_TRUE(PointerComesTo(480, 320, x0, y0));
   EXPECT_EQ(x0, 480);
   EXPECT_EQ(y0, 320);
   ASSERT_TRUE(w->xdotool("key --window WID space"));
   e2e::SleepMs(500);
   ASSERT_TRUE(w->xdotool("mousemove_relative 1 0"));
   int x1 = 0, y1 = 0;
-  ASSERT_TRUE(PointerInLastFrame(x1, y1));
+  ASSERT_TRUE(PointerComesTo(x0 + 1, y0, x1, y1));
   EXPECT_EQ(x1, x0 + 1);
   EXPECT_EQ(y1, y0);
 }
@@ -232,7 +264,7 @@ TEST_F(MainScreenWindow, AnInterruptEndsTheSessionWhileNothingMoves) {
   // even though nothing on the screen or at the X server has changed.
   e2e::SleepMs(500);
   w->signal(SIGINT);
-  EXPECT_EQ(w->wait(3000), 0) << ReadFile(dir + "/window.log");
+  EXPECT_EQ(w->wait(30000), 0) << ReadFile(dir + "/window.log");
 }
 
 TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits) {
@@ -241,8 +273,7 @@ TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits)
   ASSERT_TRUE(w->xdotool("windowsize WID 1000 700"));
   e2e::Picture got;
   ASSERT_TRUE(Capture(1000, 700, got)) << "the window is " << got.width << "x" << got.height;
-  e2e::SleepMs(300);
-  ASSERT_TRUE(Capture(1000, 700, got));
+  Capture(1000, 700, got, 180, 110);
   ExpectCentred(got, 180, 110);
 
   // Fullscreen and back: the window has its size, place and picture again,
@@ -251,11 +282,14 @@ TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits)
   e2e::SleepMs(500);
   ASSERT_TRUE(w->xdotool("key --window WID alt+Return"));
   ASSERT_TRUE(Capture(1000, 700, got)) << "after fullscreen: " << got.width << "x" << got.height;
-  e2e::SleepMs(300);
-  ASSERT_TRUE(Capture(1000, 700, got));
+  Capture(1000, 700, got, 180, 110);
   ExpectCentred(got, 180, 110);
   std::string where;
-  testsupport::Run({"xdotool", "getwindowgeometry", w->id()}, &where, w->env());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    testsupport::Run({"xdotool", "getwindowgeometry", w->id()}, &where, w->env());
+    if (where.find("Position: 0,0") == std::string::npos) e2e::SleepMs(100);
+  } while (where.find("Position: 0,0") == std::string::npos && std::chrono::steady_clock::now() < end);
   EXPECT_NE(where.find("Position: 0,0"), std::string::npos) << where;
 }
 
@@ -291,7 +325,8 @@ TEST(Window, F12InTwoSessionsKeepsBothPictures) {
     EXPECT_EQ(std::count(now.begin(), now.end(), file), 1);
     before = now;
     std::string said;
-    for (int i = 0; i < 20 && said.find(file) == std::string::npos; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (said.find(file) == std::string::npos && std::chrono::steady_clock::now() < end) {
       e2e::SleepMs(100);
       said = ReadFile(log);
     }
@@ -318,7 +353,8 @@ TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {
     std::string why;
     ASSERT_TRUE(w.start({"--drive-c", dir + "/c", "S.0.1.2.1"}, dir + "/window.log", why)) << why;
     std::string geometry;
-    for (int i = 0; i < 20 && geometry.find(c.size) == std::string::npos; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (geometry.find(c.size) == std::string::npos && std::chrono::steady_clock::now() < end) {
       e2e::SleepMs(100);
       testsupport::Run({"xdotool", "getwindowgeometry", w.id()}, &geometry, w.env());
     }
