@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -57,6 +58,31 @@ void ReportNow(const char* what) {
 // Palette states waiting to be shown, at most.
 constexpr size_t kPaletteQueue = 32;
 
+// SDL's video, on a display someone can see. When SDL cannot reach the
+// display it falls back to its offscreen driver and the session would run
+// in a window that is nowhere; a busy X server can refuse a connection for a
+// moment, so the display is tried again for a few seconds before giving up.
+// A driver the user asked for by SDL_VIDEODRIVER is taken as it comes.
+bool InitVideo(std::string& error) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool anyDriver = asked && *asked;
+  for (int attempt = 0;; ++attempt) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool nowhere = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (anyDriver || !nowhere) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (attempt == 30) {
+      error = "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
+      return false;
+    }
+    SDL_Delay(100);
+  }
+}
+
 }  // namespace
 
 SdlHost::SdlHost(const WindowOptions& options, ScriptPlayer player) : options_(options), player_(std::move(player)) {
@@ -75,10 +101,7 @@ bool SdlHost::open(std::string& error) {
   // itself and sends only the rows that changed, which costs a fraction of
   // what a renderer's stretch, clear and whole present of every frame did.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
-  }
+  if (!InitVideo(error)) return false;
   int scale = options_.scale;
   SDL_DisplayMode dm;
   if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0) frameUs_ = 1000000 / dm.refresh_rate;
