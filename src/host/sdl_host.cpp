@@ -67,18 +67,22 @@ bool InitVideo(std::string& error) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   const bool anyDriver = asked && *asked;
   for (int attempt = 0;; ++attempt) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const bool nowhere = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+      if (anyDriver || !nowhere) return true;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    } else if (attempt == 0) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool nowhere = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (anyDriver || !nowhere) return true;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (attempt == 30) {
       error = "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
       return false;
     }
+    // Again on X alone when there is one, so that the other drivers' own
+    // complaints are not repeated at every try.
+    if (SDL_getenv("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_Delay(100);
   }
 }

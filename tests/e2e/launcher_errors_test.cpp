@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -64,6 +65,21 @@ TEST_F(LauncherErrors, WhatCannotBeUsedIsOneLineAndStatusTwo) {
     EXPECT_EQ(testsupport::Run(quib(c.args), &out), 2);
     EXPECT_EQ(out, c.line + "\n") << "the one line and nothing else: no session ran";
   }
+}
+
+TEST_F(LauncherErrors, NoDisplayIsAnErrorNotASessionInAWindowNobodySees) {
+  // No X server on that display and no other: SDL would fall back to its
+  // offscreen driver and the session would run unseen, for ever.
+  const std::string display = ":" + std::to_string(900 + getpid() % 90);
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X" + display.substr(1)));
+  std::string out;
+  const int status = testsupport::Run({"env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display,
+                                       "SDL_AUDIODRIVER=dummy", QUIB_BINARY, "--drive-c", dir_ + "/C", "X"},
+                                      &out, {}, 30000);
+  EXPECT_EQ(status, 2) << out;
+  EXPECT_EQ(ErrorLines(out), std::vector<std::string>{"quib: cannot open a window: no display could be reached (is "
+                                                      "DISPLAY or WAYLAND_DISPLAY set?)"})
+      << out;
 }
 
 TEST_F(LauncherErrors, RecordingThatFillsUpSaysSoWhenItFailsAndKeepsWhatFitted) {
