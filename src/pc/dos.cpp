@@ -306,6 +306,13 @@ struct Dos::Impl {
     return &files[handle];
   }
 
+  // The open file behind a program's handle, or "invalid handle".
+  OpenFile* file(int handle, uint16_t& err) {
+    OpenFile* f = file(handle);
+    if (!f) err = dos_error::kInvalidHandle;
+    return f;
+  }
+
   int openNul(uint16_t& err) {
     int h = freeHandle();
     if (h < 0) {
@@ -450,11 +457,8 @@ struct Dos::Impl {
 
   long read(int handle, void* buf, size_t n, uint16_t& err) {
     if (handle >= 0 && handle < kFirstFileHandle) return 0;  // nothing is typed to a program's handle
-    OpenFile* f = file(handle);
-    if (!f) {
-      err = dos_error::kInvalidHandle;
-      return -1;
-    }
+    OpenFile* f = file(handle, err);
+    if (!f) return -1;
     if (f->nul) return 0;
     if (f->mode == OpenMode::Write) {
       err = dos_error::kAccessDenied;
@@ -482,11 +486,8 @@ struct Dos::Impl {
       if (console && owner.consoleWrite && n > 0) owner.consoleWrite(static_cast<const uint8_t*>(buf), n);
       return static_cast<long>(n);  // AUX and PRN have nothing attached
     }
-    OpenFile* f = file(handle);
-    if (!f) {
-      err = dos_error::kInvalidHandle;
-      return -1;
-    }
+    OpenFile* f = file(handle, err);
+    if (!f) return -1;
     if (f->nul) return static_cast<long>(n);
     if (f->mode == OpenMode::Read) {
       err = dos_error::kAccessDenied;
@@ -525,11 +526,8 @@ struct Dos::Impl {
       return -1;
     }
     if (handle >= 0 && handle < kFirstFileHandle) return 0;
-    OpenFile* f = file(handle);
-    if (!f) {
-      err = dos_error::kInvalidHandle;
-      return -1;
-    }
+    OpenFile* f = file(handle, err);
+    if (!f) return -1;
     if (f->nul) return 0;
     off_t base = 0;
     if (whence == 1) base = lseek(f->fd, 0, SEEK_CUR);
@@ -556,11 +554,8 @@ struct Dos::Impl {
 
   bool close(int handle, uint16_t& err) {
     if (handle >= 0 && handle < kFirstFileHandle) return true;
-    OpenFile* f = file(handle);
-    if (!f) {
-      err = dos_error::kInvalidHandle;
-      return false;
-    }
+    OpenFile* f = file(handle, err);
+    if (!f) return false;
     if (f->fd >= 0) ::close(f->fd);
     // DOS writes a file's size and time into its folder when it is closed.
     bool written = f->written;
@@ -572,11 +567,8 @@ struct Dos::Impl {
 
   bool commit(int handle, uint16_t& err) {
     if (handle >= 0 && handle < kFirstFileHandle) return true;
-    OpenFile* f = file(handle);
-    if (!f) {
-      err = dos_error::kInvalidHandle;
-      return false;
-    }
+    OpenFile* f = file(handle, err);
+    if (!f) return false;
     if (f->nul || f->mode == OpenMode::Read) return true;
     if (!hostsync::syncFile(f->fd)) {
       err = hostError(errno, f->drive, true);
