@@ -39,8 +39,9 @@ bool DirectFormat(const SDL_Surface* s) {
 }
 
 // The longest the mixer's output may wait to be written to the sound
-// device's ring: well within the margin the ring keeps beyond a period.
-constexpr uint64_t kAudioRefillUs = 8000;
+// device's ring: well within the margin the ring keeps beyond a period, and
+// no shorter than the machine's batch (pc::Machine::kPacedBatchUs).
+constexpr uint64_t kAudioRefillUs = 10000;
 
 // The longest SDL's event queue goes without being looked at.
 constexpr uint64_t kSdlEventsUs = 100000;
@@ -165,24 +166,31 @@ bool SdlHost::open(std::string& error) {
   return true;
 }
 
-void SdlHost::sleep(uint64_t us) {
+bool SdlHost::sleep(uint64_t us) {
   // Until the first thing due: what the machine waits for, a frame held
   // back by the display's rate, the sound device's next refill, a script's
   // next line. With X, on the server's socket, so that input ends it too;
   // otherwise a plain sleep. (Waiting on SDL's event queue woke the process
-  // for its own traffic with the X server.)
-  if (!clock_) return std::this_thread::sleep_for(std::chrono::microseconds(us));
-  const uint64_t now = clock_->now();
+  // for its own traffic with the X server.) The machine has just read the
+  // host's clock: its reading is the present.
+  if (!clock_) {
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    return false;
+  }
+  const uint64_t now = clock_->hostSeen();
   uint64_t until = now + us;
   if (framePending_) until = std::min(until, lastPresentUs_ + frameUs_);
   if (audio_) until = std::min(until, lastPumpUs_ + kAudioRefillUs);
   until = std::min(until, player_.nextDue());
-  if (until <= now) return;
-  if (xConnection_ < 0) return std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+  if (until <= now) return false;
+  if (xConnection_ < 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+    return false;
+  }
   // With X, input ends the sleep: the connection has something to read.
   pollfd x{xConnection_, POLLIN, 0};
   const timespec t{time_t((until - now) / 1000000), long((until - now) % 1000000) * 1000};
-  ppoll(&x, 1, &t, nullptr);
+  return ppoll(&x, 1, &t, nullptr) > 0;
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {
@@ -190,9 +198,13 @@ void SdlHost::handleEvents(pc::Machine& m) {
   // to read or a call of ours may have left events in Xlib's queue: asking
   // SDL every time costs a few failing reads of the connection each.
   // SDL's own events (a quit from a signal) come only when it is asked, so it
-  // is asked at least a few times a second.
-  const uint64_t now = m.clock.now();
+  // is asked at least a few times a second. The machine takes its steps in
+  // batches, many polls at the same moment of the host's: the connection is
+  // looked at once for each.
+  const uint64_t now = m.clock.hostSeen();
   if (xConnection_ >= 0 && !xMayHoldEvents_ && now - lastEventsUs_ < kSdlEventsUs) {
+    if (now == lastXLookUs_) return;
+    lastXLookUs_ = now;
     pollfd x{xConnection_, POLLIN, 0};
     if (poll(&x, 1, 0) <= 0) return;
   }
@@ -314,7 +326,9 @@ void SdlHost::saveScreenshot(pc::Machine& m) {
 }
 
 void SdlHost::present(pc::Machine& m, bool force) {
-  uint64_t now = m.clock.now();
+  // At most at the display's rate on the host's clock: the machine's may
+  // take a batch of steps at one moment of the host's.
+  const uint64_t now = m.clock.hostSeen();
   m.vga.takePaletteStates(paletteQueue_);
   // A palette state is shown only with the display memory of its own time:
   // once the program has drawn after it, that picture is gone, and showing
@@ -473,7 +487,7 @@ void SdlHost::idlePoll(pc::Machine& m) {
 
 bool SdlHost::pump(pc::Machine& m) {
   clock_ = &m.clock;
-  lastPumpUs_ = m.clock.now();
+  lastPumpUs_ = m.clock.hostSeen();
   handleEvents(m);
   if (closed_) return false;
   bool more = player_.apply(m);

@@ -52,7 +52,7 @@ class SdlHost : public pc::Host {
 
   bool pump(pc::Machine& m) override;
   uint64_t nextDue() const override { return player_.nextDue(); }
-  void sleep(uint64_t us) override;
+  bool sleep(uint64_t us) override;
   void idlePoll(pc::Machine& m) override;
 
   // The mixer's sink: queue mixed frames for the audio device.
@@ -86,10 +86,12 @@ class SdlHost : public pc::Host {
   int xConnection_ = -1;         // the X server's socket, when the window is on X
   bool xMayHoldEvents_ = true;   // a call since the last look may have queued events
   uint64_t lastEventsUs_ = 0;    // when SDL's queue was last looked at
+  uint64_t lastXLookUs_ = 1;     // when the X connection was last looked at (the host's time)
   int handX_ = -1, handY_ = -1;  // where the host's cursor puts the machine's pointer
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;
   const pc::Clock* clock_ = nullptr;  // the machine's, from its first pump
+  // On the host's clock as the machine last read it (pc::Clock::hostSeen()).
   uint64_t lastPresentUs_ = 0, lastPumpUs_ = 0;
   bool framePending_ = false;  // a changed picture waits for the display's rate
   bool presented_ = false;

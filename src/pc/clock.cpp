@@ -1,22 +1,32 @@
 #include "pc/clock.h"
 
+#include <chrono>
+#include <utility>
+
 namespace pc {
 
 namespace {
 constexpr uint64_t kPitHz = 1193182;
 constexpr uint64_t kTickDivisor = 65536;
-}  // namespace
 
-Clock::Clock(bool realTime) : real_(realTime), start_(std::chrono::steady_clock::now()) {}
-
-uint64_t Clock::now() const {
-  if (!real_) return virtualNow_;
-  auto d = std::chrono::steady_clock::now() - start_;
+uint64_t MonotonicUs() {
+  auto d = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
 }
+}  // namespace
 
-void Clock::advanceTo(uint64_t us) {
-  if (!real_ && us > virtualNow_) virtualNow_ = us;
+Clock::Clock(bool realTime, HostTime hostTime) : real_(realTime) {
+  if (!real_) return;
+  hostTime_ = hostTime ? std::move(hostTime) : HostTime(&MonotonicUs);
+  start_ = hostTime_();
+}
+
+uint64_t Clock::readHost() {
+  if (!real_) return now_;
+  const uint64_t t = hostTime_();
+  // Never backwards, whatever the source does.
+  if (t > start_ && t - start_ > hostSeen_) hostSeen_ = t - start_;
+  return hostSeen_;
 }
 
 uint64_t Clock::tickAt(uint64_t us) {

@@ -1,26 +1,42 @@
 // The machine's one clock, in microseconds since power-on.
 //
-// With a window it follows the host's monotonic clock; headless it is
-// virtual and moves only when the machine is told to (an idle poll, a wait,
-// a busy-wait on the BIOS tick count). Everything that has a notion of time
-// (BIOS ticks, the PIT, the sound devices' sample positions) derives it from
-// here, so a headless run is deterministic.
+// It moves only when the machine moves it: an idle poll, a wait, a busy-wait
+// on the BIOS tick count (Machine::sleepUntil). Headless it is free to move
+// at once. In real time (with a window) it moves the same way but never
+// ahead of the host's clock: the machine waits for the host where it would
+// pass it. Either way the programs see the same times, and everything that
+// has a notion of time (BIOS ticks, the PIT, the sound devices' sample
+// positions) derives it from here, so a headless run is deterministic and a
+// window plays what the headless recording holds.
 #pragma once
-#include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace pc {
 
 class Clock {
  public:
-  explicit Clock(bool realTime);
+  // The host's time in microseconds, from any origin (tests give their own;
+  // by default the monotonic clock).
+  using HostTime = std::function<uint64_t()>;
+
+  explicit Clock(bool realTime, HostTime hostTime = {});
 
   bool realTime() const { return real_; }
-  uint64_t now() const;
+  uint64_t now() const { return now_; }
 
-  // Virtual time only: move forward to `us` (never backwards).
-  void advanceTo(uint64_t us);
+  // Move forward to `us` (never backwards). In real time the machine keeps
+  // it within the host's clock.
+  void advanceTo(uint64_t us) {
+    if (us > now_) now_ = us;
+  }
   void advanceBy(uint64_t us) { advanceTo(now() + us); }
+
+  // Real time: the host's clock on this clock's scale (0 at power-on), read
+  // afresh, and as it was last read (no read of the host's clock). Headless
+  // the host's time is the clock's own.
+  uint64_t readHost();
+  uint64_t hostSeen() const { return real_ ? hostSeen_ : now_; }
 
   // The BIOS clock tick: 1 193 182 / 65 536 Hz, about 18.2 a second.
   static uint64_t tickAt(uint64_t us);
@@ -28,8 +44,10 @@ class Clock {
 
  private:
   bool real_;
-  uint64_t virtualNow_ = 0;
-  std::chrono::steady_clock::time_point start_;
+  uint64_t now_ = 0;
+  HostTime hostTime_;
+  uint64_t start_ = 0;     // the host's time at power-on
+  uint64_t hostSeen_ = 0;  // readHost() when last called
 };
 
 }  // namespace pc

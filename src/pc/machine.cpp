@@ -1,16 +1,16 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pc {
 
 namespace {
-constexpr uint64_t kIdleStepUs = 1000;     // virtual time per idle poll
-constexpr uint64_t kRealIdleMaxUs = 8000;  // longest idle sleep with a window
+constexpr uint64_t kIdleStepUs = 1000;  // time per idle poll
 }  // namespace
 
-Machine::Machine(const MachineConfig& config, Host* host)
-    : clock(config.realTime),
+Machine::Machine(const MachineConfig& config, Host* host, Clock::HostTime hostTime)
+    : clock(config.realTime, std::move(hostTime)),
       mixer(clock, config.acCoupled ? Mixer::kOutputHighPassHz : 0),
       vga(),
       bios(clock),
@@ -55,44 +55,42 @@ void Machine::service() {
 
 void Machine::idle() {
   if (host_) host_->idlePoll(*this);
-  if (clock.realTime()) {
-    // Sleep until something can be due: the next timer interrupt when a
-    // program is counting them (the music), else a few milliseconds. Input
-    // wakes the host early. While interrupts wait untaken, the program is
-    // about to look at them: don't sleep past them.
-    uint64_t now = clock.now();
-    uint64_t until = now + kRealIdleMaxUs;
-    if (pit.countedRecently(100000)) {
-      if (pit.interruptsWaiting()) return;
-      until = std::min(until, pit.nextInterruptAt());
-    }
-    if (host_ && until > now) host_->sleep(until - now);
-    return;
-  }
   sleepUntil(clock.now() + kIdleStepUs);
 }
 
 void Machine::sleepUntil(uint64_t us) {
-  if (clock.realTime()) {
-    for (;;) {
-      service();
-      uint64_t now = clock.now();
-      if (now >= us) return;
-      // The host wakes sooner when it has something due itself (a frame,
-      // the sound device's next refill, a script's next line).
-      if (host_) host_->sleep(us - now);
-    }
-  }
-  // Virtual time: stop at every moment the host has something due, so a
-  // script line acts at its own time even inside a long wait.
+  // Stop at every moment the host has something due, so a script line acts
+  // at its own time even inside a long wait.
   for (;;) {
-    uint64_t now = clock.now();
-    uint64_t due = host_ ? host_->nextDue() : UINT64_MAX;
+    const uint64_t now = clock.now();
+    const uint64_t due = host_ ? host_->nextDue() : UINT64_MAX;
     uint64_t step = std::min(us, std::max(due, now + 1));
+    if (clock.realTime()) step = pace(now, step);
     clock.advanceTo(step);
     service();
     if (clock.now() >= us) return;
   }
+}
+
+uint64_t Machine::pace(uint64_t now, uint64_t step) {
+  // Behind the host as last read: no need to read it again.
+  if (step <= clock.hostSeen()) return step;
+  uint64_t host = clock.readHost();
+  if (host >= now + kPacedMaxLagUs) return host;
+  if (step <= host) return step;
+  // Caught up. What the program has done since the last service (a picture,
+  // a sound started) goes out first; then the host sleeps for a batch of
+  // steps, which the machine then takes at once. For a little while after
+  // input only to each step, so that the program, which takes a poll or
+  // two to get to the input, answers it as soon as it would headless.
+  // Whatever the host's sleep ended for (input, a frame or the sound device
+  // due), it is seen to at once: the step goes as far as the host has come.
+  service();
+  const uint64_t wake = host < stepwiseUntil_ ? step : std::max(step, host + kPacedBatchUs);
+  const bool input = host_ && host_->sleep(wake - host);
+  host = clock.readHost();
+  if (input) stepwiseUntil_ = host + kPacedAfterInputUs;
+  return std::min(step, host);
 }
 
 bool Machine::keyWaiting(Key& k) {

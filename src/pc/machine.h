@@ -8,11 +8,15 @@
 // waits or reads the tick count, at which point it lets the host deliver
 // input, mixes sound up to now and presents the picture (service()).
 //
-// Time: with a window the clock follows the host's; headless it is virtual
-// and moves only when a program waits: an idle poll (no key, no press)
-// advances it by 1 ms, a busy-wait on the BIOS tick count jumps to the next
-// tick, sleepUntil() jumps to its end. Host events due on the way (script
-// lines) are delivered at their own times.
+// Time moves as a program waits: an idle poll (no key, no press) advances
+// it by 1 ms, a busy-wait on the BIOS tick count jumps to the next tick,
+// sleepUntil() jumps to its end; host events due on the way (script lines)
+// are delivered at their own times. Headless that is all. With a window the
+// clock moves the same way but never past the host's: once the machine has
+// caught up, the host sleeps for a batch of steps (kPacedBatchUs), and then
+// the machine runs through them at once, each at its own emulated time. So
+// a window sounds as the headless recording does, sample for sample, while
+// the host wakes about a hundred times a second instead of at every step.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -43,8 +47,9 @@ class Host {
   // virtual time can stop there; UINT64_MAX when nothing is scheduled.
   virtual uint64_t nextDue() const { return UINT64_MAX; }
   // Real time only: wait up to `us` microseconds for something to happen;
-  // the host returns sooner when it has something due of its own.
-  virtual void sleep(uint64_t /*us*/) {}
+  // the host returns sooner when it has something due of its own. True when
+  // input ended the wait early.
+  virtual bool sleep(uint64_t /*us*/) { return false; }
   // A program polled for input and found none (an idle poll).
   virtual void idlePoll(Machine& /*m*/) {}
 };
@@ -68,7 +73,9 @@ struct MachineConfig {
 
 class Machine {
  public:
-  Machine(const MachineConfig& config, Host* host);
+  // `hostTime`, in real time: where the host's time comes from (tests give
+  // a clock of their own; by default the monotonic clock).
+  Machine(const MachineConfig& config, Host* host, Clock::HostTime hostTime = {});
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -95,10 +102,18 @@ class Machine {
   // Let the host deliver input and present, and mix sound up to now.
   // Throws SessionEnd once the host has ended the session.
   void service();
-  // One idle poll: 1 ms of virtual time, or a short sleep in real time.
+  // One idle poll: 1 ms.
   void idle();
   // Wait until the clock reaches `us`, servicing on the way.
   void sleepUntil(uint64_t us);
+
+  // Real time: the longest the host sleeps once the machine has caught up
+  // with it (for a little while after input, only to each step), and how far behind the host the machine may fall (a long
+  // computation, a stall) before its clock skips ahead, as a wall clock
+  // would.
+  static constexpr uint64_t kPacedBatchUs = 10000;
+  static constexpr uint64_t kPacedAfterInputUs = 5000;  // step by step after input
+  static constexpr uint64_t kPacedMaxLagUs = 200000;
   // Interrupt 15h AH=86h: wait `us` microseconds.
   void delayMicroseconds(uint64_t us) { sleepUntil(clock.now() + us); }
 
@@ -141,7 +156,12 @@ class Machine {
  private:
   MachineConfig config_;
   Host* host_;
+  // Real time: the step the clock may take towards `step` without passing
+  // the host's clock; sleeps the host first when it has caught up.
+  uint64_t pace(uint64_t now, uint64_t step);
+
   bool ended_ = false;
+  uint64_t stepwiseUntil_ = 0;  // the host's time until which it sleeps step by step
   uint32_t lastTickRead_ = UINT32_MAX;
 };
 

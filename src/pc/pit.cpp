@@ -51,23 +51,10 @@ uint64_t Pit::completed(uint64_t us) const {
 }
 
 uint64_t Pit::takeInterrupts() {
-  uint64_t now = clock_.now();
-  uint64_t total = completed(now);
+  uint64_t total = completed(clock_.now());
   uint64_t n = total - delivered_;
   delivered_ = total;
-  taken_ = true;
-  lastTakeUs_ = now;
   return n;
-}
-
-bool Pit::countedRecently(uint64_t withinUs) const { return taken_ && clock_.now() - lastTakeUs_ <= withinUs; }
-
-bool Pit::interruptsWaiting() const { return completed(clock_.now()) > delivered_; }
-
-uint64_t Pit::nextInterruptAt() const {
-  uint64_t next = completed(clock_.now()) + 1;
-  unsigned __int128 clocks = static_cast<unsigned __int128>(next) * divisor() * 1000000u;
-  return phaseStartUs_ + static_cast<uint64_t>((clocks + kPitHz - 1) / kPitHz);
 }
 
 }  // namespace pc

@@ -19,13 +19,6 @@ class Pit {
   // Channel 0 interrupts that have fallen due since the previous call.
   uint64_t takeInterrupts();
 
-  // For the host's idle sleeps: whether a program has been counting the
-  // interrupts lately, whether some have fallen due that it has not taken
-  // yet, and when the next one falls due.
-  bool countedRecently(uint64_t withinUs) const;
-  bool interruptsWaiting() const;
-  uint64_t nextInterruptAt() const;
-
  private:
   const Clock& clock_;
   uint32_t divisor_ = 0;
@@ -34,8 +27,6 @@ class Pit {
   bool readHigh_ = false;      // the next counter read gives the high byte
   uint64_t phaseStartUs_ = 0;  // when the current divisor was loaded
   uint64_t delivered_ = 0;     // interrupts handed out since then
-  bool taken_ = false;
-  uint64_t lastTakeUs_ = 0;
   uint64_t completed(uint64_t us) const;  // periods completed by `us` since the phase start
 };
 

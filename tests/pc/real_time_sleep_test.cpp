@@ -14,9 +14,10 @@ namespace {
 class SleepCounter : public pc::Host {
  public:
   bool pump(pc::Machine&) override { return true; }
-  void sleep(uint64_t us) override {
+  bool sleep(uint64_t us) override {
     asked.push_back(us);
     std::this_thread::sleep_for(std::chrono::microseconds(us));
+    return false;
   }
   std::vector<uint64_t> asked;
 };

@@ -18,7 +18,8 @@ namespace quibrig {
 
 namespace fs = std::filesystem;
 
-Rig::Rig(pc::MachineConfig config) : root_(testsupport::MakeTempDir("quibrig")), m_(config, &host_) {
+Rig::Rig(pc::MachineConfig config)
+    : root_(testsupport::MakeTempDir("quibrig")), m_(config, &host_, [this] { return host_.hostTime(); }) {
   fs::create_directories(fs::path(root_) / "QUIB");
   m_.dos.mount('C', root_, false);
   m_.dos.changeDir("C:\\QUIB");

@@ -16,6 +16,8 @@ enum class Ended { Exit, SessionEnd };
 
 class Rig {
  public:
+  // A config in real time runs the machine against the timeline host's own
+  // clock (TimedHost::hostTime()).
   explicit Rig(pc::MachineConfig config = {});
   ~Rig();
   Rig(const Rig&) = delete;
@@ -58,6 +60,7 @@ class Rig {
   Ended call(const std::function<void()>& f, double grace = 1.0);
 
   pc::Machine& machine() { return m_; }
+  testsupport::TimedHost& timedHost() { return host_; }
   // Whether every action of the timeline has been delivered (a run that
   // ended early leaves some).
   bool finished() const { return host_.finished(); }

@@ -43,6 +43,21 @@ uint64_t TimedHost::nextDue() const {
   return due;
 }
 
+bool TimedHost::sleep(uint64_t us) {
+  ++sleeps_;
+  const uint64_t until = hostUs_ + us;
+  // The first action still to come that falls within the sleep ends it
+  // (checks are looks of the test's, not input: they wake nothing).
+  for (size_t i = next_; i < items_.size() && items_[i].time < until; ++i) {
+    if (items_[i].isCheck || items_[i].time <= hostUs_) continue;
+    hostUs_ = items_[i].time;
+    ++cutShort_;
+    return true;
+  }
+  hostUs_ = until;
+  return false;
+}
+
 std::vector<uint64_t> TimedHost::takeUnrunChecks() {
   std::vector<uint64_t> times;
   for (size_t i = next_; i < items_.size(); ++i) {

@@ -8,6 +8,11 @@
 // `endAt`, so that a program waiting for input that never comes ends
 // instead of hanging the test. Actions marked as checks are counted: a rig
 // asks which never ran and fails its test for them.
+//
+// For a machine in real time the host keeps a clock of its own (hostTime(),
+// from 0), which only its sleeps move: a sleep lasts what was asked, or ends
+// at the next action's time when that comes first, as input ends the
+// window's sleep. So a real-time machine runs in emulated time too.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -38,6 +43,13 @@ class TimedHost : public pc::Host {
 
   bool pump(pc::Machine& m) override;
   uint64_t nextDue() const override;
+  bool sleep(uint64_t us) override;
+
+  // The host's clock, for a machine in real time (pc::Machine's hostTime).
+  uint64_t hostTime() const { return hostUs_; }
+  // The sleeps so far, and those that an action ended early.
+  uint64_t sleeps() const { return sleeps_; }
+  uint64_t sleepsCutShort() const { return cutShort_; }
 
   // How many actions have been applied so far, and whether all have.
   size_t applied() const { return next_; }
@@ -55,6 +67,7 @@ class TimedHost : public pc::Host {
   std::vector<Item> items_;  // kept in time order (stable for equal times)
   size_t next_ = 0;
   uint64_t endAt_;
+  uint64_t hostUs_ = 0, sleeps_ = 0, cutShort_ = 0;
 };
 
 }  // namespace testsupport
