@@ -46,6 +46,10 @@ constexpr uint64_t kAudioRefillUs = 10000;
 // The longest SDL's event queue goes without being looked at.
 constexpr uint64_t kSdlEventsUs = 100000;
 
+// The longest the X connection goes without being looked at while the
+// machine is awake.
+constexpr uint64_t kXLookUs = 1000;
+
 // Window rows closer than this are sent as one rectangle.
 constexpr int kRowGap = 8;
 
@@ -190,7 +194,10 @@ bool SdlHost::sleep(uint64_t us) {
   // With X, input ends the sleep: the connection has something to read.
   pollfd x{xConnection_, POLLIN, 0};
   const timespec t{time_t((until - now) / 1000000), long((until - now) % 1000000) * 1000};
-  return ppoll(&x, 1, &t, nullptr) > 0;
+  xReadable_ = ppoll(&x, 1, &t, nullptr) > 0;
+  // Looked at as the sleep ended.
+  if (!xReadable_) lastXLookUs_ = until;
+  return xReadable_;
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {
@@ -199,16 +206,17 @@ void SdlHost::handleEvents(pc::Machine& m) {
   // SDL every time costs a few failing reads of the connection each.
   // SDL's own events (a quit from a signal) come only when it is asked, so it
   // is asked at least a few times a second. The machine takes its steps in
-  // batches, many polls at the same moment of the host's: the connection is
-  // looked at once for each.
+  // batches, many polls within a few microseconds: the connection is looked
+  // at once a millisecond, and not at all right after a sleep on it that
+  // ended with nothing to read.
   const uint64_t now = m.clock.hostSeen();
-  if (xConnection_ >= 0 && !xMayHoldEvents_ && now - lastEventsUs_ < kSdlEventsUs) {
-    if (now == lastXLookUs_) return;
+  if (xConnection_ >= 0 && !xMayHoldEvents_ && !xReadable_ && now - lastEventsUs_ < kSdlEventsUs) {
+    if (now < lastXLookUs_ + kXLookUs) return;
     lastXLookUs_ = now;
     pollfd x{xConnection_, POLLIN, 0};
     if (poll(&x, 1, 0) <= 0) return;
   }
-  xMayHoldEvents_ = false;
+  xMayHoldEvents_ = xReadable_ = false;
   lastEventsUs_ = now;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

@@ -86,7 +86,8 @@ class SdlHost : public pc::Host {
   int xConnection_ = -1;         // the X server's socket, when the window is on X
   bool xMayHoldEvents_ = true;   // a call since the last look may have queued events
   uint64_t lastEventsUs_ = 0;    // when SDL's queue was last looked at
-  uint64_t lastXLookUs_ = 1;     // when the X connection was last looked at (the host's time)
+  uint64_t lastXLookUs_ = 0;     // when the X connection was last looked at (the host's time)
+  bool xReadable_ = false;       // the last sleep ended with the connection readable
   int handX_ = -1, handY_ = -1;  // where the host's cursor puts the machine's pointer
   bool fullscreen_ = false;
   uint64_t lastVgaChange_ = UINT64_MAX, lastMouseChange_ = UINT64_MAX;

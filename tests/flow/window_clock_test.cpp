@@ -45,6 +45,7 @@ Session MainScreen(bool realTime, const std::vector<double>& clicks) {
     run.sound.insert(run.sound.end(), frames, frames + 2 * n);
   };
   r.at(0).run("X", kSeconds);
+  r.machine().shutdown();  // as the launcher ends a session: what is due is rendered
   run.sleeps = r.timedHost().sleeps();
   return run;
 }
