@@ -85,6 +85,7 @@ void AudioOut::Callback(void* user, Uint8* stream, int len) {
   const size_t n = static_cast<size_t>(len) / 4;
   uint64_t from = 0;
   a->ring_->read(reinterpret_cast<int16_t*>(stream), n, from);
+  a->lastReadNs_.store(MonotonicNs(), std::memory_order_relaxed);
   if (!a->report_) return;
   const uint64_t watch = a->watch_.load(std::memory_order_acquire);
   if (watch && watch - 1 < from + n) {
@@ -103,6 +104,8 @@ void AudioOut::Callback(void* user, Uint8* stream, int len) {
     if (f > a->fillMax_.load(std::memory_order_relaxed)) a->fillMax_.store(f, std::memory_order_relaxed);
   }
 }
+
+uint64_t AudioOut::periodUs() const { return ring_->period() * 1000000u / pc::Mixer::kRate; }
 
 void AudioOut::noteWrite() {
   const uint64_t now = MonotonicNs();

@@ -37,6 +37,11 @@ class AudioOut {
   }
 
   const AudioRing& ring() const { return *ring_; }
+  // When the device last came for a period (ns on CLOCK_MONOTONIC; 0 before
+  // it first came), and how long a period lasts, in microseconds: the
+  // machine need fill the ring only a little before the next one.
+  uint64_t lastReadNs() const { return lastReadNs_.load(std::memory_order_relaxed); }
+  uint64_t periodUs() const;
 
   // For the latency benchmark: print to standard error, on CLOCK_MONOTONIC,
   // each click taken from the window, the moment the first frame of the
@@ -61,6 +66,7 @@ class AudioOut {
   // Ring index + 1 of the frame to watch for (0: none), and when the device
   // took it (ns on CLOCK_MONOTONIC); both written by the callback.
   std::atomic<uint64_t> watch_{0}, handedNs_{0};
+  std::atomic<uint64_t> lastReadNs_{0};  // written by the callback
   // The fill the device found, least and most, from two seconds after the
   // last trim or gap on.
   std::atomic<size_t> fillMin_{SIZE_MAX}, fillMax_{0};

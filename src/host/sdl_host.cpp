@@ -14,6 +14,7 @@
 
 #include "host/icon_art.h"
 #include "host/png.h"
+#include "host/refill_due.h"
 #include "host/screenshot_file.h"
 #include "host/script.h"
 #include "host/sdl_audio.h"
@@ -38,9 +39,11 @@ bool DirectFormat(const SDL_Surface* s) {
   return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-// The longest the mixer's output may wait to be written to the sound
-// device's ring: well within the margin the ring keeps beyond a period, and
-// no shorter than the machine's batch (pc::Machine::kPacedBatchUs).
+// The mixer's output goes to the sound device's ring this long before the
+// device next comes for a period (one wake of the machine a period), within
+// the margin the ring keeps beyond a period; until the device has first
+// come, and at the longest, every kAudioRefillUs.
+constexpr uint64_t kAudioLeadUs = 10000;
 constexpr uint64_t kAudioRefillUs = 10000;
 
 // The longest SDL's event queue goes without being looked at.
@@ -184,7 +187,7 @@ bool SdlHost::sleep(uint64_t us) {
   const uint64_t now = clock_->hostSeen();
   uint64_t until = now + us;
   if (framePending_) until = std::min(until, lastPresentUs_ + frameUs_);
-  if (audio_) until = std::min(until, lastPumpUs_ + kAudioRefillUs);
+  if (audio_) until = std::min(until, refillDue(now));
   until = std::min(until, player_.nextDue());
   if (until <= now) return false;
   if (xConnection_ < 0) {
@@ -198,6 +201,12 @@ bool SdlHost::sleep(uint64_t us) {
   // Looked at as the sleep ended.
   if (!xReadable_) lastXLookUs_ = until;
   return xReadable_;
+}
+
+uint64_t SdlHost::refillDue(uint64_t now) const {
+  const uint64_t readNs = audio_->lastReadNs();
+  return RefillDue(now, readNs ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_, kAudioLeadUs,
+                   kAudioRefillUs);
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {

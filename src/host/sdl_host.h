@@ -64,6 +64,8 @@ class SdlHost : public pc::Host {
 
  private:
   void handleEvents(pc::Machine& m);
+  // When the sound device's ring must next be written (the host's time).
+  uint64_t refillDue(uint64_t now) const;
   void present(pc::Machine& m, bool force);
   // Sends the rows flagged in dirtyRows_ of shown_ (h rows) to the window.
   bool send(int h);

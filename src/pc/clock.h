@@ -37,6 +37,9 @@ class Clock {
   // the host's time is the clock's own.
   uint64_t readHost();
   uint64_t hostSeen() const { return real_ ? hostSeen_ : now_; }
+  // A time of the host's clock, as its source gives it, on this clock's
+  // scale.
+  uint64_t fromHost(uint64_t hostUs) const { return hostUs > start_ ? hostUs - start_ : 0; }
 
   // The BIOS clock tick: 1 193 182 / 65 536 Hz, about 18.2 a second.
   static uint64_t tickAt(uint64_t us);

@@ -13,10 +13,11 @@
 // sleepUntil() jumps to its end; host events due on the way (script lines)
 // are delivered at their own times. Headless that is all. With a window the
 // clock moves the same way but never past the host's: once the machine has
-// caught up, the host sleeps for a batch of steps (kPacedBatchUs), and then
-// the machine runs through them at once, each at its own emulated time. So
-// a window sounds as the headless recording does, sample for sample, while
-// the host wakes about a hundred times a second instead of at every step.
+// caught up, the host sleeps for a batch of steps (at most kPacedBatchUs;
+// the window wakes once for each period of its sound device), and then the
+// machine runs through them at once, each at its own emulated time. So a
+// window sounds as the headless recording does, sample for sample, while
+// the host wakes a few dozen times a second instead of at every step.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -111,7 +112,7 @@ class Machine {
   // with it (for a little while after input, only to each step), and how far behind the host the machine may fall (a long
   // computation, a stall) before its clock skips ahead, as a wall clock
   // would.
-  static constexpr uint64_t kPacedBatchUs = 10000;
+  static constexpr uint64_t kPacedBatchUs = 25000;
   static constexpr uint64_t kPacedAfterInputUs = 5000;  // step by step after input
   static constexpr uint64_t kPacedMaxLagUs = 200000;
   // Interrupt 15h AH=86h: wait `us` microseconds.

@@ -73,10 +73,11 @@ TEST_P(PacedSound, TheWindowSoundsAsTheRecordingAndWakesOnceABatch) {
   for (size_t i = 0; i < samples && first == samples; ++i)
     if (window.sound[i] != headless.sound[i]) first = i;
   EXPECT_EQ(first, samples) << "the window's sound differs from frame " << first / 2 << " on";
-  // One sleep a batch of 10 ms, and a few more around each click (step by
-  // step for a while after it, the waits of its own).
-  EXPECT_LE(window.sleeps, static_cast<uint64_t>(kSeconds * 100) + 10 * GetParam().clicks.size() + 5);
-  EXPECT_GT(window.sleeps, static_cast<uint64_t>(kSeconds * 50)) << "the machine ran ahead of the host";
+  // One sleep a batch, and a few more around each click (step by step for a
+  // while after it, the waits of its own).
+  const auto batches = static_cast<uint64_t>(kSeconds * 1e6 / pc::Machine::kPacedBatchUs);
+  EXPECT_LE(window.sleeps, batches + 10 * GetParam().clicks.size() + 5);
+  EXPECT_GT(window.sleeps, batches / 2) << "the machine ran ahead of the host";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowClock, PacedSound,
