@@ -147,7 +147,19 @@ void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
       }
     }
     int32_t* at = mix + 2 * done;
-    for (size_t n = 0; n < count; ++n) {
+    size_t n = 0;
+    if constexpr (!kStereo) {
+      // Two frames at a time: a mono card's one signal to both sides.
+      for (; n + 2 <= count; n += 2) {
+        int32_t v[2];
+        pc::AddRoundedMono16(Pair{out[n], out[n + 1]}, at + 2 * n, v);
+        scope[scopeAt] = 2 * v[0];
+        scopeAt = (scopeAt + 1) & (kScopeSize - 1);
+        scope[scopeAt] = 2 * v[1];
+        scopeAt = (scopeAt + 1) & (kScopeSize - 1);
+      }
+    }
+    for (; n < count; ++n) {
       if constexpr (kStereo) {
         scope[scopeAt] = pc::AddRounded16(out[n], at + 2 * n);
       } else {
