@@ -413,7 +413,8 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
   for (const NameKey& o : order) hostNames.push_back(std::string_view(o.name, o.size));
   // The aliases given before keep their host names.
   const std::string folder = rel.empty() ? root->real : root->real + '/' + rel;
-  std::vector<std::string> names = dosname::assignNames(hostNames, &aliases_.given(folder));
+  dosname::NameIndex byName;
+  std::vector<std::string> names = dosname::assignNames(hostNames, &aliases_.given(folder), &byName);
 
   auto l = std::make_shared<Listing>();
   l->root = root;
@@ -423,7 +424,6 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
   // lie in memory in the order a search goes through them.
   std::vector<Entry>& entries = *l->entries;
   entries.reserve(raw.size());
-  l->byName.reset(raw.size());
   for (size_t i = 0; i < order.size(); ++i) {
     if (names[i].empty()) continue;
     const Raw& r = raw[order[i].at];
@@ -434,11 +434,18 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
     e.attr = r.attr;
     e.link = r.link;
   }
-  auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
-  for (uint32_t i = 0; i < entries.size(); ++i) l->byName.insert(i, dosOf);
+  if (entries.size() == names.size()) {
+    // Every name was given one: the entries stand where the names did.
+    l->byName = std::move(byName);
+  } else {
+    l->byName.reset(entries.size());
+    auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
+    for (uint32_t i = 0; i < entries.size(); ++i) l->byName.insert(i, dosOf);
+  }
   // Those given now are kept for the next time (the views are of the
   // entries, which the store keeps).
   dosname::GivenAliases givenNow;
+  givenNow.reserve(entries.size());
   for (const Entry& e : entries)
     if (dosname::isAlias(e.host, e.dos)) givenNow.push_back(dosname::GivenAlias{e.host, e.dos});
   std::shared_ptr<const void> owner;
