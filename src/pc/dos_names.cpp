@@ -211,7 +211,15 @@ std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts,
   std::unordered_map<std::string, uint32_t> nextNumber;
   std::string lastStem;
   uint32_t* lastCount = nullptr;
-  for (size_t i : needAlias) {
+  for (size_t k = 0; k < needAlias.size(); ++k) {
+    const size_t i = needAlias[k];
+    // The names lie wherever their caller keeps them: the next ones are
+    // asked for while this one is worked on.
+    if (k + 16 < needAlias.size() && !hosts[needAlias[k + 16]].empty()) {
+      std::string_view ahead = hosts[needAlias[k + 16]];
+      __builtin_prefetch(ahead.data());
+      __builtin_prefetch(ahead.data() + ahead.size() - 1);
+    }
     std::string_view h = hosts[i];
     size_t lastDot = h.rfind('.');
     std::string_view before = lastDot == std::string_view::npos ? h : h.substr(0, lastDot);

@@ -425,6 +425,9 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
   std::vector<Entry>& entries = *l->entries;
   entries.reserve(raw.size());
   for (size_t i = 0; i < order.size(); ++i) {
+    // The names lie in the folder's order: the next ones are asked for
+    // while this one is copied.
+    if (i + 16 < order.size()) __builtin_prefetch(hostNames[i + 16].data());
     if (names[i].empty()) continue;
     const Raw& r = raw[order[i].at];
     Entry& e = entries.emplace_back();
