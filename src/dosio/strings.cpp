@@ -3,7 +3,6 @@
 #include "dosio/strings.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace quib {
 
@@ -19,22 +18,6 @@ std::string SortKey(const std::string& s, int caseFlag) {
 
 bool IsBlankOrControl(char c) { return static_cast<uint8_t>(c) <= ' '; }
 
-// An entry's place in the sort: the first eight bytes of its key as a
-// big-endian number (zero past its end), and where the entry and its whole
-// key are. Two keys whose numbers differ compare as those numbers do, so most
-// comparisons never reach the text, and an exchange moves these two numbers
-// only, never the strings.
-struct Place {
-  uint64_t head;
-  uint32_t at;
-};
-
-uint64_t HeadOf(const std::string& key) {
-  uint64_t h = 0;
-  for (size_t i = 0; i < 8; ++i) h = h << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0u);
-  return h;
-}
-
 }  // namespace
 
 void SORTST(std::vector<std::string>& a, int n, int caseFlag) {
@@ -47,17 +30,9 @@ void SORTST(std::vector<std::string>& a, int n, int caseFlag) {
     int lo, hi;
   };
   Range stack[33];  // entries 1..32
-  // The keys are made once.
-  std::vector<std::string> keys(static_cast<size_t>(n) + 1);
-  std::vector<Place> key(static_cast<size_t>(n) + 1);
-  for (int k = 1; k <= n; ++k) {
-    keys[k] = SortKey(a[k], caseFlag);
-    key[k] = Place{HeadOf(keys[k]), static_cast<uint32_t>(k)};
-  }
-  // Byte order of the keys: a prefix first, bytes by their unsigned value.
-  auto less = [&keys](const Place& x, const Place& y) {
-    return x.head != y.head ? x.head < y.head : keys[x.at] < keys[y.at];
-  };
+  // The keys are made once; they travel with their entries.
+  std::vector<std::string> key(static_cast<size_t>(n) + 1);
+  for (int k = 1; k <= n; ++k) key[k] = SortKey(a[k], caseFlag);
   int count = 1;
   stack[1] = {1, n};
   do {
@@ -65,11 +40,12 @@ void SORTST(std::vector<std::string>& a, int n, int caseFlag) {
     --count;
     do {
       int i = lo, j = hi;
-      const Place pivot = key[(lo + hi) / 2];
+      const std::string pivot = key[(lo + hi) / 2];
       do {
-        while (less(key[i], pivot)) ++i;
-        while (less(pivot, key[j])) --j;
+        while (key[i] < pivot) ++i;
+        while (key[j] > pivot) --j;
         if (j >= i) {
+          std::swap(a[i], a[j]);
           std::swap(key[i], key[j]);
           ++i;
           --j;
@@ -84,10 +60,6 @@ void SORTST(std::vector<std::string>& a, int n, int caseFlag) {
       }
     } while (hi > lo);
   } while (count != 0);
-  // The entries into the places their keys went to.
-  std::vector<std::string> sorted(static_cast<size_t>(n) + 1);
-  for (int k = 1; k <= n; ++k) sorted[k] = std::move(a[key[k].at]);
-  for (int k = 1; k <= n; ++k) a[k] = std::move(sorted[k]);
 }
 
 void StripChars(std::string& s, int flags, int& length) {
