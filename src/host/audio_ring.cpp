@@ -142,6 +142,38 @@ void AudioRing::put(const int16_t* frames, size_t count) {
   tail_.store(t + count, std::memory_order_release);
 }
 
+void AudioRing::prime(const int16_t* frames, size_t count) {
+  if (count > target_) {  // the newest of them, to keep the latency
+    frames += (count - target_) * 2;
+    count = target_;
+  }
+  std::vector<int16_t> silence((target_ - count) * 2, 0);
+  put(silence.data(), target_ - count);
+  put(frames, count);
+}
+
+std::vector<int16_t> AudioRing::copyOut(uint64_t from, uint64_t to) const {
+  std::vector<int16_t> out;
+  out.reserve(static_cast<size_t>(to - from) * 2);
+  for (uint64_t i = from; i < to; ++i) {
+    const size_t at = static_cast<size_t>(i % capacity_);
+    out.push_back(ring_[at * 2]);
+    out.push_back(ring_[at * 2 + 1]);
+  }
+  return out;
+}
+
+std::vector<int16_t> AudioRing::unread() const {
+  return copyOut(head_.load(std::memory_order_acquire), tail_.load(std::memory_order_acquire));
+}
+
+std::vector<int16_t> AudioRing::lastTaken(size_t count) const {
+  const uint64_t h = head_.load(std::memory_order_acquire);
+  // What was read is still in the ring unless writes have come round over it.
+  const uint64_t kept = std::min<uint64_t>(h, capacity_ - fill());
+  return copyOut(h - std::min<uint64_t>(count, kept), h);
+}
+
 void AudioRing::write(const int16_t* frames, size_t count) {
   steer();
   framesIn_ += count;

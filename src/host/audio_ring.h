@@ -46,6 +46,16 @@ class AudioRing {
   uint64_t outputFrameOf(uint64_t input) const;
   uint64_t framesIn() const { return framesIn_; }
 
+  // Before any write and the device's first read: the ring starts with
+  // these frames (the unread ones of the ring this one replaces), after as
+  // much silence as brings it to the target, so that the device's first
+  // period is whole and the sound goes on where it was.
+  void prime(const int16_t* frames, size_t count);
+  // While no device reads: the frames not yet read, oldest first; and the
+  // `count` frames the device took last (fewer when it took fewer).
+  std::vector<int16_t> unread() const;
+  std::vector<int16_t> lastTaken(size_t count) const;
+
   // ---- The device's thread ----
   // Fills `out` with `count` frames; the first of them is ring index
   // `from` on return (after any trim). Frames the ring did not have are
@@ -70,6 +80,7 @@ class AudioRing {
  private:
   void steer();
   void put(const int16_t* frames, size_t count);
+  std::vector<int16_t> copyOut(uint64_t from, uint64_t to) const;
   size_t resample(const int16_t* in, size_t count);
 
   const int rate_;

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 #include "pc/machine.h"
@@ -12,11 +13,15 @@
 namespace host {
 
 namespace {
-// The device's period, and what the ring holds for it beyond one period:
-// enough for the few milliseconds between the machine's polls and for a
-// device that comes a little early.
-constexpr int kPeriodFrames = 1024;
-constexpr int kMarginFrames = pc::Mixer::kRate * 15 / 1000;
+// What the ring holds for the device beyond one period: enough for the few
+// milliseconds between the machine's polls and for a device that comes a
+// little early. With a long period the machine is let sleep longer between
+// writes (a program that streams wakes at its own frames, 25 a second), so
+// the margin is wider to match.
+constexpr int kQuickMarginFrames = pc::Mixer::kRate * 15 / 1000;
+constexpr uint64_t kQuickRefillUs = 8000;
+constexpr int kLongMarginFrames = pc::Mixer::kRate * 60 / 1000;
+constexpr uint64_t kLongRefillUs = 40000;
 
 uint64_t MonotonicNs() {
   timespec t{};
@@ -39,19 +44,53 @@ void Report(const char* what, uint64_t ns) {
 AudioOut::~AudioOut() {
   if (device_) SDL_CloseAudioDevice(device_);
   if (report_ && ring_) {
-    const AudioRing& r = *ring_;
-    const size_t lo = fillMin_.load(), hi = fillMax_.load();
-    std::fprintf(
-        stderr,
-        "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
-        "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms\n",
-        r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
-        lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
-        static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
-        static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
-        static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
-        static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6);
+    reportLead();
+    reportRing();
   }
+}
+
+void AudioOut::reportRing() const {
+  const AudioRing& r = *ring_;
+  const size_t lo = fillMin_.load(), hi = fillMax_.load();
+  std::fprintf(
+      stderr,
+      "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
+      "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms\n",
+      r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
+      lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
+      static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
+      static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
+      static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
+      static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6);
+  std::fflush(stderr);
+}
+
+void AudioOut::reportLead() {
+  if (leads_.empty()) return;
+  // The lead of the frame a program is told is heard, and of the newest
+  // frame (what a program showed before it was told), over the frame being
+  // handed to the device; medians and ranges, in ms.
+  std::vector<int64_t> told, newest;
+  for (size_t i = 0; i + 1 < leads_.size(); i += 2) {
+    told.push_back(leads_[i]);
+    newest.push_back(leads_[i + 1]);
+  }
+  auto ms = [](int64_t frames) { return frames * 1000.0 / pc::Mixer::kRate; };
+  auto line = [&](std::vector<int64_t>& v, double& med, double& lo, double& hi) {
+    std::sort(v.begin(), v.end());
+    med = ms(v[v.size() / 2]);
+    lo = ms(v.front());
+    hi = ms(v.back());
+  };
+  double tm, tl, th, nm, nl, nh;
+  line(told, tm, tl, th);
+  line(newest, nm, nl, nh);
+  std::fprintf(stderr,
+               "quib: screen lead over the hand-off, period %zu: %.1f ms median (%.1f to %.1f) drawn from what is "
+               "heard; %.1f ms (%.1f to %.1f) drawn from the newest frame; %zu polls\n",
+               ring_->period(), tm, tl, th, nm, nl, nh, told.size());
+  std::fflush(stderr);
+  leads_.clear();
 }
 
 bool AudioOut::open(std::string& error, int period) {
@@ -60,31 +99,105 @@ bool AudioOut::open(std::string& error, int period) {
     error = SDL_GetError();
     return false;
   }
+  return start(error, period > 0 ? period : kQuickPeriod, false, {});
+}
+
+bool AudioOut::reopen(bool longOutput) {
+  std::vector<int16_t> carried;
+  if (device_) {
+    // Closing waits for the callback to be done; nothing reads the ring after.
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    carried = ring_->unread();
+    if (report_) {
+      // What the old device took last and may not have played: a program's
+      // boundary should be silent there.
+      const std::vector<int16_t> cut = ring_->lastTaken(ring_->period());
+      int peak = 0;
+      for (int16_t v : cut) peak = std::max(peak, std::abs(int(v)));
+      const uint64_t ns = MonotonicNs();
+      std::fprintf(stderr, "quib: sound device closed at %llu.%09llu, its last period peaked at %d\n",
+                   static_cast<unsigned long long>(ns / 1000000000u), static_cast<unsigned long long>(ns % 1000000000u),
+                   peak);
+      reportLead();
+      reportRing();
+    }
+  }
+  std::string error;
+  if (start(error, longOutput ? kLongPeriod : kQuickPeriod, longOutput, carried)) return true;
+  std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", error.c_str());
+  return false;
+}
+
+bool AudioOut::start(std::string& error, int period, bool longOutput, const std::vector<int16_t>& carried) {
   SDL_AudioSpec want{}, have{};
   want.freq = pc::Mixer::kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = static_cast<Uint16>(period > 0 ? period : kPeriodFrames);
+  want.samples = static_cast<Uint16>(period);
   want.callback = &AudioOut::Callback;
   want.userdata = this;
   // The rate and format are ours to keep (SDL converts if it must); the
   // period is the device's.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (device_ == 0) {
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device == 0) {
     error = SDL_GetError();
     return false;
   }
   const size_t frames = have.samples ? have.samples : want.samples;
-  ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + kMarginFrames, pc::Mixer::kRate);
+  const size_t margin = longOutput ? kLongMarginFrames : kQuickMarginFrames;
+  refillUs_ = longOutput ? kLongRefillUs : kQuickRefillUs;
+  long_ = longOutput;
+  ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + margin,
+                                      std::max<size_t>(pc::Mixer::kRate, 4 * frames));
+  if (!carried.empty()) ring_->prime(carried.data(), carried.size() / 2);
+  // The counters of the report start again with the ring.
+  watch_.store(0);
+  handedNs_.store(0);
+  clickPending_ = false;
+  fillMin_.store(SIZE_MAX);
+  fillMax_.store(0);
+  settledFrom_ = seenTrimsAndGaps_ = 0;
+  lastWriteNs_ = longestWriteGapNs_ = 0;
+  lastReadNs_.store(0);
+  device_ = device;
+  if (report_) {
+    const uint64_t ns = MonotonicNs();
+    std::fprintf(stderr, "quib: sound device opened at %llu.%09llu, period %zu frames\n",
+                 static_cast<unsigned long long>(ns / 1000000000u), static_cast<unsigned long long>(ns % 1000000000u),
+                 frames);
+    std::fflush(stderr);
+  }
   SDL_PauseAudioDevice(device_, 0);
   return true;
+}
+
+uint64_t AudioOut::delay() const {
+  if (!ring_ || !device_) return 0;
+  size_t fill = 0;
+  uint64_t readNs = 0;
+  for (;;) {
+    const uint64_t seq = readSeq_.load();
+    if (seq & 1) continue;  // the callback is reading the ring
+    fill = ring_->fill();
+    readNs = lastReadNs_.load();
+    if (readSeq_.load() == seq) break;
+  }
+  const uint64_t period = ring_->period();
+  if (readNs == 0) return fill + period;
+  const uint64_t now = MonotonicNs();
+  const uint64_t played = now > readNs ? (now - readNs) * pc::Mixer::kRate / 1000000000u : 0;
+  return fill + (played < period ? period - played : 0);
 }
 
 void AudioOut::Callback(void* user, Uint8* stream, int len) {
   auto* a = static_cast<AudioOut*>(user);
   const size_t n = static_cast<size_t>(len) / 4;
   uint64_t from = 0;
+  a->readSeq_.fetch_add(1);
   a->ring_->read(reinterpret_cast<int16_t*>(stream), n, from);
+  a->lastReadNs_.store(MonotonicNs());
+  a->readSeq_.fetch_add(1);
   if (!a->report_) return;
   const uint64_t watch = a->watch_.load(std::memory_order_acquire);
   if (watch && watch - 1 < from + n) {
@@ -119,6 +232,11 @@ void AudioOut::clicked(pc::Machine& m) {
 
 void AudioOut::poll(pc::Machine& m) {
   if (!report_) return;
+  if (device_ && lastReadNs_.load() != 0) {
+    const int64_t fill = static_cast<int64_t>(ring_->fill());
+    leads_.push_back(fill - static_cast<int64_t>(m.mixer.outputDelay()));
+    leads_.push_back(fill);
+  }
   if (clickPending_) {
     const pc::SoundBlaster::Status st = m.sb.status();
     if (st.starts != startsAtClick_) {
