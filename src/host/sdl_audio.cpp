@@ -4,8 +4,8 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/machine.h"
 #include "pc/mixer.h"
@@ -42,6 +42,8 @@ void Report(const char* what, uint64_t ns) {
 }  // namespace
 
 AudioOut::~AudioOut() {
+  if (closer_.joinable()) closer_.join();
+  if (switching_ && switched_.load() != kNoDevice) device_ = switched_.load();
   if (device_) SDL_CloseAudioDevice(device_);
   if (report_ && ring_) {
     reportLead();
@@ -99,37 +101,94 @@ bool AudioOut::open(std::string& error, int period) {
     error = SDL_GetError();
     return false;
   }
-  return start(error, period > 0 ? period : kQuickPeriod, false, {});
+  size_t frames = 0;
+  const SDL_AudioDeviceID device = OpenDevice(period > 0 ? period : kQuickPeriod, frames, error);
+  if (!device) return false;
+  makeRing(frames, false, {});
+  started(device, frames);
+  return true;
 }
 
 bool AudioOut::reopen(bool longOutput) {
+  if (closer_.joinable()) closer_.join();
+  takeSwitched();
   std::vector<int16_t> carried;
-  if (device_) {
-    // Closing waits for the callback to be done; nothing reads the ring after.
-    SDL_CloseAudioDevice(device_);
+  const SDL_AudioDeviceID old = device_;
+  if (old) {
+    // Paused, the old device calls back no more (SDL plays silence), so
+    // its ring can go; what it took but has not played yet goes first in
+    // the new one, then what it had not taken: the sound goes on where it
+    // was.
+    SDL_PauseAudioDevice(old, 1);
+    const uint64_t unplayed = delay() - ring_->fill();
     device_ = 0;
-    carried = ring_->unread();
+    carried = ring_->lastTaken(static_cast<size_t>(unplayed));
+    const std::vector<int16_t> unread = ring_->unread();
+    carried.insert(carried.end(), unread.begin(), unread.end());
     if (report_) {
-      // What the old device took last and may not have played: a program's
-      // boundary should be silent there.
-      const std::vector<int16_t> cut = ring_->lastTaken(ring_->period());
+      // A program's boundary should be silent there.
       int peak = 0;
-      for (int16_t v : cut) peak = std::max(peak, std::abs(int(v)));
+      for (size_t i = 0; i < size_t(unplayed) * 2 && i < carried.size(); ++i)
+        peak = std::max(peak, std::abs(int(carried[i])));
       const uint64_t ns = MonotonicNs();
-      std::fprintf(stderr, "quib: sound device closed at %llu.%09llu, its last period peaked at %d\n",
+      std::fprintf(stderr, "quib: sound device closed at %llu.%09llu, the %llu frames it had not played peaked at %d\n",
                    static_cast<unsigned long long>(ns / 1000000000u), static_cast<unsigned long long>(ns % 1000000000u),
-                   peak);
+                   static_cast<unsigned long long>(unplayed), peak);
       reportLead();
       reportRing();
     }
   }
+  // Closing a device waits for SDL's thread to let it drain, about three of
+  // its periods (half a second for the long one): the machine would stand
+  // still meanwhile, then write all it owes at once. So the old device is
+  // closed on a thread of its own once the new one is open.
+  const int period = longOutput ? kLongPeriod : kQuickPeriod;
   std::string error;
-  if (start(error, longOutput ? kLongPeriod : kQuickPeriod, longOutput, carried)) return true;
-  std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", error.c_str());
-  return false;
+  size_t frames = 0;
+  const SDL_AudioDeviceID device = OpenDevice(period, frames, error);
+  if (device) {
+    makeRing(frames, longOutput, carried);
+    started(device, frames);
+    if (old) closer_ = std::thread([old] { SDL_CloseAudioDevice(old); });
+    return true;
+  }
+  if (!old) {
+    std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", error.c_str());
+    return false;
+  }
+  // A driver of one device at a time: the new one is opened on that thread
+  // once the old one is closed, and the ring takes what the machine writes
+  // meanwhile (the first reads then trim what was held too long).
+  makeRing(static_cast<size_t>(period), longOutput, carried);
+  switched_.store(0);
+  switching_ = true;
+  closer_ = std::thread([this, old, period] {
+    SDL_CloseAudioDevice(old);
+    size_t frames = 0;
+    std::string why;
+    const SDL_AudioDeviceID d = OpenDevice(period, frames, why);
+    if (!d) switchError_ = why;
+    // Started at once: a paused device first sits out a period of silence.
+    if (d) SDL_PauseAudioDevice(d, 0);
+    switched_.store(d ? d : kNoDevice);
+  });
+  return true;
 }
 
-bool AudioOut::start(std::string& error, int period, bool longOutput, const std::vector<int16_t>& carried) {
+void AudioOut::takeSwitched() {
+  if (!switching_ || switched_.load() == 0) return;
+  closer_.join();
+  switching_ = false;
+  const SDL_AudioDeviceID d = switched_.load();
+  if (d == kNoDevice) {
+    std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n",
+                 switchError_.c_str());
+    return;
+  }
+  started(d, ring_->period());
+}
+
+SDL_AudioDeviceID AudioOut::OpenDevice(int period, size_t& frames, std::string& error) {
   SDL_AudioSpec want{}, have{};
   want.freq = pc::Mixer::kRate;
   want.format = AUDIO_S16SYS;
@@ -138,13 +197,17 @@ bool AudioOut::start(std::string& error, int period, bool longOutput, const std:
   want.callback = &AudioOut::Callback;
   want.userdata = this;
   // The rate and format are ours to keep (SDL converts if it must); the
-  // period is the device's.
+  // period is the device's. It opens paused.
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device == 0) {
     error = SDL_GetError();
-    return false;
+    return 0;
   }
-  const size_t frames = have.samples ? have.samples : want.samples;
+  frames = have.samples ? have.samples : want.samples;
+  return device;
+}
+
+void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried) {
   const size_t margin = longOutput ? kLongMarginFrames : kQuickMarginFrames;
   refillUs_ = longOutput ? kLongRefillUs : kQuickRefillUs;
   long_ = longOutput;
@@ -160,6 +223,9 @@ bool AudioOut::start(std::string& error, int period, bool longOutput, const std:
   settledFrom_ = seenTrimsAndGaps_ = 0;
   lastWriteNs_ = longestWriteGapNs_ = 0;
   lastReadNs_.store(0);
+}
+
+void AudioOut::started(SDL_AudioDeviceID device, size_t frames) {
   device_ = device;
   if (report_) {
     const uint64_t ns = MonotonicNs();
@@ -169,7 +235,6 @@ bool AudioOut::start(std::string& error, int period, bool longOutput, const std:
     std::fflush(stderr);
   }
   SDL_PauseAudioDevice(device_, 0);
-  return true;
 }
 
 uint64_t AudioOut::delay() const {
@@ -231,6 +296,7 @@ void AudioOut::clicked(pc::Machine& m) {
 }
 
 void AudioOut::poll(pc::Machine& m) {
+  takeSwitched();
   if (!report_) return;
   if (device_ && lastReadNs_.load() != 0) {
     const int64_t fill = static_cast<int64_t>(ring_->fill());

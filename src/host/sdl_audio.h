@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/audio_ring.h"
@@ -36,8 +37,9 @@ class AudioOut {
   // `period` frames a period (0: the quick one). False with SDL's reason
   // when there is none.
   bool open(std::string& error, int period = 0);
-  // Opens it again with the long period or the quick one; the frames the
-  // ring held and the device had not taken yet go on in the new ring. False
+  // Opens it again with the long period or the quick one; what the old
+  // device had taken but not played yet (by the estimate of delay()) and
+  // what the ring held go on in the new ring. False
   // (and silent from then on) when the device cannot be opened again.
   bool reopen(bool longOutput);
   bool longOutput() const { return long_; }
@@ -77,12 +79,23 @@ class AudioOut {
  private:
   static void Callback(void* user, Uint8* stream, int len);
   void noteWrite();
-  bool start(std::string& error, int period, bool longOutput, const std::vector<int16_t>& carried);
+  SDL_AudioDeviceID OpenDevice(int period, size_t& frames, std::string& error);
+  void makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried);
+  void started(SDL_AudioDeviceID device, size_t frames);
+  // A device opened on the closer's thread, taken on at the next poll.
+  void takeSwitched();
   void reportRing() const;
   void reportLead();
 
   SDL_AudioDeviceID device_ = 0;
   std::unique_ptr<AudioRing> ring_;
+  std::thread closer_;  // closing the device a reopen replaced
+  // With a driver of one device at a time, the closer opens the next one
+  // too: its id here when done (kNoDevice when it failed, with the reason).
+  static constexpr SDL_AudioDeviceID kNoDevice = ~SDL_AudioDeviceID{0};
+  std::atomic<SDL_AudioDeviceID> switched_{0};
+  bool switching_ = false;
+  std::string switchError_;
   uint64_t refillUs_ = 8000;
   bool long_ = false;
   // When the device last took a period (ns on CLOCK_MONOTONIC), written

@@ -100,7 +100,8 @@ TEST(WowiiOutputDelay, TheLastFramesShowTheEndOfTheSongOnlyWhenItIsHeard) {
     rig.host.holdOutput(delayUs * pc::Mixer::kRate / 1000000);
     std::string timeAtMixedEnd;
     const uint64_t mixedEndUs = static_cast<uint64_t>((seconds - 0.1) * 1e6);
-    rig.host.at(mixedEndUs, [&](pc::Machine& m) { timeAtMixedEnd = m.vga.rowText(6); }, true);
+    rig.host.at(
+        mixedEndUs, [&](pc::Machine& m) { timeAtMixedEnd = m.vga.rowText(6); }, true);
     EXPECT_EQ(rig.run(tail), 0);
     EXPECT_TRUE(rig.host.takeUnrunChecks().empty());
     // 0.1 s before the mixing ends the clock shows within a frame of it;
