@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -86,7 +87,7 @@ TEST_P(FirstFrames, AreOnlyPicturesTheMachineShowed) {
   e2e::SleepMs(300);
   ASSERT_TRUE(reached) << "the main screen never came: " << ReadFile(dir + "/window.log");
 
-  int titles = 0, flashes = 0, blacks = 0, mains = 0;
+  int titles = 0, flashes = 0, blacks = 0, mains = 0, others = 0;
   for (const std::string& file : FramesIn(frames)) {
     e2e::Picture f;
     ASSERT_TRUE(f.read(file)) << file;
@@ -100,9 +101,13 @@ TEST_P(FirstFrames, AreOnlyPicturesTheMachineShowed) {
     } else if (start.titleAt > 0 && e2e::SameBesidesPointer(f, flash)) {
       ++flashes;
     } else {
+      ++others;
       ADD_FAILURE() << file << " is none of the pictures the machine showed";
     }
   }
+  // The figures of bench/README.md's first-frames row.
+  std::printf("first frames, %s: %d presented: %d title, %d flashes, %d black, %d main screen, %d none of these\n",
+              start.name, titles + flashes + blacks + mains + others, titles, flashes, blacks, mains, others);
   EXPECT_GE(mains, 1);
   if (start.titleAt > 0) {
     EXPECT_GE(titles, 1);
