@@ -25,6 +25,9 @@ constexpr double kMaxNudge = 0.004;
 
 constexpr uint64_t kOne = uint64_t{1} << 32;  // a whole input frame of phase
 
+// keepsStart: the reads after which the device is taken to read steadily.
+constexpr uint64_t kStartReads = 4;
+
 // Four-point Catmull-Rom interpolation between x[1] and x[2] at t (0.15
 // fixed point): flat to within a decibel up to 10 kHz at any phase, and the
 // input itself at t = 0.
@@ -40,11 +43,12 @@ inline int16_t Interpolate(int32_t x0, int32_t x1, int32_t x2, int32_t x3, int64
 
 }  // namespace
 
-AudioRing::AudioRing(int rate, size_t period, size_t target, size_t capacity)
+AudioRing::AudioRing(int rate, size_t period, size_t target, size_t capacity, bool keepsStart)
     : rate_(rate),
       period_(period),
       target_(std::max(target, period)),
-      capacity_(std::max(capacity, target_ + 2 * period)) {
+      capacity_(std::max(capacity, target_ + 2 * period)),
+      keepsStart_(keepsStart) {
   ring_.assign(capacity_ * 2, 0);
 }
 
@@ -85,6 +89,14 @@ void AudioRing::steer() {
     return;
   }
   if (reads == seenReads_) return;
+  if (keepsStart_ && !started_) {
+    // The first reads say when the device began, not how its clock runs.
+    if (reads < kStartReads) return;
+    started_ = true;
+    seenReads_ = reads;
+    target_ = std::max(target_, lastFill());
+    return;
+  }
   const double n = static_cast<double>(reads - seenReads_);
   seenReads_ = reads;
   const double p = static_cast<double>(period_);
@@ -202,7 +214,7 @@ void AudioRing::read(int16_t* out, size_t count, uint64_t& from) {
   // Over the bound for kTrimReads periods in a row: drop the oldest of what
   // was in excess all that time, down to the target.
   window_[windowUsed_ % kTrimReads] = have;
-  if (++windowUsed_ >= kTrimReads) {
+  if (!keepsStart_ && ++windowUsed_ >= kTrimReads) {
     const size_t least = *std::min_element(window_, window_ + kTrimReads);
     if (least > target_ + period_) {
       const size_t drop = least - target_;

@@ -32,8 +32,13 @@ class AudioRing {
   static constexpr int kTrimReads = 4;        // periods in a row over the bound before a trim
 
   // `rate`: frames a second on both sides; `period`: frames the device takes
-  // at a time; `target`: frames it should find waiting.
-  AudioRing(int rate, size_t period, size_t target, size_t capacity);
+  // at a time; `target`: frames it should find waiting. `keepsStart`: for a
+  // long output, where nothing is to be lost and the latency does not
+  // matter: nothing is ever trimmed, and a device slow to start (a sound
+  // server that takes its first period, then asks for the next a second or
+  // two later) keeps what piled up meanwhile: the fill it finds once it
+  // reads steadily becomes the target.
+  AudioRing(int rate, size_t period, size_t target, size_t capacity, bool keepsStart = false);
 
   // ---- The machine's thread ----
   // Resamples `count` stereo frames (interleaved) into the ring; what does not
@@ -84,7 +89,11 @@ class AudioRing {
   size_t resample(const int16_t* in, size_t count);
 
   const int rate_;
-  const size_t period_, target_, capacity_;
+  const size_t period_;
+  size_t target_;  // the writer's; the reader looks at it only to trim
+  const size_t capacity_;
+  const bool keepsStart_;
+  bool started_ = false;       // keepsStart: the device reads steadily, the target is set
   std::vector<int16_t> ring_;  // stereo frames
   std::atomic<uint64_t> head_{0}, tail_{0};
 

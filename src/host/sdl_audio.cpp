@@ -22,6 +22,7 @@ constexpr int kQuickMarginFrames = pc::Mixer::kRate * 15 / 1000;
 constexpr uint64_t kQuickRefillUs = 8000;
 constexpr int kLongMarginFrames = pc::Mixer::kRate * 60 / 1000;
 constexpr uint64_t kLongRefillUs = 40000;
+constexpr size_t kLongCapacityFrames = pc::Mixer::kRate * 4;
 
 uint64_t MonotonicNs() {
   timespec t{};
@@ -115,21 +116,21 @@ bool AudioOut::reopen(bool longOutput) {
   std::vector<int16_t> carried;
   const SDL_AudioDeviceID old = device_;
   if (old) {
-    // Paused, the old device calls back no more (SDL plays silence), so
-    // its ring can go; what it took but has not played yet goes first in
-    // the new one, then what it had not taken: the sound goes on where it
-    // was.
+    // Paused, the old device calls back no more, so its ring can go; what
+    // it took it still plays out (SDL sends silence after it, and lets it
+    // drain when it is closed).
     SDL_PauseAudioDevice(old, 1);
     const uint64_t unplayed = delay() - ring_->fill();
     device_ = 0;
-    carried = ring_->lastTaken(static_cast<size_t>(unplayed));
-    const std::vector<int16_t> unread = ring_->unread();
-    carried.insert(carried.end(), unread.begin(), unread.end());
+    // To a long output, what the ring held goes on in the new ring. From
+    // one, it is let go: after a song that has been heard to its end it is
+    // silence, and after Esc the song stops at once.
+    if (longOutput) carried = ring_->unread();
     if (report_) {
-      // A program's boundary should be silent there.
+      // What the old device still plays out: a program's boundary should be
+      // silent there.
       int peak = 0;
-      for (size_t i = 0; i < size_t(unplayed) * 2 && i < carried.size(); ++i)
-        peak = std::max(peak, std::abs(int(carried[i])));
+      for (int16_t v : ring_->lastTaken(static_cast<size_t>(unplayed))) peak = std::max(peak, std::abs(int(v)));
       const uint64_t ns = MonotonicNs();
       std::fprintf(stderr, "quib: sound device closed at %llu.%09llu, the %llu frames it had not played peaked at %d\n",
                    static_cast<unsigned long long>(ns / 1000000000u), static_cast<unsigned long long>(ns % 1000000000u),
@@ -211,8 +212,10 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   const size_t margin = longOutput ? kLongMarginFrames : kQuickMarginFrames;
   refillUs_ = longOutput ? kLongRefillUs : kQuickRefillUs;
   long_ = longOutput;
+  // A long output's ring holds a few seconds: a sound server may take its
+  // time to start asking for periods.
   ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + margin,
-                                      std::max<size_t>(pc::Mixer::kRate, 4 * frames));
+                                      longOutput ? kLongCapacityFrames : pc::Mixer::kRate, longOutput);
   if (!carried.empty()) ring_->prime(carried.data(), carried.size() / 2);
   // The counters of the report start again with the ring.
   watch_.store(0);

@@ -37,10 +37,10 @@ class AudioOut {
   // `period` frames a period (0: the quick one). False with SDL's reason
   // when there is none.
   bool open(std::string& error, int period = 0);
-  // Opens it again with the long period or the quick one; what the old
-  // device had taken but not played yet (by the estimate of delay()) and
-  // what the ring held go on in the new ring. False
-  // (and silent from then on) when the device cannot be opened again.
+  // Opens it again with the long period or the quick one. The old device
+  // plays out what it took; what the ring held goes on in the new ring for
+  // a long output, and is let go for a quick one. False (and silent from
+  // then on) when the device cannot be opened again.
   bool reopen(bool longOutput);
   bool longOutput() const { return long_; }
   size_t period() const { return ring_ ? ring_->period() : 0; }
