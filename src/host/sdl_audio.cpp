@@ -159,7 +159,7 @@ bool AudioOut::reopen(bool longOutput) {
   }
   // A driver of one device at a time: the new one is opened on that thread
   // once the old one is closed, and the ring takes what the machine writes
-  // meanwhile (the first reads then trim what was held too long).
+  // meanwhile (a quick ring's first reads then trim what was held too long).
   makeRing(static_cast<size_t>(period), longOutput, carried);
   switched_.store(0);
   switching_ = true;
@@ -241,7 +241,8 @@ void AudioOut::started(SDL_AudioDeviceID device, size_t frames) {
 }
 
 uint64_t AudioOut::delay() const {
-  if (!ring_ || !device_) return 0;
+  // (While a switch opens the next device, its ring already takes the sound.)
+  if (!ring_) return 0;
   size_t fill = 0;
   uint64_t readNs = 0;
   for (;;) {
