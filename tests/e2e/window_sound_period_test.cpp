@@ -7,8 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,20 +44,24 @@ struct Report {
 Report Read(const std::string& log) {
   Report r;
   std::istringstream in(log);
-  const std::regex open(R"(^quib: sound device opened at [0-9.]+, period ([0-9]+) frames$)");
-  const std::regex close(
-      R"(^quib: sound device closed at [0-9.]+, the [0-9]+ frames it had not played peaked at ([0-9]+)$)");
-  const std::regex ring(R"(^quib: sound ring: .* trims [0-9]+ \(([0-9]+) frames\) gaps [0-9]+ \(([0-9]+) frames\).*$)");
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_match(line, m, open)) {
-      r.events.push_back("open " + m[1].str());
-    } else if (std::regex_match(line, m, close)) {
+    int period = 0, peak = 0;
+    long trimmed = 0, silent = 0;
+    unsigned long long trims = 0, gaps = 0;
+    if (std::sscanf(line.c_str(), "quib: sound device opened at %*f, period %d frames", &period) == 1) {
+      r.events.push_back("open " + std::to_string(period));
+    } else if (std::sscanf(line.c_str(),
+                           "quib: sound device closed at %*f, the %*d frames it had not played peaked at %d",
+                           &peak) == 1) {
       r.events.push_back("close");
-      r.peaks.push_back(std::stoi(m[1].str()));
-    } else if (std::regex_match(line, m, ring)) {
-      r.trims.push_back(std::stol(m[1].str()));
-      r.gaps.push_back(std::stol(m[2].str()));
+      r.peaks.push_back(peak);
+    } else if (line.rfind("quib: sound ring: ", 0) == 0) {
+      const size_t at = line.find(" trims ");
+      if (at != std::string::npos && std::sscanf(line.c_str() + at, " trims %llu (%ld frames) gaps %llu (%ld frames)",
+                                                 &trims, &trimmed, &gaps, &silent) == 4) {
+        r.trims.push_back(trimmed);
+        r.gaps.push_back(silent);
+      }
     }
   }
   return r;
