@@ -178,7 +178,7 @@ bool AudioOut::reopen(bool longOutput) {
 
 void AudioOut::takeSwitched() {
   if (!switching_ || switched_.load() == 0) return;
-  closer_.join();
+  if (closer_.joinable()) closer_.join();  // (a reopen may have joined it already)
   switching_ = false;
   const SDL_AudioDeviceID d = switched_.load();
   if (d == kNoDevice) {
