@@ -78,9 +78,9 @@ TEST(WindowSoundPeriod, QuickOnTheMainScreenLongForTheSongQuickAfter) {
   e2e::Window w(x, shots);
   std::string why;
   // The main screen at once (a play run's last resume), the module listed first.
-  ASSERT_TRUE(
-      w.start({"--scale", "1", "--screenshot-dir", shots, "--drive-c", dir + "/C", "--report-latency", "S.0.1.2.1"},
-              dir + "/window.log", why))
+  ASSERT_TRUE(w.start({"--scale", "1", "--screenshot-dir", shots, "--drive-c", dir + "/C", "--report-latency",
+                       "--report-first-frame", "S.0.1.2.1"},
+                      dir + "/window.log", why))
       << why;
   auto waitForEvents = [&](size_t n, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -89,7 +89,14 @@ TEST(WindowSoundPeriod, QuickOnTheMainScreenLongForTheSongQuickAfter) {
     return Read(ReadFile(dir + "/window.log"));
   };
   ASSERT_EQ(waitForEvents(1, 60).events, std::vector<std::string>{"open 1024"}) << ReadFile(dir + "/window.log");
-  e2e::SleepMs(2000);  // the main screen is up and polling
+  // The main screen is up once it first waits for input.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadFile(dir + "/window.log").find("quib: first input poll at ") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    e2e::SleepMs(100);
+  ASSERT_NE(ReadFile(dir + "/window.log").find("quib: first input poll at "), std::string::npos)
+      << ReadFile(dir + "/window.log");
+  e2e::SleepMs(300);
   // Tag the song, then Play Song.
   ASSERT_TRUE(w.xdotool("mousemove --window WID 30 45"));
   ASSERT_TRUE(w.xdotool("click 1"));
