@@ -38,10 +38,6 @@ bool DirectFormat(const SDL_Surface* s) {
   return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-// The longest the mixer's output may wait to be written to the sound
-// device's ring: well within the margin the ring keeps beyond a period.
-constexpr uint64_t kAudioRefillUs = 8000;
-
 // The longest SDL's event queue goes without being looked at.
 constexpr uint64_t kSdlEventsUs = 100000;
 
@@ -154,12 +150,11 @@ bool SdlHost::open(std::string& error) {
 
   if (options_.audio) {
     audio_ = std::make_unique<AudioOut>();
+    if (options_.reportLatency) audio_->reportLatency();
     std::string why;
     if (!audio_->open(why, options_.audioPeriod)) {
       std::fprintf(stderr, "quib: no sound device (%s); running silently\n", why.c_str());
       audio_.reset();
-    } else if (options_.reportLatency) {
-      audio_->reportLatency();
     }
   }
   return true;
@@ -175,7 +170,7 @@ void SdlHost::sleep(uint64_t us) {
   const uint64_t now = clock_->now();
   uint64_t until = now + us;
   if (framePending_) until = std::min(until, lastPresentUs_ + frameUs_);
-  if (audio_) until = std::min(until, lastPumpUs_ + kAudioRefillUs);
+  if (audio_) until = std::min(until, lastPumpUs_ + audio_->refillUs());
   until = std::min(until, player_.nextDue());
   if (until <= now) return;
   if (xConnection_ < 0) return std::this_thread::sleep_for(std::chrono::microseconds(until - now));
@@ -479,6 +474,14 @@ bool SdlHost::pump(pc::Machine& m) {
   bool more = player_.apply(m);
   keepHandOnPointer(m);
   present(m, false);
+  if (audio_) {
+    // A program that asked for a long output gets the long period, the
+    // others the quick one; a period given on the command line stays.
+    if (options_.audioPeriod == 0 && m.mixer.longOutput() != audio_->longOutput() &&
+        !audio_->reopen(m.mixer.longOutput()))
+      audio_.reset();
+  }
+  m.mixer.setOutputDelay(audio_ ? audio_->delay() : 0);
   if (audio_) audio_->poll(m);
   return more;
 }

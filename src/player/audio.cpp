@@ -247,9 +247,10 @@ void AudioRender(Audio& a, int32_t* mix, size_t frames) {
   }
 }
 
-void AudioRecent(const Audio& a, float* out, size_t n) {
+void AudioRecent(const Audio& a, float* out, size_t n, size_t back) {
   n = std::min(n, kScopeSize);
-  size_t start = (a.scopeAt + kScopeSize - n) % kScopeSize;
+  back = std::min(back, kScopeSize - n);
+  size_t start = (a.scopeAt + 2 * kScopeSize - n - back) % kScopeSize;
   // The ring in two runs: from `start` to its end, then from its beginning.
   const size_t first = std::min(n, kScopeSize - start);
   for (size_t k = 0; k < first; ++k) out[k] = static_cast<float>(a.scope[start + k] / 2.0);
