@@ -6,6 +6,10 @@
 # playing costs: the player's process, the X server and the sound server.
 # The render speed of the player without a window is bench_player_cpu's.
 #   bench/player_window.sh [SECONDS] [BUILD]
+# REPORT=1 in the environment: the window also reports its sound devices
+# (--report-latency): each open with its period, how the rings fared, and
+# how far the player's screen is ahead of the sound being handed to the
+# device (it costs a little: not for the CPU figures).
 # Needs: Xvfb, pulseaudio and openmpt123 (apt-get install xvfb pulseaudio openmpt123).
 set -euo pipefail
 secs=${1:-30}
@@ -24,7 +28,8 @@ start_pulse "$tmp/pulse"
 read -r _ _ idle_share < <(shares "$secs" "$XVFB_PID" "$PULSE_PID")
 
 # A fresh drive C is seeded with the demo modules.
-"$quib" --scale 1 --drive-c "$tmp/C" --run 'WOWII C:\CANON.MOD /H:44100 /I:7 /B:31000 /PRO' >"$tmp/quib.log" 2>&1 &
+"$quib" --scale 1 --drive-c "$tmp/C" ${REPORT:+--report-latency} --run 'WOWII C:\CANON.MOD /H:44100 /I:7 /B:31000 /PRO' \
+  >"$tmp/quib.log" 2>&1 &
 qpid=$!
 sleep 2
 read -r quib_own quib_x quib_pulse quib_all < <(shares "$secs" "$qpid" "$XVFB_PID" "$PULSE_PID")
@@ -46,5 +51,9 @@ printf '%-48s %7s%% %9s%%\n' "CPU share, the X server" "$quib_x" "$mpt_x"
 printf '%-48s %7s%% %9s%%\n' "CPU share, the sound server" "$quib_pulse" "$mpt_pulse"
 printf '%-48s %7s%%\n' "(the two servers with nothing playing)" "$idle_share"
 printf '%-48s %7s%% %9s%%\n' "CPU share, all counted" "$quib_all" "$mpt_all"
+if [ -n "${REPORT:-}" ]; then
+  sleep 0.5
+  grep -E '^quib: (sound device|sound ring|screen lead)' "$tmp/quib.log" || true
+fi
 awk -v a="$quib_all" -v b="$mpt_all" \
   'BEGIN { printf "ratio quib/openmpt123 CPU share, all counted: %.3f (goal <= 2)\n", (b > 0 ? a / b : 0) }'

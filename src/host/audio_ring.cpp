@@ -25,6 +25,9 @@ constexpr double kMaxNudge = 0.004;
 
 constexpr uint64_t kOne = uint64_t{1} << 32;  // a whole input frame of phase
 
+// keepsStart: the reads after which the device is taken to read steadily.
+constexpr uint64_t kStartReads = 4;
+
 // Four-point Catmull-Rom interpolation between x[1] and x[2] at t (0.15
 // fixed point): flat to within a decibel up to 10 kHz at any phase, and the
 // input itself at t = 0.
@@ -40,11 +43,12 @@ inline int16_t Interpolate(int32_t x0, int32_t x1, int32_t x2, int32_t x3, int64
 
 }  // namespace
 
-AudioRing::AudioRing(int rate, size_t period, size_t target, size_t capacity)
+AudioRing::AudioRing(int rate, size_t period, size_t target, size_t capacity, bool keepsStart)
     : rate_(rate),
       period_(period),
       target_(std::max(target, period)),
-      capacity_(std::max(capacity, target_ + 2 * period)) {
+      capacity_(std::max(capacity, target_ + 2 * period)),
+      keepsStart_(keepsStart) {
   ring_.assign(capacity_ * 2, 0);
 }
 
@@ -85,6 +89,14 @@ void AudioRing::steer() {
     return;
   }
   if (reads == seenReads_) return;
+  if (keepsStart_ && !started_) {
+    // The first reads say when the device began, not how its clock runs.
+    if (reads < kStartReads) return;
+    started_ = true;
+    seenReads_ = reads;
+    target_ = std::max(target_, lastFill());
+    return;
+  }
   const double n = static_cast<double>(reads - seenReads_);
   seenReads_ = reads;
   const double p = static_cast<double>(period_);
@@ -142,6 +154,38 @@ void AudioRing::put(const int16_t* frames, size_t count) {
   tail_.store(t + count, std::memory_order_release);
 }
 
+void AudioRing::prime(const int16_t* frames, size_t count) {
+  if (count > target_) {  // the newest of them, to keep the latency
+    frames += (count - target_) * 2;
+    count = target_;
+  }
+  std::vector<int16_t> silence((target_ - count) * 2, 0);
+  put(silence.data(), target_ - count);
+  put(frames, count);
+}
+
+std::vector<int16_t> AudioRing::copyOut(uint64_t from, uint64_t to) const {
+  std::vector<int16_t> out;
+  out.reserve(static_cast<size_t>(to - from) * 2);
+  for (uint64_t i = from; i < to; ++i) {
+    const size_t at = static_cast<size_t>(i % capacity_);
+    out.push_back(ring_[at * 2]);
+    out.push_back(ring_[at * 2 + 1]);
+  }
+  return out;
+}
+
+std::vector<int16_t> AudioRing::unread() const {
+  return copyOut(head_.load(std::memory_order_acquire), tail_.load(std::memory_order_acquire));
+}
+
+std::vector<int16_t> AudioRing::lastTaken(size_t count) const {
+  const uint64_t h = head_.load(std::memory_order_acquire);
+  // What was read is still in the ring unless writes have come round over it.
+  const uint64_t kept = std::min<uint64_t>(h, capacity_ - fill());
+  return copyOut(h - std::min<uint64_t>(count, kept), h);
+}
+
 void AudioRing::write(const int16_t* frames, size_t count) {
   steer();
   framesIn_ += count;
@@ -170,7 +214,7 @@ void AudioRing::read(int16_t* out, size_t count, uint64_t& from) {
   // Over the bound for kTrimReads periods in a row: drop the oldest of what
   // was in excess all that time, down to the target.
   window_[windowUsed_ % kTrimReads] = have;
-  if (++windowUsed_ >= kTrimReads) {
+  if (!keepsStart_ && ++windowUsed_ >= kTrimReads) {
     const size_t least = *std::min_element(window_, window_ + kTrimReads);
     if (least > target_ + period_) {
       const size_t drop = least - target_;

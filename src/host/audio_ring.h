@@ -32,8 +32,13 @@ class AudioRing {
   static constexpr int kTrimReads = 4;        // periods in a row over the bound before a trim
 
   // `rate`: frames a second on both sides; `period`: frames the device takes
-  // at a time; `target`: frames it should find waiting.
-  AudioRing(int rate, size_t period, size_t target, size_t capacity);
+  // at a time; `target`: frames it should find waiting. `keepsStart`: for a
+  // long output, where nothing is to be lost and the latency does not
+  // matter: nothing is ever trimmed, and a device slow to start (a sound
+  // server that takes its first period, then asks for the next a second or
+  // two later) keeps what piled up meanwhile: the fill it finds once it
+  // reads steadily becomes the target.
+  AudioRing(int rate, size_t period, size_t target, size_t capacity, bool keepsStart = false);
 
   // ---- The machine's thread ----
   // Resamples `count` stereo frames (interleaved) into the ring; what does not
@@ -45,6 +50,16 @@ class AudioRing {
   // write) was or will be placed, within a frame or two.
   uint64_t outputFrameOf(uint64_t input) const;
   uint64_t framesIn() const { return framesIn_; }
+
+  // Before any write and the device's first read: the ring starts with
+  // these frames (the unread ones of the ring this one replaces), after as
+  // much silence as brings it to the target, so that the device's first
+  // period is whole and the sound goes on where it was.
+  void prime(const int16_t* frames, size_t count);
+  // While no device reads: the frames not yet read, oldest first; and the
+  // `count` frames the device took last (fewer when it took fewer).
+  std::vector<int16_t> unread() const;
+  std::vector<int16_t> lastTaken(size_t count) const;
 
   // ---- The device's thread ----
   // Fills `out` with `count` frames; the first of them is ring index
@@ -70,10 +85,15 @@ class AudioRing {
  private:
   void steer();
   void put(const int16_t* frames, size_t count);
+  std::vector<int16_t> copyOut(uint64_t from, uint64_t to) const;
   size_t resample(const int16_t* in, size_t count);
 
   const int rate_;
-  const size_t period_, target_, capacity_;
+  const size_t period_;
+  size_t target_;  // the writer's; the reader looks at it only to trim
+  const size_t capacity_;
+  const bool keepsStart_;
+  bool started_ = false;       // keepsStart: the device reads steadily, the target is set
   std::vector<int16_t> ring_;  // stereo frames
   std::atomic<uint64_t> head_{0}, tail_{0};
 

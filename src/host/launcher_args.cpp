@@ -31,8 +31,9 @@ const char kUsage[] =
     "  --dump-frames DIR   every picture the window presents, as a PNG file in DIR\n"
     "  --report-first-frame  print when the window first shows a picture and when the program first waits\n"
     "                      for input\n"
-    "  --report-latency    print each click, when the sound effect it started reached the sound device, and\n"
-    "                      at the end how the sound ring fared\n"
+    "  --report-latency    print each click, when the sound effect it started reached the sound device, each\n"
+    "                      open and close of the sound device with its period, how each sound ring fared, and\n"
+    "                      how far the screen of a program that streams is from the sound handed to the device\n"
     "  --audio-period N    the sound device's period, in frames (64 to 16384)\n";
 
 const char kVersion[] = "quib (Quib-Ma-Dunk) 1.3\n";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/machine.h"
 #include "pc/mixer.h"
@@ -12,11 +13,16 @@
 namespace host {
 
 namespace {
-// The device's period, and what the ring holds for it beyond one period:
-// enough for the few milliseconds between the machine's polls and for a
-// device that comes a little early.
-constexpr int kPeriodFrames = 1024;
-constexpr int kMarginFrames = pc::Mixer::kRate * 15 / 1000;
+// What the ring holds for the device beyond one period: enough for the few
+// milliseconds between the machine's polls and for a device that comes a
+// little early. With a long period the machine is let sleep longer between
+// writes (a program that streams wakes at its own frames, 25 a second), so
+// the margin is wider to match.
+constexpr int kQuickMarginFrames = pc::Mixer::kRate * 15 / 1000;
+constexpr uint64_t kQuickRefillUs = 8000;
+constexpr int kLongMarginFrames = pc::Mixer::kRate * 60 / 1000;
+constexpr uint64_t kLongRefillUs = 40000;
+constexpr size_t kLongCapacityFrames = pc::Mixer::kRate * 4;
 
 uint64_t MonotonicNs() {
   timespec t{};
@@ -37,21 +43,57 @@ void Report(const char* what, uint64_t ns) {
 }  // namespace
 
 AudioOut::~AudioOut() {
+  if (closer_.joinable()) closer_.join();
+  if (switching_ && switched_.load() != kNoDevice) device_ = switched_.load();
   if (device_) SDL_CloseAudioDevice(device_);
   if (report_ && ring_) {
-    const AudioRing& r = *ring_;
-    const size_t lo = fillMin_.load(), hi = fillMax_.load();
-    std::fprintf(
-        stderr,
-        "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
-        "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms\n",
-        r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
-        lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
-        static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
-        static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
-        static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
-        static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6);
+    reportLead();
+    reportRing();
   }
+}
+
+void AudioOut::reportRing() const {
+  const AudioRing& r = *ring_;
+  const size_t lo = fillMin_.load(), hi = fillMax_.load();
+  std::fprintf(
+      stderr,
+      "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
+      "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms\n",
+      r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
+      lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
+      static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
+      static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
+      static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
+      static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6);
+  std::fflush(stderr);
+}
+
+void AudioOut::reportLead() {
+  if (leads_.empty()) return;
+  // The lead of the frame a program is told is heard, and of the newest
+  // frame (what a program showed before it was told), over the frame being
+  // handed to the device; medians and ranges, in ms.
+  std::vector<int64_t> told, newest;
+  for (size_t i = 0; i + 1 < leads_.size(); i += 2) {
+    told.push_back(leads_[i]);
+    newest.push_back(leads_[i + 1]);
+  }
+  auto ms = [](int64_t frames) { return frames * 1000.0 / pc::Mixer::kRate; };
+  auto line = [&](std::vector<int64_t>& v, double& med, double& lo, double& hi) {
+    std::sort(v.begin(), v.end());
+    med = ms(v[v.size() / 2]);
+    lo = ms(v.front());
+    hi = ms(v.back());
+  };
+  double tm, tl, th, nm, nl, nh;
+  line(told, tm, tl, th);
+  line(newest, nm, nl, nh);
+  std::fprintf(stderr,
+               "quib: screen lead over the hand-off, period %zu: %.1f ms median (%.1f to %.1f) drawn from what is "
+               "heard; %.1f ms (%.1f to %.1f) drawn from the newest frame; %zu polls\n",
+               ring_->period(), tm, tl, th, nm, nl, nh, told.size());
+  std::fflush(stderr);
+  leads_.clear();
 }
 
 bool AudioOut::open(std::string& error, int period) {
@@ -60,32 +102,171 @@ bool AudioOut::open(std::string& error, int period) {
     error = SDL_GetError();
     return false;
   }
+  size_t frames = 0;
+  const SDL_AudioDeviceID device = OpenDevice(period > 0 ? period : kQuickPeriod, frames, error);
+  if (!device) return false;
+  makeRing(frames, false, {});
+  started(device, frames);
+  return true;
+}
+
+bool AudioOut::reopen(bool longOutput) {
+  if (closer_.joinable()) closer_.join();
+  takeSwitched();
+  std::vector<int16_t> carried;
+  const SDL_AudioDeviceID old = device_;
+  if (old) {
+    // Paused, the old device calls back no more, so its ring can go; what
+    // it took it still plays out (SDL sends silence after it, and lets it
+    // drain when it is closed).
+    SDL_PauseAudioDevice(old, 1);
+    const uint64_t unplayed = delay() - ring_->fill();
+    device_ = 0;
+    // To a long output, what the ring held goes on in the new ring. From
+    // one, it is let go: after a song that has been heard to its end it is
+    // silence, and after Esc the song stops at once.
+    if (longOutput) carried = ring_->unread();
+    if (report_) {
+      // What the old device still plays out: a program's boundary should be
+      // silent there.
+      int peak = 0;
+      for (int16_t v : ring_->lastTaken(static_cast<size_t>(unplayed))) peak = std::max(peak, std::abs(int(v)));
+      const uint64_t ns = MonotonicNs();
+      std::fprintf(stderr, "quib: sound device closed at %llu.%09llu, the %llu frames it had not played peaked at %d\n",
+                   static_cast<unsigned long long>(ns / 1000000000u), static_cast<unsigned long long>(ns % 1000000000u),
+                   static_cast<unsigned long long>(unplayed), peak);
+      reportLead();
+      reportRing();
+    }
+  }
+  // Closing a device waits for SDL's thread to let it drain, about three of
+  // its periods (half a second for the long one): the machine would stand
+  // still meanwhile, then write all it owes at once. So the old device is
+  // closed on a thread of its own once the new one is open.
+  const int period = longOutput ? kLongPeriod : kQuickPeriod;
+  std::string error;
+  size_t frames = 0;
+  const SDL_AudioDeviceID device = OpenDevice(period, frames, error);
+  if (device) {
+    makeRing(frames, longOutput, carried);
+    started(device, frames);
+    if (old) closer_ = std::thread([old] { SDL_CloseAudioDevice(old); });
+    return true;
+  }
+  if (!old) {
+    std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", error.c_str());
+    return false;
+  }
+  // A driver of one device at a time: the new one is opened on that thread
+  // once the old one is closed, and the ring takes what the machine writes
+  // meanwhile (a quick ring's first reads then trim what was held too long).
+  makeRing(static_cast<size_t>(period), longOutput, carried);
+  switched_.store(0);
+  switching_ = true;
+  closer_ = std::thread([this, old, period] {
+    SDL_CloseAudioDevice(old);
+    size_t frames = 0;
+    std::string why;
+    const SDL_AudioDeviceID d = OpenDevice(period, frames, why);
+    if (!d) switchError_ = why;
+    // Started at once: a paused device first sits out a period of silence.
+    if (d) SDL_PauseAudioDevice(d, 0);
+    switched_.store(d ? d : kNoDevice);
+  });
+  return true;
+}
+
+void AudioOut::takeSwitched() {
+  if (!switching_ || switched_.load() == 0) return;
+  if (closer_.joinable()) closer_.join();  // (a reopen may have joined it already)
+  switching_ = false;
+  const SDL_AudioDeviceID d = switched_.load();
+  if (d == kNoDevice) {
+    std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n",
+                 switchError_.c_str());
+    return;
+  }
+  started(d, ring_->period());
+}
+
+SDL_AudioDeviceID AudioOut::OpenDevice(int period, size_t& frames, std::string& error) {
   SDL_AudioSpec want{}, have{};
   want.freq = pc::Mixer::kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = static_cast<Uint16>(period > 0 ? period : kPeriodFrames);
+  want.samples = static_cast<Uint16>(period);
   want.callback = &AudioOut::Callback;
   want.userdata = this;
   // The rate and format are ours to keep (SDL converts if it must); the
-  // period is the device's.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (device_ == 0) {
+  // period is the device's. It opens paused.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device == 0) {
     error = SDL_GetError();
-    return false;
+    return 0;
   }
-  const size_t frames = have.samples ? have.samples : want.samples;
-  ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + kMarginFrames, pc::Mixer::kRate);
+  frames = have.samples ? have.samples : want.samples;
+  return device;
+}
+
+void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried) {
+  const size_t margin = longOutput ? kLongMarginFrames : kQuickMarginFrames;
+  refillUs_ = longOutput ? kLongRefillUs : kQuickRefillUs;
+  long_ = longOutput;
+  // A long output's ring holds a few seconds: a sound server may take its
+  // time to start asking for periods.
+  ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + margin,
+                                      longOutput ? kLongCapacityFrames : pc::Mixer::kRate, longOutput);
+  if (!carried.empty()) ring_->prime(carried.data(), carried.size() / 2);
+  // The counters of the report start again with the ring.
+  watch_.store(0);
+  handedNs_.store(0);
+  clickPending_ = false;
+  fillMin_.store(SIZE_MAX);
+  fillMax_.store(0);
+  settledFrom_ = seenTrimsAndGaps_ = 0;
+  lastWriteNs_ = longestWriteGapNs_ = 0;
+  lastReadNs_.store(0);
+}
+
+void AudioOut::started(SDL_AudioDeviceID device, size_t frames) {
+  device_ = device;
+  if (report_) {
+    const uint64_t ns = MonotonicNs();
+    std::fprintf(stderr, "quib: sound device opened at %llu.%09llu, period %zu frames\n",
+                 static_cast<unsigned long long>(ns / 1000000000u), static_cast<unsigned long long>(ns % 1000000000u),
+                 frames);
+    std::fflush(stderr);
+  }
   SDL_PauseAudioDevice(device_, 0);
-  return true;
+}
+
+uint64_t AudioOut::delay() const {
+  // (While a switch opens the next device, its ring already takes the sound.)
+  if (!ring_) return 0;
+  size_t fill = 0;
+  uint64_t readNs = 0;
+  for (;;) {
+    const uint64_t seq = readSeq_.load();
+    if (seq & 1) continue;  // the callback is reading the ring
+    fill = ring_->fill();
+    readNs = lastReadNs_.load();
+    if (readSeq_.load() == seq) break;
+  }
+  const uint64_t period = ring_->period();
+  if (readNs == 0) return fill + period;
+  const uint64_t now = MonotonicNs();
+  const uint64_t played = now > readNs ? (now - readNs) * pc::Mixer::kRate / 1000000000u : 0;
+  return fill + (played < period ? period - played : 0);
 }
 
 void AudioOut::Callback(void* user, Uint8* stream, int len) {
   auto* a = static_cast<AudioOut*>(user);
   const size_t n = static_cast<size_t>(len) / 4;
   uint64_t from = 0;
+  a->readSeq_.fetch_add(1);
   a->ring_->read(reinterpret_cast<int16_t*>(stream), n, from);
-  a->lastReadNs_.store(MonotonicNs(), std::memory_order_relaxed);
+  a->lastReadNs_.store(MonotonicNs());
+  a->readSeq_.fetch_add(1);
   if (!a->report_) return;
   const uint64_t watch = a->watch_.load(std::memory_order_acquire);
   if (watch && watch - 1 < from + n) {
@@ -121,7 +302,13 @@ void AudioOut::clicked(pc::Machine& m) {
 }
 
 void AudioOut::poll(pc::Machine& m) {
+  takeSwitched();
   if (!report_) return;
+  if (device_ && lastReadNs_.load() != 0) {
+    const int64_t fill = static_cast<int64_t>(ring_->fill());
+    leads_.push_back(fill - static_cast<int64_t>(m.mixer.outputDelay()));
+    leads_.push_back(fill);
+  }
   if (clickPending_) {
     const pc::SoundBlaster::Status st = m.sb.status();
     if (st.starts != startsAtClick_) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/audio_ring.h"
 
@@ -25,10 +27,33 @@ class AudioOut {
   AudioOut& operator=(const AudioOut&) = delete;
   ~AudioOut();
 
+  // The device's period for a quick response (a click is heard within the
+  // latency goal), and for a program that asked the machine for a long
+  // output: far fewer wakes of the sound server and of SDL's thread.
+  static constexpr int kQuickPeriod = 1024;
+  static constexpr int kLongPeriod = 8192;
+
   // Opens the default device at the mixer's rate and starts it, with
-  // `period` frames a period (0: our own choice). False with SDL's reason
+  // `period` frames a period (0: the quick one). False with SDL's reason
   // when there is none.
   bool open(std::string& error, int period = 0);
+  // Opens it again with the long period or the quick one. The old device
+  // plays out what it took; what the ring held goes on in the new ring for
+  // a long output, and is let go for a quick one. False (and silent from
+  // then on) when the device cannot be opened again.
+  bool reopen(bool longOutput);
+  bool longOutput() const { return long_; }
+  size_t period() const { return ring_ ? ring_->period() : 0; }
+  // The longest the machine may go without writing: well within the
+  // margin the ring keeps beyond a period.
+  uint64_t refillUs() const { return refillUs_; }
+  // How far the speaker is behind the newest frame written, in frames: what
+  // the ring holds, and what is left to play of the periods the device
+  // took. SDL does not say how much its driver and the sound server hold
+  // beyond that; one period is taken, played out at the rate from the
+  // device's last read on (what the dummy driver does, and about what a
+  // sound server given the period as its whole buffer does).
+  uint64_t delay() const;
 
   // Queue mixed stereo frames for the device.
   void queue(const int16_t* frames, size_t count) {
@@ -40,7 +65,7 @@ class AudioOut {
   // When the device last came for a period (ns on CLOCK_MONOTONIC; 0 before
   // it first came), and how long a period lasts, in microseconds: the
   // machine need fill the ring only a little before the next one.
-  uint64_t lastReadNs() const { return lastReadNs_.load(std::memory_order_relaxed); }
+  uint64_t lastReadNs() const { return lastReadNs_.load(); }
   uint64_t periodUs() const;
 
   // For the latency benchmark: print to standard error, on CLOCK_MONOTONIC,
@@ -50,15 +75,41 @@ class AudioOut {
   void reportLatency() { report_ = true; }
   // A mouse button went down (the window's events are being taken).
   void clicked(pc::Machine& m);
-  // At every poll: the sound a click started, and what the device took.
+  // At every poll: the sound a click started, and what the device took;
+  // and how far what a program shows (drawn from what is heard, the
+  // machine's frames less the delay it was told) is ahead of what is being
+  // handed to the device.
   void poll(pc::Machine& m);
 
  private:
   static void Callback(void* user, Uint8* stream, int len);
   void noteWrite();
+  SDL_AudioDeviceID OpenDevice(int period, size_t& frames, std::string& error);
+  void makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried);
+  void started(SDL_AudioDeviceID device, size_t frames);
+  // A device opened on the closer's thread, taken on at the next poll.
+  void takeSwitched();
+  void reportRing() const;
+  void reportLead();
 
   SDL_AudioDeviceID device_ = 0;
   std::unique_ptr<AudioRing> ring_;
+  std::thread closer_;  // closing the device a reopen replaced
+  // With a driver of one device at a time, the closer opens the next one
+  // too: its id here when done (kNoDevice when it failed, with the reason).
+  static constexpr SDL_AudioDeviceID kNoDevice = ~SDL_AudioDeviceID{0};
+  std::atomic<SDL_AudioDeviceID> switched_{0};
+  bool switching_ = false;
+  std::string switchError_;
+  uint64_t refillUs_ = 8000;
+  bool long_ = false;
+  // When the device last took a period (ns on CLOCK_MONOTONIC), written
+  // with the ring's read under an even count, so that the fill and the time
+  // are read together.
+  std::atomic<uint64_t> readSeq_{0}, lastReadNs_{0};
+  // For the report: a program's lead over the hand-off, in frames, at each
+  // poll while the device is open.
+  std::vector<int64_t> leads_;
 
   bool report_ = false;
   bool clickPending_ = false;
@@ -66,7 +117,6 @@ class AudioOut {
   // Ring index + 1 of the frame to watch for (0: none), and when the device
   // took it (ns on CLOCK_MONOTONIC); both written by the callback.
   std::atomic<uint64_t> watch_{0}, handedNs_{0};
-  std::atomic<uint64_t> lastReadNs_{0};  // written by the callback
   // The fill the device found, least and most, from two seconds after the
   // last trim or gap on.
   std::atomic<size_t> fillMin_{SIZE_MAX}, fillMax_{0};

@@ -39,12 +39,12 @@ bool DirectFormat(const SDL_Surface* s) {
   return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-// The mixer's output goes to the sound device's ring this long before the
-// device next comes for a period (one wake of the machine a period), within
-// the margin the ring keeps beyond a period; until the device has first
-// come, and at the longest, every kAudioRefillUs.
+// The mixer's output goes to the sound device's ring at least this long
+// before the device next comes for a period (one wake of the machine a
+// period), within the margin the ring keeps beyond a period; a long output's
+// wider margin takes the longer lead its device gives (AudioOut::refillUs()),
+// which is also how often the ring is written until the device first comes.
 constexpr uint64_t kAudioLeadUs = 10000;
-constexpr uint64_t kAudioRefillUs = 10000;
 
 // The longest SDL's event queue goes without being looked at.
 constexpr uint64_t kSdlEventsUs = 100000;
@@ -162,12 +162,11 @@ bool SdlHost::open(std::string& error) {
 
   if (options_.audio) {
     audio_ = std::make_unique<AudioOut>();
+    if (options_.reportLatency) audio_->reportLatency();
     std::string why;
     if (!audio_->open(why, options_.audioPeriod)) {
       std::fprintf(stderr, "quib: no sound device (%s); running silently\n", why.c_str());
       audio_.reset();
-    } else if (options_.reportLatency) {
-      audio_->reportLatency();
     }
   }
   return true;
@@ -205,8 +204,9 @@ bool SdlHost::sleep(uint64_t us) {
 
 uint64_t SdlHost::refillDue(uint64_t now) const {
   const uint64_t readNs = audio_->lastReadNs();
-  return RefillDue(now, readNs ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_, kAudioLeadUs,
-                   kAudioRefillUs);
+  const uint64_t refill = audio_->refillUs();
+  return RefillDue(now, readNs ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_,
+                   std::max(kAudioLeadUs, refill), refill);
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {
@@ -510,6 +510,14 @@ bool SdlHost::pump(pc::Machine& m) {
   bool more = player_.apply(m);
   keepHandOnPointer(m);
   present(m, false);
+  if (audio_) {
+    // A program that asked for a long output gets the long period, the
+    // others the quick one; a period given on the command line stays.
+    if (options_.audioPeriod == 0 && m.mixer.longOutput() != audio_->longOutput() &&
+        !audio_->reopen(m.mixer.longOutput()))
+      audio_.reset();
+  }
+  m.mixer.setOutputDelay(audio_ ? audio_->delay() : 0);
   if (audio_) audio_->poll(m);
   return more;
 }

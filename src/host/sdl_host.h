@@ -34,7 +34,9 @@ struct WindowOptions {
   // graphics mode (for the start-up benchmark).
   bool reportStartup = false;
   // Print each click, the moment the sound effect it started reached the
-  // sound device, and how the sound ring fared (for the latency benchmark).
+  // sound device, each open of the device with its period, how the sound
+  // rings fared, and the screen's lead over the hand-off (for the latency
+  // and player benchmarks).
   bool reportLatency = false;
   int audioPeriod = 0;  // frames; 0: the sound device's own choice of ours
   // Write every picture presented, as frame-NNNNN.png in this folder (for
@@ -61,6 +63,8 @@ class SdlHost : public pc::Host {
   }
 
   ScriptPlayer& script() { return player_; }
+  // The sound device's period in frames (0: no sound device).
+  size_t audioPeriod() const { return audio_ ? audio_->period() : 0; }
 
  private:
   void handleEvents(pc::Machine& m);

@@ -829,9 +829,13 @@ struct Dos::Impl {
           if (dosname::matches(pf, d.field)) s->hits.push_back(&d);
         }
       }
+      const size_t firstEntry = s->hits.size();
       for (Entry& e : *w.dir->entries)
         if (!(e.attr & excluded) && dosname::matches(pf, e.field)) s->hits.push_back(&e);
-      listings.statAll(*w.dir, s->hits);
+      // Sizes and dates as they are now, for the whole search; in name
+      // order, the order the entries and their names lie in memory, which
+      // in a big folder costs less than any other.
+      for (size_t i = firstEntry; i < s->hits.size(); ++i) listings.ensureStat(*w.dir, *s->hits[i]);
     }
     if (s->hits.empty()) return dosname::hasWildcard(pattern) ? dos_error::kNoMoreFiles : dos_error::kFileNotFound;
 

@@ -162,10 +162,12 @@ std::vector<std::string> assignNames(const std::vector<std::string>& hosts, cons
   return assignNames(views, given);
 }
 
-std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts, const GivenAliases* given) {
+std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts, const GivenAliases* given,
+                                     NameIndex* index) {
   std::vector<std::string> out(hosts.size());
   // Every name taken is one of `out`: the set of them is a table of positions.
-  NameIndex taken;
+  NameIndex own;
+  NameIndex& taken = index ? *index : own;
   taken.reset(hosts.size());
   auto name = [&out](uint32_t i) -> const std::string& { return out[i]; };
   auto take = [&](size_t i, std::string n) {
@@ -203,9 +205,21 @@ std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts,
     if (!plain || !take(i, std::move(u))) needAlias.push_back(i);
   }
 
-  // Then BASE~N.EXT for the rest, N counted per stem in sorted order.
+  // Then BASE~N.EXT for the rest, N counted per stem in sorted order. Names
+  // next to each other in that order mostly share their stem: the last
+  // one's count is at hand.
   std::unordered_map<std::string, uint32_t> nextNumber;
-  for (size_t i : needAlias) {
+  std::string lastStem;
+  uint32_t* lastCount = nullptr;
+  for (size_t k = 0; k < needAlias.size(); ++k) {
+    const size_t i = needAlias[k];
+    // The names lie wherever their caller keeps them: the next ones are
+    // asked for while this one is worked on.
+    if (k + 16 < needAlias.size() && !hosts[needAlias[k + 16]].empty()) {
+      std::string_view ahead = hosts[needAlias[k + 16]];
+      __builtin_prefetch(ahead.data());
+      __builtin_prefetch(ahead.data() + ahead.size() - 1);
+    }
     std::string_view h = hosts[i];
     size_t lastDot = h.rfind('.');
     std::string_view before = lastDot == std::string_view::npos ? h : h.substr(0, lastDot);
@@ -216,7 +230,11 @@ std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts,
     std::string stem = base;
     stem += '.';
     stem += ext;
-    uint32_t& n = nextNumber.try_emplace(std::move(stem), 1).first->second;
+    if (!lastCount || stem != lastStem) {
+      lastCount = &nextNumber.try_emplace(stem, 1).first->second;
+      lastStem = std::move(stem);
+    }
+    uint32_t& n = *lastCount;
     for (;; ++n) {
       int d = digits(n);
       if (d > 6) break;  // "X~999999" is the last one there is

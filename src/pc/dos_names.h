@@ -75,18 +75,6 @@ struct GivenAlias {
 // The views are of strings kept by whoever made the list.
 using GivenAliases = std::vector<GivenAlias>;
 
-// The 8.3 names of one folder's host names, which must be sorted in byte
-// order. A host name given an alias before (`given`) keeps it. Names that
-// are valid, batch-safe 8.3 in upper case keep that form (the first of
-// several that differ only in case); the others get BASE~N.EXT, numbered in
-// order per BASE/EXT stem, skipping numbers whose result is taken. With
-// nothing given the result depends on the host names alone. An empty
-// result means the name cannot be given a DOS name (the numbers ran out).
-std::vector<std::string> assignNames(const std::vector<std::string_view>& sortedHostNames,
-                                     const GivenAliases* given = nullptr);
-std::vector<std::string> assignNames(const std::vector<std::string>& sortedHostNames,
-                                     const GivenAliases* given = nullptr);
-
 // A set of names kept elsewhere, by their positions there: an open-addressed
 // table of positions, so that a folder of any size costs one small array
 // and no allocation per name. `at(i)` gives the name at position i.
@@ -136,6 +124,20 @@ class NameIndex {
   }
   std::vector<uint32_t> slots_;
 };
+
+// The 8.3 names of one folder's host names, which must be sorted in byte
+// order. A host name given an alias before (`given`) keeps it. Names that
+// are valid, batch-safe 8.3 in upper case keep that form (the first of
+// several that differ only in case); the others get BASE~N.EXT, numbered in
+// order per BASE/EXT stem, skipping numbers whose result is taken. With
+// nothing given the result depends on the host names alone. An empty
+// result means the name cannot be given a DOS name (the numbers ran out).
+// `index`, when given, is left holding the names given by their positions
+// in the result.
+std::vector<std::string> assignNames(const std::vector<std::string_view>& sortedHostNames,
+                                     const GivenAliases* given = nullptr, NameIndex* index = nullptr);
+std::vector<std::string> assignNames(const std::vector<std::string>& sortedHostNames,
+                                     const GivenAliases* given = nullptr);
 
 // True when `dos` is the alias of `host` rather than its own name.
 bool isAlias(std::string_view host, std::string_view dos);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "pc/dos.h"
@@ -274,6 +275,53 @@ void ListingCache::evict() {
   }
 }
 
+namespace {
+
+// A host name being sorted: 16 of its bytes from some depth on, as two
+// big-endian numbers (zero past its end), decide most comparisons without
+// touching the name itself.
+struct NameKey {
+  uint64_t hi, lo;
+  const char* name;
+  uint32_t size;
+  uint32_t at;  // its place in the folder's own order
+};
+
+uint64_t bigEndian(const NameKey& k, size_t from) {
+  if (from + 8 <= k.size) {
+    uint64_t v;
+    memcpy(&v, k.name + from, 8);
+    return __builtin_bswap64(v);
+  }
+  uint64_t v = 0;
+  for (size_t i = from; i < from + 8; ++i) v = v << 8 | (i < k.size ? static_cast<unsigned char>(k.name[i]) : 0u);
+  return v;
+}
+
+// Byte order, 16 bytes at a time: the keys are sorted by the 16 bytes from
+// `depth`, then each run that agrees on them by the next 16. Names hold no
+// NUL, so the zero padding puts a name before every longer one it begins,
+// and names that agree on the bytes so far and all end within them are the
+// same name (a folder read while it changed can list one twice).
+void sortFrom(NameKey* first, NameKey* last, size_t depth) {
+  for (NameKey* k = first; k != last; ++k) {
+    k->hi = bigEndian(*k, depth);
+    k->lo = bigEndian(*k, depth + 8);
+  }
+  std::sort(first, last, [](const NameKey& a, const NameKey& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; });
+  for (NameKey* run = first; run != last;) {
+    NameKey* end = run + 1;
+    bool longer = run->size > depth + 16;
+    for (; end != last && end->hi == run->hi && end->lo == run->lo; ++end) longer |= end->size > depth + 16;
+    if (end - run > 1 && longer) sortFrom(run, end, depth + 16);
+    run = end;
+  }
+}
+
+void sortByName(std::vector<NameKey>& keys) { sortFrom(keys.data(), keys.data() + keys.size(), 0); }
+
+}  // namespace
+
 // A folder's regular files and folders with their 8.3 names. Symbolic links
 // count as what they lead to when that is inside the drive and are left out
 // when it is not; anything else (devices, pipes, sockets) is left out too.
@@ -311,11 +359,14 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
     close(fd);
     return e == EIO ? EIO : ENOENT;
   }
+  // The names go into one buffer, each ended by its NUL, rather than one
+  // allocation per name.
   struct Raw {
-    std::string name;
+    uint32_t at, size;
     uint8_t attr;
     bool link;
   };
+  std::string pool;
   std::vector<Raw> raw;
   errno = 0;
   while (dirent* de = readdir(d)) {
@@ -341,7 +392,9 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
     }
     uint8_t attr = dir ? dos_attr::kDirectory : dos_attr::kArchive;
     if (n[0] == '.') attr |= dos_attr::kHidden;  // the host's hidden files are DOS's
-    raw.push_back(Raw{n, attr, link});
+    const size_t size = strlen(n);
+    raw.push_back(Raw{static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(size), attr, link});
+    pool.append(n, size + 1);
     errno = 0;
   }
   int readErr = errno;
@@ -351,68 +404,51 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
     return EIO;
   }
 
-  // Sorted as views with their places in `raw`, so the long names stay
-  // put; their first 16 bytes as two numbers decide most comparisons (the
-  // names of a big folder tend to share long beginnings).
-  struct Key {
-    uint64_t hi, lo;
-    std::string_view name;
-    uint32_t at;
-  };
-  auto bigEndian = [](std::string_view s, size_t from) {
-    uint64_t v = 0;
-    for (size_t k = 0; k < 8; ++k) v = v << 8 | (from + k < s.size() ? static_cast<unsigned char>(s[from + k]) : 0u);
-    return v;
-  };
-  std::vector<Key> order;
+  std::vector<NameKey> order;
   order.reserve(raw.size());
-  for (uint32_t i = 0; i < raw.size(); ++i) {
-    std::string_view n = raw[i].name;
-    order.push_back(Key{bigEndian(n, 0), bigEndian(n, 8), n, i});
-  }
-  // Names hold no NUL, so the zero padding of a short name sorts it before
-  // every longer one it begins; equal keys mean equal first 16 bytes.
-  std::sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
-    if (a.hi != b.hi) return a.hi < b.hi;
-    if (a.lo != b.lo) return a.lo < b.lo;
-    return a.name.size() > 16 && b.name.size() > 16 ? a.name.substr(16) < b.name.substr(16)
-                                                    : a.name.size() < b.name.size();
-  });
+  for (uint32_t i = 0; i < raw.size(); ++i) order.push_back(NameKey{0, 0, pool.data() + raw[i].at, raw[i].size, i});
+  sortByName(order);
   std::vector<std::string_view> hostNames;
   hostNames.reserve(raw.size());
-  for (const Key& o : order) hostNames.push_back(o.name);
+  for (const NameKey& o : order) hostNames.push_back(std::string_view(o.name, o.size));
   // The aliases given before keep their host names.
   const std::string folder = rel.empty() ? root->real : root->real + '/' + rel;
-  std::vector<std::string> names = dosname::assignNames(hostNames, &aliases_.given(folder));
+  dosname::NameIndex byName;
+  std::vector<std::string> names = dosname::assignNames(hostNames, &aliases_.given(folder), &byName);
 
   auto l = std::make_shared<Listing>();
   l->root = root;
   l->rel = rel;
   l->fd = fd;
+  // The entries and their host names are made in name order, so that they
+  // lie in memory in the order a search goes through them.
   std::vector<Entry>& entries = *l->entries;
   entries.reserve(raw.size());
-  l->byName.reset(raw.size());
-  // Each entry's place in the host folder's own order, the order readdir gave.
-  std::vector<uint32_t> byFolderPos(raw.size(), dosname::NameIndex::kNone);
   for (size_t i = 0; i < order.size(); ++i) {
+    // The names lie in the folder's order: the next ones are asked for
+    // while this one is copied.
+    if (i + 16 < order.size()) __builtin_prefetch(hostNames[i + 16].data());
     if (names[i].empty()) continue;
-    Raw& r = raw[order[i].at];
-    byFolderPos[order[i].at] = static_cast<uint32_t>(entries.size());
+    const Raw& r = raw[order[i].at];
     Entry& e = entries.emplace_back();
-    e.host = std::move(r.name);
+    e.host = hostNames[i];
     e.field = dosname::field(names[i]);
     e.dos = std::move(names[i]);
     e.attr = r.attr;
     e.link = r.link;
   }
-  l->inFolderOrder.reserve(entries.size());
-  for (uint32_t p : byFolderPos)
-    if (p != dosname::NameIndex::kNone) l->inFolderOrder.push_back(p);
-  auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
-  for (uint32_t i = 0; i < entries.size(); ++i) l->byName.insert(i, dosOf);
+  if (entries.size() == names.size()) {
+    // Every name was given one: the entries stand where the names did.
+    l->byName = std::move(byName);
+  } else {
+    l->byName.reset(entries.size());
+    auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
+    for (uint32_t i = 0; i < entries.size(); ++i) l->byName.insert(i, dosOf);
+  }
   // Those given now are kept for the next time (the views are of the
   // entries, which the store keeps).
   dosname::GivenAliases givenNow;
+  givenNow.reserve(entries.size());
   for (const Entry& e : entries)
     if (dosname::isAlias(e.host, e.dos)) givenNow.push_back(dosname::GivenAlias{e.host, e.dos});
   std::shared_ptr<const void> owner;
@@ -455,24 +491,6 @@ Entry* ListingCache::lookup(Listing& l, const std::string& name) {
 // A plain entry is looked at in the folder that was listed, without
 // following anything; a link (or a plain name that has become one) is
 // followed beneath the root.
-void ListingCache::statAll(const Listing& l, const std::vector<Entry*>& some) const {
-  size_t marked = 0;
-  for (Entry* e : some)
-    if (!e->statted && !e->wanted) {
-      e->wanted = true;
-      ++marked;
-    }
-  if (marked == 0) return;
-  std::vector<Entry>& entries = *l.entries;
-  for (uint32_t p : l.inFolderOrder) {
-    Entry& e = entries[p];
-    if (!e.wanted) continue;
-    e.wanted = false;
-    ensureStat(l, e);
-    if (--marked == 0) break;
-  }
-}
-
 void ListingCache::ensureStat(const Listing& l, Entry& e) const {
   if (e.statted) return;
   struct stat st;

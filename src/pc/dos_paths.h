@@ -81,7 +81,6 @@ struct Entry {
   dosname::Field field;
   uint8_t attr = 0;     // directory and hidden bits, known from the listing
   bool link = false;    // a symbolic link that stayed inside the drive when listed
-  bool wanted = false;  // marked for statAll()
   // Filled on first use, so that a search stats only the entries it
   // returns, and each of them once while the folder stays unchanged.
   bool statted = false;
@@ -111,7 +110,6 @@ struct Listing {
   // folder, which view its names.
   std::shared_ptr<std::vector<Entry>> entries = std::make_shared<std::vector<Entry>>();
   dosname::NameIndex byName;            // positions in `entries` by DOS name
-  std::vector<uint32_t> inFolderOrder;  // positions in `entries` in the host folder's own order
   timespec mtime{};
   dev_t dev = 0;
   ino_t ino = 0;
@@ -150,10 +148,6 @@ class ListingCache {
   void ensureStat(const Listing& l, Entry& e) const;
   // The same from a host stat made elsewhere.
   void fill(Entry& e, const struct stat& st) const;
-  // The stats of all these entries of `l` (those not read yet), read in the
-  // order the host folder holds them, which the host answers a good deal
-  // faster than name order in a big folder. The list itself is left as it is.
-  void statAll(const Listing& l, const std::vector<Entry*>& some) const;
 
   // Forgets a folder's listing (we changed the folder ourselves).
   void invalidate(const std::string& key) { cache_.erase(key); }

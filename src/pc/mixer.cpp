@@ -33,7 +33,13 @@ void DcBlocker::process(int32_t* stereo, size_t frames) {
   }
   for (int c = 0; c < 2; ++c) {
     lastIn_[c] = lastIn[c];
-    lastOut_[c] = lastOut[c];
+    // In silence the output decays towards 0 and, left alone, ends up
+    // subnormal, where every multiplication is many times slower, and stays
+    // there. Below 2^-54 it can no longer move a sample: the input's steps
+    // are whole numbers, a step of 1 or more swallows it whole, and without
+    // one it rounds to 0 either way. So it is put to 0 then, and the samples
+    // stay exactly what they would be.
+    lastOut_[c] = std::fabs(lastOut[c]) < 0x1p-54 ? 0.0 : lastOut[c];
   }
 }
 

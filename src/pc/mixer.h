@@ -63,6 +63,19 @@ class Mixer {
   uint64_t frameNow() const;
   uint64_t framesRendered() const { return rendered_; }
 
+  // How the output is to be played. A program that streams music and does
+  // not need a quick response to input asks for a long output, so that the
+  // host may play it from a longer buffer at less cost; the command
+  // interpreter puts it back to quick at every program's end.
+  void setLongOutput(bool on) { longOutput_ = on; }
+  bool longOutput() const { return longOutput_; }
+
+  // How far the speaker is behind the newest frame rendered, in frames:
+  // what the host still holds of the output. The host says so at its
+  // polls; headless nothing is held, and it stays 0.
+  void setOutputDelay(uint64_t frames) { outputDelay_ = frames; }
+  uint64_t outputDelay() const { return outputDelay_; }
+
   // Where mixed, clipped frames go (interleaved stereo int16).
   std::function<void(const int16_t*, size_t)> sink;
 
@@ -73,6 +86,8 @@ class Mixer {
   std::vector<int16_t> out_;
   DcBlocker dcBlock_;
   uint64_t rendered_ = 0;
+  uint64_t outputDelay_ = 0;
+  bool longOutput_ = false;
   bool rendering_ = false;  // catchUp() is not re-entered from a source
 };
 

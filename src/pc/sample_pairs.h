@@ -86,6 +86,24 @@ inline int32_t AddRounded16(SamplePair v, int32_t* mix) {
 #endif
 }
 
+// Two mono samples, each clamped to the 16-bit range and rounded as
+// AddRounded16 does a side, and each added into both sides of its own frame
+// (the two frames at `mix`); the two rounded samples go to `rounded`.
+inline void AddRoundedMono16(SamplePair v, int32_t* mix, int32_t* rounded) {
+#ifdef __SSE2__
+  __m128i t = RoundPairLanes(_mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0)));
+  __m128i* m = reinterpret_cast<__m128i*>(mix);
+  _mm_storeu_si128(m, _mm_add_epi32(_mm_loadu_si128(m), _mm_unpacklo_epi32(t, t)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(rounded), t);
+#else
+  for (int k = 0; k < 2; ++k) {
+    rounded[k] = RoundHalfAway(std::clamp(v[k], -32768.0, 32767.0));
+    mix[2 * k] += rounded[k];
+    mix[2 * k + 1] += rounded[k];
+  }
+#endif
+}
+
 // `count` samples clamped to the 16-bit range.
 inline void Saturate16(const int32_t* in, int16_t* out, size_t count) {
   size_t i = 0;

@@ -60,9 +60,20 @@ void Store(const Section<Pair>& s, Biquad& l, Biquad& r) {
   r.x1 = s.x1[1], r.x2 = s.x2[1], r.y1 = s.y1[1], r.y2 = s.y2[1];
 }
 
+// Output frames worked on per pass: a block of them stays in the first-level
+// cache between the passes.
+constexpr size_t kBlock = 256;
+
 // One output stretch, with the options fixed for the whole of it so the
 // loop carries no tests of them. `kInterpolate` is false when the stream is
 // at the machine's rate: every output frame is then a stream frame.
+//
+// Each block goes through three passes: the stream at the machine's rate,
+// the filters, the rounding into the mix. Each frame's work is the same, in
+// the same order, as in one loop over them all; apart, each pass's frames
+// overlap in the processor, where in one loop every frame waited for the
+// whole chain of the one before (the filters' feedback is the only thing
+// one frame owes the next).
 template <bool kInterpolate, bool kSmooth, bool kStereo, bool kFilter>
 void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
   const double step = static_cast<double>(a.rate) / pc::Mixer::kRate;
@@ -98,38 +109,68 @@ void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
   int32_t* scope = a.scope.data();
   size_t scopeAt = a.scopeAt;
   double pos = a.pos;
-  for (size_t n = 0; n < frames; ++n) {
-    // `pos` is never negative, and far below 2^63.
-    uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(pos));
-    Pair x;
-    if constexpr (kInterpolate) {
-      // Linear interpolation between the two stream frames around `pos`.
-      double f = pos - static_cast<double>(static_cast<int64_t>(i));
-      Pair x1;
-      frames2(i, x, x1);
-      x = x + (x1 - x) * f;
-    } else {
-      x = frame(i);
+  Pair in[kBlock];
+  T out[kBlock];
+  for (size_t done = 0; done < frames;) {
+    const size_t count = std::min(kBlock, frames - done);
+    for (size_t n = 0; n < count; ++n) {
+      // `pos` is never negative, and far below 2^63.
+      uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(pos));
+      Pair x;
+      if constexpr (kInterpolate) {
+        // Linear interpolation between the two stream frames around `pos`.
+        double f = pos - static_cast<double>(static_cast<int64_t>(i));
+        Pair x1;
+        frames2(i, x, x1);
+        x = x + (x1 - x) * f;
+      } else {
+        x = frame(i);
+      }
+      in[n] = x;
+      pos += step;
     }
-    if constexpr (kStereo) {
-      if constexpr (kSmooth) x = smooth1.step(smooth0.step(x));
-      if constexpr (kFilter) x = filter.step(x);
-      scope[scopeAt] = pc::AddRounded16(x, mix + 2 * n);
-    } else {
-      double l = x[0], r = x[1];
-      // Smoothing leaves the right-hand input behind: a mono stream has the
-      // same on both sides anyway.
-      if constexpr (kSmooth) r = l = smooth1.step(smooth0.step(l));
-      // A mono card has one output: both speakers get the same signal.
-      double m = (l + r) / 2;
-      if constexpr (kFilter) m = filter.step(m);
-      int32_t v = pc::RoundHalfAway(std::clamp(m, -32768.0, 32767.0));
-      mix[2 * n] += v;
-      mix[2 * n + 1] += v;
-      scope[scopeAt] = 2 * v;
+    for (size_t n = 0; n < count; ++n) {
+      Pair x = in[n];
+      if constexpr (kStereo) {
+        if constexpr (kSmooth) x = smooth1.step(smooth0.step(x));
+        if constexpr (kFilter) x = filter.step(x);
+        out[n] = x;
+      } else {
+        double l = x[0], r = x[1];
+        // Smoothing leaves the right-hand input behind: a mono stream has the
+        // same on both sides anyway.
+        if constexpr (kSmooth) r = l = smooth1.step(smooth0.step(l));
+        // A mono card has one output: both speakers get the same signal.
+        double m = (l + r) / 2;
+        if constexpr (kFilter) m = filter.step(m);
+        out[n] = m;
+      }
     }
-    scopeAt = (scopeAt + 1) & (kScopeSize - 1);
-    pos += step;
+    int32_t* at = mix + 2 * done;
+    size_t n = 0;
+    if constexpr (!kStereo) {
+      // Two frames at a time: a mono card's one signal to both sides.
+      for (; n + 2 <= count; n += 2) {
+        int32_t v[2];
+        pc::AddRoundedMono16(Pair{out[n], out[n + 1]}, at + 2 * n, v);
+        scope[scopeAt] = 2 * v[0];
+        scopeAt = (scopeAt + 1) & (kScopeSize - 1);
+        scope[scopeAt] = 2 * v[1];
+        scopeAt = (scopeAt + 1) & (kScopeSize - 1);
+      }
+    }
+    for (; n < count; ++n) {
+      if constexpr (kStereo) {
+        scope[scopeAt] = pc::AddRounded16(out[n], at + 2 * n);
+      } else {
+        int32_t v = pc::RoundHalfAway(std::clamp(out[n], -32768.0, 32767.0));
+        at[2 * n] += v;
+        at[2 * n + 1] += v;
+        scope[scopeAt] = 2 * v;
+      }
+      scopeAt = (scopeAt + 1) & (kScopeSize - 1);
+    }
+    done += count;
   }
   if constexpr (kStereo) {
     Store(smooth0, a.smoothLeft[0], a.smoothRight[0]);
@@ -206,9 +247,10 @@ void AudioRender(Audio& a, int32_t* mix, size_t frames) {
   }
 }
 
-void AudioRecent(const Audio& a, float* out, size_t n) {
+void AudioRecent(const Audio& a, float* out, size_t n, size_t back) {
   n = std::min(n, kScopeSize);
-  size_t start = (a.scopeAt + kScopeSize - n) % kScopeSize;
+  back = std::min(back, kScopeSize - n);
+  size_t start = (a.scopeAt + 2 * kScopeSize - n - back) % kScopeSize;
   // The ring in two runs: from `start` to its end, then from its beginning.
   const size_t first = std::min(n, kScopeSize - start);
   for (size_t k = 0; k < first; ++k) out[k] = static_cast<float>(a.scope[start + k] / 2.0);

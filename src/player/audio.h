@@ -13,8 +13,9 @@ namespace player {
 
 // The SB Pro's output low-pass, a fixed two-pole filter near 3.2 kHz.
 constexpr double kFilterHz = 3200.0;
-// Samples of output kept for the spectrum analyser (a power of two).
-constexpr size_t kScopeSize = 2048;
+// Samples of output kept for the spectrum analyser (a power of two): its
+// window, as far back as the host's output may be behind the mixing.
+constexpr size_t kScopeSize = 32768;
 
 struct Biquad {
   double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
@@ -52,8 +53,9 @@ void AudioFlush(Audio& a);
 // The mixer's side: adds the next `frames` frames at the machine's rate into
 // `mix`. Where the stream has run dry it is silent.
 void AudioRender(Audio& a, int32_t* mix, size_t frames);
-// The `n` latest output samples, oldest first.
-void AudioRecent(const Audio& a, float* out, size_t n);
+// The `n` output samples that end `back` samples before the latest, oldest
+// first (samples from before the stream began are silence).
+void AudioRecent(const Audio& a, float* out, size_t n, size_t back = 0);
 
 // What the mixer holds on to while the player runs.
 class AudioSource : public pc::SoundSource {

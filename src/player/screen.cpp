@@ -168,7 +168,8 @@ void DrawChannels(Wowii& w, int top, int rows) {
 void DrawSpectrum(Wowii& w, int top, int rows) {
   TextScreen& scr = w.screen;
   Spectrum& sp = w.spectrum;
-  AudioRecent(w.audio, sp.samples.data(), kFftSize);
+  // What is being heard, not what was mixed last.
+  AudioRecent(w.audio, sp.samples.data(), kFftSize, static_cast<size_t>(w.m.mixer.outputDelay()));
   SpectrumBands(sp, sp.samples.data(), pc::Mixer::kRate);
   const std::vector<double>& bands = sp.bands;
   const int levels = rows * 2;

@@ -83,6 +83,11 @@ struct Wowii {
   std::vector<int> peakAge;
 };
 
+// The stream frame the machine has mixed up to: what the buffer must stay
+// ahead of.
+uint64_t RenderedFrames(const Wowii& w);
+// How far what is heard is behind that, in stream frames, as the host says.
+uint64_t HeldFrames(const Wowii& w);
 // The stream frame being heard now.
 uint64_t PlayedFrames(const Wowii& w);
 // Draws the whole text screen for the present moment.

@@ -127,7 +127,7 @@ void TakeSnapshot(Wowii& w, uint64_t frame) {
 // Mixes the song ahead until the buffer holds `aheadFrames` beyond what is
 // being heard.
 void FillBuffer(Wowii& w) {
-  const uint64_t target = PlayedFrames(w) + w.aheadFrames;
+  const uint64_t target = RenderedFrames(w) + w.aheadFrames;
   while (!w.songDone && w.audio.written < target) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(w.chunkFrames, target - w.audio.written));
     uint64_t at = w.audio.written;
@@ -198,7 +198,10 @@ int Play(Wowii& w) {
         return kOk;
       }
     }
-    uint64_t endUs = w.startUs + w.audio.written * 1000000 / static_cast<uint64_t>(w.opt.rate);
+    // The end is the song's last frame heard, not mixed: what the host
+    // still holds of it is played out before the next program takes over.
+    uint64_t endUs = w.startUs + w.audio.written * 1000000 / static_cast<uint64_t>(w.opt.rate) +
+                     m.mixer.outputDelay() * 1000000 / pc::Mixer::kRate;
     if (w.songDone && m.clock.now() >= endUs) break;
     nextFrame += kFrameUs;
     uint64_t now = m.clock.now();
@@ -210,13 +213,29 @@ int Play(Wowii& w) {
 
 }  // namespace
 
-uint64_t PlayedFrames(const Wowii& w) {
+namespace {
+// Stream frames since the start by the clock, past the end of the stream too.
+uint64_t FramesByClock(const Wowii& w) {
   uint64_t us = w.m.clock.now() - w.startUs;
-  uint64_t frames = us * static_cast<uint64_t>(w.opt.rate) / 1000000;
-  return std::min(frames, w.audio.written);
+  return us * static_cast<uint64_t>(w.opt.rate) / 1000000;
+}
+}  // namespace
+
+uint64_t RenderedFrames(const Wowii& w) { return std::min(FramesByClock(w), w.audio.written); }
+
+uint64_t HeldFrames(const Wowii& w) {
+  return w.m.mixer.outputDelay() * static_cast<uint64_t>(w.opt.rate) / pc::Mixer::kRate;
+}
+
+uint64_t PlayedFrames(const Wowii& w) {
+  const uint64_t byClock = FramesByClock(w), held = HeldFrames(w);
+  return std::min(byClock > held ? byClock - held : 0, w.audio.written);
 }
 
 int WowiiMain(pc::Machine& m, const std::string& tail) {
+  // The player streams music and answers only Esc: a long output will do,
+  // and costs the host less.
+  m.mixer.setLongOutput(true);
   Wowii w(m);
   std::string error;
   if (!ParseOptions(tail, w.opt, error)) return Fail(m, error, kBadCommandLine);

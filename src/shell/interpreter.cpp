@@ -238,10 +238,14 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
   m_.dos.commandTail = tail;
   int code = 0;
   // However the program ends (returning, exiting, or unwound by the end of
-  // the session), the memory it gave the sound card to play has gone.
+  // the session), the memory it gave the sound card to play has gone, and
+  // the next program gets the quick output unless it asks otherwise.
   struct Release {
     pc::Machine& m;
-    ~Release() { m.sb.release(); }
+    ~Release() {
+      m.sb.release();
+      m.mixer.setLongOutput(false);
+    }
   } release{m_};
   try {
     code = it->second(m_, tail);

@@ -29,6 +29,11 @@ TEST(Sortst, CaseFlagDecidesHowLettersCompare) {
       {{"abc", "ab", "a", ""}, 1, {"", "a", "ab", "abc"}},            // a prefix sorts first
       {{"\xE9t\xE9", "zoo", "Zap"}, 0, {"Zap", "zoo", "\xE9t\xE9"}},  // bytes above 127 after letters
       {{"SONG2", "intro", "Song1", "ACID"}, 0, {"ACID", "intro", "Song1", "SONG2"}},
+      // Keys that agree on their first eight bytes, or on all a shorter one has.
+      {{"ABCDEFGHb", "ABCDEFGH\xE9", "ABCDEFGH", std::string("ABCDEFG\0x", 9), "ABCDEFGHa", "ABCDEFG"},
+       1,
+       {"ABCDEFG", std::string("ABCDEFG\0x", 9), "ABCDEFGH", "ABCDEFGHa", "ABCDEFGHb", "ABCDEFGH\xE9"}},
+      {{"LONG NAME 2", "long name 10", "Long Name 1"}, 0, {"Long Name 1", "long name 10", "LONG NAME 2"}},
   };
   for (const Case& c : cases) {
     auto a = Table(c.in);

@@ -40,11 +40,16 @@ struct Scenario {
   double machineStallUs = -1, machineStallLenUs = 0;
   std::vector<double> clicksUs;                    // latency probes
   std::function<int16_t(uint64_t)> signal = Ramp;  // the left channel of frame n
+  // The ring: the quick output's, or a long output's.
+  size_t period = kPeriod, target = kTarget, capacity = kRate;
+  bool keepsStart = false;
+  bool primed = false;  // the ring starts at its target (a device opened again)
 };
 
 struct Result {
   uint64_t silentAfterStart = 0;  // silence handed over after the first frame was played
-  uint64_t trims = 0, gaps = 0;
+  uint64_t trims = 0, gaps = 0, overflow = 0;
+  size_t finalTarget = 0;
   // Fill the device found at each read, from `settledUs` on.
   size_t fillMin = SIZE_MAX, fillMax = 0;
   std::vector<double> latencyMs;  // per probe: its frame handed to the device
@@ -56,11 +61,13 @@ struct Result {
 // The machine writes every 2 to 8 ms (a fixed pseudo-random pattern) what
 // its clock says was mixed since; the device reads a period when due.
 Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false) {
-  host::AudioRing ring(kRate, kPeriod, kTarget, kRate);
+  host::AudioRing ring(kRate, r.period, r.target, r.capacity, r.keepsStart);
+  const int16_t none[2] = {0, 0};
+  if (r.primed) ring.prime(none, 0);
   Result out;
   const double endUs = r.seconds * 1e6;
   auto due = [&](uint64_t j) {
-    const double at = r.startUs + j * kPeriod * 1e6 / r.deviceRate;
+    const double at = r.startUs + j * r.period * 1e6 / r.deviceRate;
     return r.slipAtUs >= 0 && at >= r.slipAtUs ? at + r.slipUs : at;
   };
   auto missed = [&](uint64_t j) { return r.stallUs >= 0 && due(j) >= r.stallUs && due(j) < r.stallUs + r.stallLenUs; };
@@ -71,7 +78,7 @@ Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false
   double writeUs = 0;
   uint64_t mixed = 0, reads = 0;
   uint32_t seed = 12345;
-  std::vector<int16_t> frames, device(kPeriod * 2);
+  std::vector<int16_t> frames, device(r.period * 2);
   std::vector<uint64_t> probeFrame;
   size_t nextClick = 0;
   bool started = false;
@@ -100,16 +107,16 @@ Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false
     } else {
       const double now = readAt(reads);
       uint64_t from = 0;
-      ring.read(device.data(), kPeriod, from);
+      ring.read(device.data(), r.period, from);
       const size_t found = ring.lastFill();
-      for (size_t i = 0; i < kPeriod; ++i) {
+      for (size_t i = 0; i < r.period; ++i) {
         const bool silent = device[2 * i] == 0;
         if (!silent) started = true;
         if (silent && started) ++out.silentAfterStart;
         if (keepPlayed) out.played.push_back(device[2 * i]);
       }
       for (size_t p = 0; p < probeFrame.size(); ++p)
-        if (out.latencyMs[p] < 0 && probeFrame[p] >= from && probeFrame[p] < from + kPeriod)
+        if (out.latencyMs[p] < 0 && probeFrame[p] >= from && probeFrame[p] < from + r.period)
           out.latencyMs[p] = (now - r.clicksUs[p]) / 1000;
       if (now >= settledUs) {
         out.fillMin = std::min(out.fillMin, found);
@@ -123,6 +130,8 @@ Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false
   out.trims = ring.trims();
   out.gaps = ring.gaps();
   out.ratio = ring.ratio();
+  out.overflow = ring.overflowFrames();
+  out.finalTarget = ring.target();
   return out;
 }
 
@@ -299,6 +308,42 @@ TEST(AudioRing, ResamplingKeepsTheToneAndItsPitch) {
   EXPECT_NEAR(rmsDb, 0, 0.05);
   const double cyclesPerFrame = crossings / 2.0 / last.size();
   EXPECT_NEAR(cyclesPerFrame, f / r.deviceRate, 0.0005 * f / r.deviceRate);
+}
+
+TEST(AudioRing, ALongOutputKeepsWhatPiledUpWhileTheDeviceWasSlowToStart) {
+  // A sound server that takes the first period at once, then asks for the
+  // next only two seconds later and steadily from then on. A long output
+  // loses nothing and keeps the latency it settled at; a quick one trims.
+  for (bool keepsStart : {true, false}) {
+    SCOPED_TRACE(keepsStart);
+    Scenario r;
+    r.period = 8192;
+    r.target = 8192 + 2646;
+    r.capacity = kRate * 4;
+    r.keepsStart = keepsStart;
+    r.primed = true;
+    r.startUs = 20000;
+    r.stallUs = 20001;
+    r.stallLenUs = 2e6;
+    r.seconds = 30;
+    const Result res = Simulate(r, 3e6, true);
+    EXPECT_EQ(res.silentAfterStart, 0u);
+    // Jumps in the ramp (one a frame, resampled within a few percent) are
+    // what was dropped.
+    size_t jumps = 0;
+    for (size_t i = 1; i < res.played.size(); ++i)
+      jumps += res.played[i - 1] != 0 && std::abs(res.played[i] - res.played[i - 1]) > 4;
+    if (keepsStart) {
+      EXPECT_EQ(res.trims, 0u);
+      EXPECT_EQ(res.overflow, 0u);
+      EXPECT_EQ(jumps, 0u);
+      EXPECT_GT(res.finalTarget, size_t(kRate * 1.5));  // the seconds it kept
+      EXPECT_LE(res.fillMax, res.finalTarget + r.period);
+    } else {
+      EXPECT_GE(res.trims, 1u);
+      EXPECT_GE(jumps, 1u);
+    }
+  }
 }
 
 }  // namespace

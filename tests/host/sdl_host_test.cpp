@@ -245,4 +245,38 @@ TEST(PresenterWork, APumpAllocatesNothing) {
   EXPECT_EQ(allocations.load() - before, 0);
 }
 
+TEST(WindowSound, ALongOutputGetsTheLongPeriodUntilItIsDropped) {
+  // On SDL's dummy drivers: the period the sound device has after each
+  // poll, as programs ask for a long output and drop it; a period given on
+  // the command line stays whatever they ask.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  struct Case {
+    int option;              // --audio-period (0: none)
+    std::vector<bool> asks;  // long output asked for at each poll
+    std::vector<size_t> periods;
+  } cases[] = {
+      {0, {false, true, true, false, false, true, false}, {1024, 8192, 8192, 1024, 1024, 8192, 1024}},
+      {2048, {false, true, false}, {2048, 2048, 2048}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    host::WindowOptions o;
+    o.scale = 1;
+    o.audioPeriod = c.option;
+    host::SdlHost h(o, host::ScriptPlayer());
+    std::string why;
+    ASSERT_TRUE(h.open(why)) << why;
+    pc::Machine m(pc::MachineConfig{}, &h);
+    EXPECT_EQ(h.audioPeriod(), c.option ? size_t(c.option) : 1024u);
+    uint64_t t = 0;
+    for (size_t i = 0; i < c.asks.size(); ++i) {
+      m.mixer.setLongOutput(c.asks[i]);
+      m.clock.advanceTo(t += 20000);
+      h.pump(m);
+      EXPECT_EQ(h.audioPeriod(), c.periods[i]) << "poll " << i;
+    }
+  }
+}
+
 }  // namespace

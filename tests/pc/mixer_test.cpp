@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -183,6 +184,74 @@ TEST(Mixer, CouplingActsOnTheSum) {
   int peak = 0;
   for (size_t i = rec.frames() - 44100; i < rec.frames(); ++i) peak = std::max(peak, std::abs(int{rec.samples[2 * i]}));
   EXPECT_NEAR(peak, 6000, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The coupling as its formula reads, one side at a time, with lround.
+struct PlainCoupling {
+  double r = std::exp(-2.0 * std::numbers::pi * pc::Mixer::kOutputHighPassHz / pc::Mixer::kRate);
+  double lastIn[2] = {0, 0}, lastOut[2] = {0, 0};
+  void process(int32_t* stereo, size_t frames) {
+    for (size_t i = 0; i < frames; ++i)
+      for (int c = 0; c < 2; ++c) {
+        const double x = stereo[2 * i + c];
+        const double y = x - lastIn[c] + r * lastOut[c];
+        lastIn[c] = x;
+        lastOut[c] = y;
+        stereo[2 * i + c] = static_cast<int32_t>(std::lround(y));
+      }
+  }
+};
+
+// Sound, then long silence (long enough for the output to have decayed far
+// below anything a sample can show), then the smallest steps there are, and
+// steps close behind each other: every sample is what the formula gives,
+// however the frames are cut into stretches.
+TEST(Mixer, CouplingGivesTheFormulasSamplesThroughLongSilences) {
+  struct Piece {
+    double seconds;
+    int32_t left, right;  // a constant; 0 0 is silence
+    double toneHz = 0;    // or a tone of that amplitude on both sides
+  };
+  const std::vector<Piece> signal = {
+      {0.2, 9000, 9000, 441}, {20, 0, 0},       {0.001, 1, -1},  {3, 0, 0},   {0.0001, 2, -2},
+      {25, 0, 0},             {2, 1, -1},       {2, 0, 0},       {1.5, 3, -2}, {20, 0, 0},
+      {1, 32767, -32768},     {18, 0, 0},       {1, 2, 2, 30},   {17, 0, 0},   {0.5, 5000, 5000, 55},
+      {0.00003, -1, 1},       {2, 0, 0},
+      // Steps a little apart: each comes while the one before still shows.
+      {0.03, 1, -1},          {0.03, 2, -2},    {0.03, 3, -3},   {2, 0, 0},
+  };
+  std::vector<int32_t> input;
+  for (const Piece& p : signal) {
+    const size_t frames = static_cast<size_t>(p.seconds * pc::Mixer::kRate) + 1;
+    for (size_t i = 0; i < frames; ++i) {
+      if (p.toneHz > 0) {
+        const int32_t v = static_cast<int32_t>(p.left * std::sin(2 * std::numbers::pi * p.toneHz * i / 44100.0));
+        input.push_back(v);
+        input.push_back(v);
+      } else {
+        input.push_back(p.left);
+        input.push_back(p.right);
+      }
+    }
+  }
+  std::vector<int32_t> want = input;
+  PlainCoupling plain;
+  plain.process(want.data(), want.size() / 2);
+  for (size_t stretch : {1024u, 1u, 997u}) {
+    SCOPED_TRACE(stretch);
+    std::vector<int32_t> got = input;
+    pc::DcBlocker coupling(pc::Mixer::kOutputHighPassHz, pc::Mixer::kRate);
+    for (size_t at = 0; at < got.size() / 2; at += stretch)
+      coupling.process(got.data() + 2 * at, std::min(stretch, got.size() / 2 - at));
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at sample " << first;
+  }
 }
 
 }  // namespace

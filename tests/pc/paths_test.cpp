@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -221,6 +223,50 @@ TEST(ListingCache, ListsWhatIsInsideAndKeepsItWhileTheFolderIsUnchanged) {
   EXPECT_NE(again, l);
   EXPECT_NE(ListingCache::lookup(*again, "NEW.MOD"), nullptr);
   EXPECT_EQ(ListingCache::lookup(*l, "NEW.MOD"), nullptr);  // a kept snapshot stays as it was
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+}
+
+// A listing holds its entries in the byte order of their host names (their
+// aliases are numbered in that order). Names that agree on their first 8,
+// 16, 24, 32 or more bytes, end exactly there or go on past it, differ by
+// case or by a byte above 127 are where a sort that looks at only part of
+// the names goes wrong.
+TEST(ListingCache, EntriesAreInByteOrderOfTheHostNames) {
+  char t[] = "/tmp/quib-order-XXXXXX";
+  const std::string tmp = mkdtemp(t), r = tmp + "/drive";
+  fs::create_directory(r);
+  std::vector<std::string> hosts;
+  const std::string common = "Quite a long shared beginning of names, longer than any key, for sure";
+  for (size_t len : {1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 47, 48, 49, 64}) {
+    const std::string stem = common.substr(0, len);
+    for (const char* tail : {"", "a", "A", "\xe9", " ", "~", "aa", "a\xe9"}) hosts.push_back(stem + tail);
+    // The same length, the last byte only changed (up and down).
+    hosts.push_back(stem.substr(0, len - 1) + static_cast<char>(stem[len - 1] + 1));
+    hosts.push_back(stem.substr(0, len - 1) + static_cast<char>(stem[len - 1] - 1));
+  }
+  hosts.push_back(std::string(255, 'x'));
+  hosts.push_back(std::string(254, 'x') + 'y');
+  hosts.push_back(std::string(254, 'x'));
+  hosts.push_back("\xff");
+  hosts.push_back("\x80x");
+  std::sort(hosts.begin(), hosts.end());
+  hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+  // Made in an order of their own, so the folder's order is not the sorted one.
+  for (size_t i = 0; i < hosts.size(); ++i) put(r + "/" + hosts[(i * 37) % hosts.size()], "m");
+  ASSERT_EQ(std::gcd(hosts.size(), size_t{37}), 1u);
+  timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, r.c_str(), old, 0);
+  auto root = std::make_shared<DriveRoot>();
+  root->fd = open(r.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  root->real = root->given = r;
+
+  ListingCache cache;
+  std::shared_ptr<Listing> l;
+  ASSERT_EQ(cache.get(root, "", l), 0);
+  std::vector<std::string> listed;
+  for (const auto& e : *l->entries) listed.push_back(e.host);
+  EXPECT_EQ(listed, hosts);
   std::error_code ec;
   fs::remove_all(tmp, ec);
 }

@@ -72,6 +72,26 @@ TEST(SamplePairs, ClampedRoundingAddsIntoTheFrame) {
   }
 }
 
+TEST(SamplePairs, MonoPairsAreClampedRoundedAndAddedToBothSidesOfTheirFrames) {
+  const std::vector<double> v = Values();
+  for (size_t i = 0; i + 1 < v.size(); ++i) {
+    const double a = v[i], b = v[i + 1];
+    const long ea = std::lround(std::clamp(a, -32768.0, 32767.0));
+    const long eb = std::lround(std::clamp(b, -32768.0, 32767.0));
+    int32_t mix[5] = {1000, -7, 3, 40000, 99};
+    int32_t rounded[3] = {-1, -1, 99};
+    pc::AddRoundedMono16(pc::SamplePair{a, b}, mix, rounded);
+    EXPECT_EQ(mix[0], 1000 + ea) << a;
+    EXPECT_EQ(mix[1], -7 + ea) << a;
+    EXPECT_EQ(mix[2], 3 + eb) << b;
+    EXPECT_EQ(mix[3], 40000 + eb) << b;
+    EXPECT_EQ(rounded[0], ea) << a;
+    EXPECT_EQ(rounded[1], eb) << b;
+    EXPECT_EQ(mix[4], 99) << "wrote past the two frames";
+    EXPECT_EQ(rounded[2], 99) << "wrote past the two samples";
+  }
+}
+
 TEST(SamplePairs, PairsLoadAsTheSamplesAre) {
   const int16_t s16[4] = {-32768, 32767, -1, 12345};
   pc::SamplePair x0, x1;

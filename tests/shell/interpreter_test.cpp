@@ -6,6 +6,7 @@
 #include "host/wav.h"
 #include "pc/machine.h"
 #include "support/machtest.h"
+#include "support/mod_file.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +187,67 @@ TEST(Interpreter, AProgramsSoundEndsWithTheProgram) {
   ASSERT_GE(s.size(), 2u * 44100);
   EXPECT_GE(Crossings(s, 0, 4410), 90) << "the tone while the program ran";
   EXPECT_LE(Crossings(s, 4410 + 441, 44100), 1) << "after its end";
+  RemoveTree(dir);
+}
+
+// ---- The long output a program may ask for ----
+
+namespace longoutput {
+
+// Asks the machine for a long output, then ends as its tail says.
+int Ask(pc::Machine& m, const std::string& tail) {
+  m.mixer.setLongOutput(true);
+  if (tail.find("exit") != std::string::npos) m.exitProgram(3);
+  return 0;
+}
+
+// Prints which output the machine has been asked for.
+int Probe(pc::Machine& m, const std::string&) {
+  m.printError(m.mixer.longOutput() ? "long\r\n" : "quick\r\n");
+  return 0;
+}
+
+}  // namespace longoutput
+
+TEST(Interpreter, AProgramsLongOutputEndsWithTheProgram) {
+  const std::string dir = MakeTempDir("quiblongout");
+  fs::create_directories(dir + "/C/QUIB");
+  for (const char* name : {"ASK.EXE", "PROBE.EXE"}) WriteFile(dir + "/C/QUIB/" + name, "MZ test\r\n");
+  // A song of 32 rows (about four seconds) for WOWII.
+  std::vector<int8_t> square;
+  for (int i = 0; i < 32; ++i) square.push_back(static_cast<int8_t>(i < 16 ? 64 : -64));
+  ModFile song("long output");
+  song.sample(1, "square", square, 64, 0, 16).emptySamplesLoopOneWord();
+  for (int r = 0; r < 32; r += 4) song.cell(r, 0, 1, 428);
+  WriteFile(dir + "/C/QUIB/SONG.MOD", song.breakAt(31).str());
+  WriteFile(dir + "/C/QUIB/RUN.BAT",
+            "Echo off\r\n"
+            "PROBE\r\n"
+            "ASK return\r\n"
+            "PROBE\r\n"
+            "ASK exit\r\n"
+            "PROBE\r\n"
+            "Wowii C:\\QUIB\\SONG.MOD /H:22000 /I:7 /B:31000 /PRO >nul\r\n"
+            "PROBE\r\n");
+  host::SessionOptions o;
+  o.driveC = dir + "/C";
+  o.startQuib = false;
+  o.firstCommand = "RUN";
+  o.echoTranscript = false;
+  o.programs = {{"ASK", longoutput::Ask}, {"PROBE", longoutput::Probe}};
+  // Two looks while the song plays: the player has asked.
+  std::vector<std::string> whilePlaying;
+  o.onShot = [&](const std::string&, pc::Machine& m) {
+    whilePlaying.push_back(m.mixer.longOutput() ? "long" : "quick");
+  };
+  int line;
+  std::string err;
+  ASSERT_TRUE(host::ParseScript("wait 1\nshot a.png\nwait 1\nshot b.png\nwait 4\n", o.script, line, err)) << err;
+  o.hasScript = true;
+  const host::SessionResult r = host::RunSession(o);
+  const std::vector<std::string> want = {"C:\\QUIB>RUN", "C:\\QUIB>Echo off", "quick", "quick", "quick", "quick"};
+  EXPECT_EQ(r.transcript, want);
+  EXPECT_EQ(whilePlaying, (std::vector<std::string>{"long", "long"}));
   RemoveTree(dir);
 }
 

@@ -27,6 +27,7 @@ void TimedHost::move(uint64_t us, int x, int y) {
 
 bool TimedHost::pump(pc::Machine& m) {
   const uint64_t now = m.clock.now();
+  m.mixer.setOutputDelay(outputDelay_);
   while (next_ < items_.size() && items_[next_].time <= now) {
     // Copy first: an action may schedule more actions.
     Action a = items_[next_].action;

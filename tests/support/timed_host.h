@@ -38,6 +38,9 @@ class TimedHost : public pc::Host {
   void move(uint64_t us, int x, int y);
   // The session ends once the clock has passed `us`.
   void endAt(uint64_t us) { endAt_ = us; }
+  // Says at every pump that the speaker is `frames` behind the mixing, as a
+  // window's sound device would (a headless host holds nothing back: 0).
+  void holdOutput(uint64_t frames) { outputDelay_ = frames; }
   // Called at every pump, after the due actions, with the machine.
   Action watch;
 
@@ -68,6 +71,7 @@ class TimedHost : public pc::Host {
   size_t next_ = 0;
   uint64_t endAt_;
   uint64_t hostUs_ = 0, sleeps_ = 0, cutShort_ = 0;
+  uint64_t outputDelay_ = 0;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,126 @@
+// The window's sound device under Xvfb and SDL's dummy driver: the quick
+// period on the main screen, the long one while the player plays a song
+// the main screen handed over, the quick one again when the front end is
+// back; the boundaries silent, the song without a gap.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_util.h"
+#include "support/mod_file.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+// A module of `rows` rows of a looped square wave struck every four rows,
+// then a pattern break: 0.12 s a row.
+std::string Song(int rows) {
+  std::vector<int8_t> square;
+  for (int i = 0; i < 32; ++i) square.push_back(static_cast<int8_t>(i < 16 ? 64 : -64));
+  ModFile f("Periods");
+  f.sample(1, "square", square, 64, 0, 16).emptySamplesLoopOneWord().restartByte(127);
+  for (int r = 0; r < rows; r += 4) f.cell(r, 0, 1, 428);
+  return f.breakAt(rows - 1, 1).str();
+}
+
+// The device's opens and closes the window reported, in order, and the
+// sound rings' gap counts.
+struct Report {
+  std::vector<std::string> events;  // "open 1024", "close", ...
+  std::vector<int> peaks;           // of each close: what the device had not played
+  std::vector<long> trims, gaps;    // of each ring, in frames
+};
+
+Report Read(const std::string& log) {
+  Report r;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    int period = 0, peak = 0;
+    long trimmed = 0, silent = 0;
+    unsigned long long trims = 0, gaps = 0;
+    if (std::sscanf(line.c_str(), "quib: sound device opened at %*f, period %d frames", &period) == 1) {
+      r.events.push_back("open " + std::to_string(period));
+    } else if (std::sscanf(line.c_str(),
+                           "quib: sound device closed at %*f, the %*d frames it had not played peaked at %d",
+                           &peak) == 1) {
+      r.events.push_back("close");
+      r.peaks.push_back(peak);
+    } else if (line.rfind("quib: sound ring: ", 0) == 0) {
+      const size_t at = line.find(" trims ");
+      if (at != std::string::npos && std::sscanf(line.c_str() + at, " trims %llu (%ld frames) gaps %llu (%ld frames)",
+                                                 &trims, &trimmed, &gaps, &silent) == 4) {
+        r.trims.push_back(trimmed);
+        r.gaps.push_back(silent);
+      }
+    }
+  }
+  return r;
+}
+
+TEST(WindowSoundPeriod, QuickOnTheMainScreenLongForTheSongQuickAfter) {
+  e2e::Xvfb x;
+  if (!x.start()) GTEST_SKIP() << "Xvfb or xdotool not installed";
+  const std::string dir = MakeTempDir("quibe2eperiod");
+  fs::create_directories(dir + "/C");
+  WriteFile(dir + "/C/PERIODS.MOD", Song(24));  // 2.9 s
+  const std::string shots = dir + "/shots";
+  fs::create_directories(shots);
+  e2e::Window w(x, shots);
+  std::string why;
+  // The main screen at once (a play run's last resume), the module listed first.
+  ASSERT_TRUE(w.start({"--scale", "1", "--screenshot-dir", shots, "--drive-c", dir + "/C", "--report-latency",
+                       "--report-first-frame", "S.0.1.2.1"},
+                      dir + "/window.log", why))
+      << why;
+  auto waitForEvents = [&](size_t n, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (Read(ReadFile(dir + "/window.log")).events.size() < n && std::chrono::steady_clock::now() < end)
+      e2e::SleepMs(100);
+    return Read(ReadFile(dir + "/window.log"));
+  };
+  ASSERT_EQ(waitForEvents(1, 60).events, std::vector<std::string>{"open 1024"}) << ReadFile(dir + "/window.log");
+  // The main screen is up once it first waits for input.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadFile(dir + "/window.log").find("quib: first input poll at ") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    e2e::SleepMs(100);
+  ASSERT_NE(ReadFile(dir + "/window.log").find("quib: first input poll at "), std::string::npos)
+      << ReadFile(dir + "/window.log");
+  e2e::SleepMs(300);
+  // Tag the song, then Play Song.
+  ASSERT_TRUE(w.xdotool("mousemove --window WID 30 45"));
+  ASSERT_TRUE(w.xdotool("click 1"));
+  e2e::SleepMs(500);
+  ASSERT_TRUE(w.xdotool("mousemove --window WID 40 410"));
+  ASSERT_TRUE(w.xdotool("click 1"));
+  // The song, then the main screen again.
+  const Report during = waitForEvents(5, 60);
+  EXPECT_EQ(during.events, (std::vector<std::string>{"open 1024", "close", "open 8192", "close", "open 1024"}))
+      << ReadFile(dir + "/window.log");
+  e2e::SleepMs(1000);
+  w.signal(SIGTERM);
+  EXPECT_EQ(w.wait(30000), 0);
+  const Report r = Read(ReadFile(dir + "/window.log"));
+  // Where the song's device was closed, what it had not played yet was
+  // silence: the song had been heard to its end. (What the main screen's
+  // device had not played goes on in the song's ring.)
+  ASSERT_EQ(r.peaks.size(), 2u) << ReadFile(dir + "/window.log");
+  EXPECT_LE(r.peaks[1], 64) << ReadFile(dir + "/window.log");
+  // The song's ring went without a gap and without dropping anything.
+  ASSERT_GE(r.gaps.size(), 2u) << ReadFile(dir + "/window.log");
+  EXPECT_EQ(r.gaps[1], 0) << ReadFile(dir + "/window.log");
+  EXPECT_EQ(r.trims[1], 0) << ReadFile(dir + "/window.log");
+  RemoveTree(dir);
+}
+
+}  // namespace
