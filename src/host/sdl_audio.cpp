@@ -240,7 +240,9 @@ void AudioOut::started(SDL_AudioDeviceID device, size_t frames) {
   SDL_PauseAudioDevice(device_, 0);
 }
 
-uint64_t AudioOut::delay() const {
+uint64_t AudioOut::delay() const { return delay(MonotonicNs()); }
+
+uint64_t AudioOut::delay(uint64_t nowNs) const {
   // (While a switch opens the next device, its ring already takes the sound.)
   if (!ring_) return 0;
   size_t fill = 0;
@@ -254,8 +256,7 @@ uint64_t AudioOut::delay() const {
   }
   const uint64_t period = ring_->period();
   if (readNs == 0) return fill + period;
-  const uint64_t now = MonotonicNs();
-  const uint64_t played = now > readNs ? (now - readNs) * pc::Mixer::kRate / 1000000000u : 0;
+  const uint64_t played = nowNs > readNs ? (nowNs - readNs) * pc::Mixer::kRate / 1000000000u : 0;
   return fill + (played < period ? period - played : 0);
 }
 

@@ -54,6 +54,9 @@ class AudioOut {
   // device's last read on (what the dummy driver does, and about what a
   // sound server given the period as its whole buffer does).
   uint64_t delay() const;
+  // The same at `nowNs` on CLOCK_MONOTONIC (the present as the caller last
+  // read it: no read of the clock at every poll).
+  uint64_t delay(uint64_t nowNs) const;
 
   // Queue mixed stereo frames for the device.
   void queue(const int16_t* frames, size_t count) {

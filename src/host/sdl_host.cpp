@@ -45,6 +45,10 @@ bool DirectFormat(const SDL_Surface* s) {
 // wider margin takes the longer lead its device gives (AudioOut::refillUs()),
 // which is also how often the ring is written until the device first comes.
 constexpr uint64_t kAudioLeadUs = 10000;
+constexpr uint64_t kAudioSettledFrames = pc::Mixer::kRate * 3;
+
+// The machine counts as caught up with the host within this.
+constexpr uint64_t kCaughtUpUs = 2000;
 
 // The longest SDL's event queue goes without being looked at.
 constexpr uint64_t kSdlEventsUs = 100000;
@@ -203,9 +207,14 @@ bool SdlHost::sleep(uint64_t us) {
 }
 
 uint64_t SdlHost::refillDue(uint64_t now) const {
-  const uint64_t readNs = audio_->lastReadNs();
+  // A device that has just started may come for its first periods faster
+  // than their time (SDL's dummy driver does): the ring is written every
+  // refillUs() until its reads have run a few seconds' worth.
+  const AudioRing& ring = audio_->ring();
   const uint64_t refill = audio_->refillUs();
-  return RefillDue(now, readNs ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_,
+  const uint64_t readNs = audio_->lastReadNs();
+  const bool settled = ring.reads() * ring.period() >= kAudioSettledFrames;
+  return RefillDue(now, readNs && settled ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_,
                    std::max(kAudioLeadUs, refill), refill);
 }
 
@@ -510,14 +519,20 @@ bool SdlHost::pump(pc::Machine& m) {
   bool more = player_.apply(m);
   keepHandOnPointer(m);
   present(m, false);
-  if (audio_) {
+  // The machine behind the host (it is taking the steps of a batch, or
+  // catching up after a program's long computation) has not yet made the
+  // sound up to the present, which a new device would want at once.
+  const bool caughtUp = m.clock.now() + kCaughtUpUs >= m.clock.hostSeen();
+  if (audio_ && caughtUp) {
     // A program that asked for a long output gets the long period, the
     // others the quick one; a period given on the command line stays.
     if (options_.audioPeriod == 0 && m.mixer.longOutput() != audio_->longOutput() &&
         !audio_->reopen(m.mixer.longOutput()))
       audio_.reset();
   }
-  m.mixer.setOutputDelay(audio_ ? audio_->delay() : 0);
+  // At the host's time as the machine last read it: the polls of a batch
+  // come within microseconds of each other.
+  m.mixer.setOutputDelay(audio_ ? audio_->delay(m.clock.toHost(m.clock.hostSeen()) * 1000) : 0);
   if (audio_) audio_->poll(m);
   return more;
 }

@@ -38,8 +38,9 @@ class Clock {
   uint64_t readHost();
   uint64_t hostSeen() const { return real_ ? hostSeen_ : now_; }
   // A time of the host's clock, as its source gives it, on this clock's
-  // scale.
+  // scale, and back.
   uint64_t fromHost(uint64_t hostUs) const { return hostUs > start_ ? hostUs - start_ : 0; }
+  uint64_t toHost(uint64_t us) const { return us + start_; }
 
   // The BIOS clock tick: 1 193 182 / 65 536 Hz, about 18.2 a second.
   static uint64_t tickAt(uint64_t us);

@@ -107,16 +107,16 @@ class Machine {
   void idle();
   // Wait until the clock reaches `us`, servicing on the way.
   void sleepUntil(uint64_t us);
-
-  // Real time: the longest the host sleeps once the machine has caught up
-  // with it (for a little while after input, only to each step), and how far behind the host the machine may fall (a long
-  // computation, a stall) before its clock skips ahead, as a wall clock
-  // would.
-  static constexpr uint64_t kPacedBatchUs = 25000;
-  static constexpr uint64_t kPacedAfterInputUs = 5000;  // step by step after input
-  static constexpr uint64_t kPacedMaxLagUs = 200000;
   // Interrupt 15h AH=86h: wait `us` microseconds.
   void delayMicroseconds(uint64_t us) { sleepUntil(clock.now() + us); }
+
+  // Real time: the longest the host sleeps once the machine has caught up
+  // with it; for how long after input it sleeps only to each step; how far
+  // behind the host the machine may fall (a long computation, a stall)
+  // before its clock skips ahead, as a wall clock would.
+  static constexpr uint64_t kPacedBatchUs = 25000;
+  static constexpr uint64_t kPacedAfterInputUs = 5000;
+  static constexpr uint64_t kPacedMaxLagUs = 200000;
 
   // ---- Keyboard BIOS (interrupt 16h) ----
   // AH=01h: the next key, left in the buffer; false (after an idle poll)

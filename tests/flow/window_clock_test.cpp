@@ -81,8 +81,7 @@ TEST_P(PacedSound, TheWindowSoundsAsTheRecordingAndWakesOnceABatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowClock, PacedSound,
-                         testing::Values(SoundCase{"Untouched", {}},
-                                         SoundCase{"Clicked", {1.2037, 2.0811}}),
+                         testing::Values(SoundCase{"Untouched", {}}, SoundCase{"Clicked", {1.2037, 2.0811}}),
                          [](const testing::TestParamInfo<SoundCase>& i) { return std::string(i.param.name); });
 
 // When the program's reaction to a click reaches the host: the host's time
@@ -123,8 +122,8 @@ TEST(WindowClock, AClickInTheMiddleOfABatchIsTakenAtOnce) {
   ASSERT_GE(headless.size(), clicks.size());
   ASSERT_EQ(window.size(), headless.size());
   for (size_t i = 0; i < headless.size(); ++i)
-    EXPECT_LE(window[i], headless[i] + 1000) << "reaction " << i << ": window at " << window[i] << " us, headless at "
-                                             << headless[i] << " us";
+    EXPECT_LE(window[i], headless[i] + 1000)
+        << "reaction " << i << ": window at " << window[i] << " us, headless at " << headless[i] << " us";
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ class FakeHost : public pc::Host {
 
 struct Case {
   const char* what;
-  uint64_t stallUs;   // the host's clock moves on by this while the machine is busy
-  int polls;          // idle polls after it
-  uint64_t sleeps;    // the host's sleeps over them
-  uint64_t clockUs;   // the clock after them, from where it was before the stall
+  uint64_t stallUs;  // the host's clock moves on by this while the machine is busy
+  int polls;         // idle polls after it
+  uint64_t sleeps;   // the host's sleeps over them
+  uint64_t clockUs;  // the clock after them, from where it was before the stall
 };
 
 TEST(PacedClock, MovesAsHeadlessWithinTheHostsClock) {
