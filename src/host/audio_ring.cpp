@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -187,6 +188,14 @@ std::vector<int16_t> AudioRing::lastTaken(size_t count) const {
 }
 
 void AudioRing::write(const int16_t* frames, size_t count) {
+  if (dropNext_ > 0) {
+    const size_t n = std::min(dropNext_, count);
+    dropNext_ -= n;
+    skipped_ += n;
+    frames += n * 2;
+    count -= n;
+    if (count == 0) return;
+  }
   steer();
   framesIn_ += count;
   if (afterGap_) {
@@ -218,6 +227,12 @@ void AudioRing::read(int16_t* out, size_t count, uint64_t& from) {
     const size_t least = *std::min_element(window_, window_ + kTrimReads);
     if (least > target_ + period_) {
       const size_t drop = least - target_;
+      // How loud what is dropped was: a start's or a boundary's silence
+      // should be all a trim ever takes.
+      int peak = trimmedPeak_.load(std::memory_order_relaxed);
+      for (size_t i = 0; i < drop * 2; ++i)
+        peak = std::max(peak, std::abs(int{ring_[((h + i / 2) % capacity_) * 2 + i % 2]}));
+      trimmedPeak_.store(peak, std::memory_order_relaxed);
       h += drop;
       have -= drop;
       windowUsed_ = 0;

@@ -56,6 +56,10 @@ class AudioRing {
   // much silence as brings it to the target, so that the device's first
   // period is whole and the sound goes on where it was.
   void prime(const int16_t* frames, size_t count);
+  // The next `count` input frames are the time the machine stood still
+  // while the device was replaced: dropped as they come (and counted as
+  // skipped), so the device does not start behind by that much.
+  void dropNext(size_t count) { dropNext_ = count; }
   // While no device reads: the frames not yet read, oldest first; and the
   // `count` frames the device took last (fewer when it took fewer).
   std::vector<int16_t> unread() const;
@@ -75,6 +79,8 @@ class AudioRing {
   uint64_t gaps() const { return gaps_.load(std::memory_order_relaxed); }
   uint64_t trims() const { return trims_.load(std::memory_order_relaxed); }
   uint64_t trimmedFrames() const { return trimmed_.load(std::memory_order_relaxed); }
+  // The loudest sample a trim dropped.
+  int trimmedPeak() const { return trimmedPeak_.load(std::memory_order_relaxed); }
   uint64_t paddedFrames() const { return padded_; }
   uint64_t overflowFrames() const { return overflow_; }
   uint64_t skippedFrames() const { return skipped_; }  // late input dropped after a gap
@@ -100,11 +106,13 @@ class AudioRing {
   // Written by the reader.
   std::atomic<size_t> lastFill_{0};
   std::atomic<uint64_t> reads_{0}, silent_{0}, gaps_{0}, trims_{0}, trimmed_{0};
+  std::atomic<int> trimmedPeak_{0};
   size_t window_[kTrimReads] = {};
   int windowUsed_ = 0;
 
   // The writer's own.
   uint64_t framesIn_ = 0, padded_ = 0, overflow_ = 0, skipped_ = 0;
+  size_t dropNext_ = 0;
   bool afterGap_ = false;
   uint64_t seenReads_ = 0, seenGaps_ = 0, seenTrims_ = 0;
   double error_ = 0;     // smoothed fill error at the device's reads, frames

@@ -55,16 +55,17 @@ AudioOut::~AudioOut() {
 void AudioOut::reportRing() const {
   const AudioRing& r = *ring_;
   const size_t lo = fillMin_.load(), hi = fillMax_.load();
-  std::fprintf(
-      stderr,
-      "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
-      "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms\n",
-      r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
-      lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
-      static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
-      static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
-      static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
-      static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6);
+  std::fprintf(stderr,
+               "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
+               "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms "
+               "trimmed peak %d\n",
+               r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
+               lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
+               static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
+               static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
+               static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
+               static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6,
+               r.trimmedPeak());
   std::fflush(stderr);
 }
 
@@ -157,9 +158,30 @@ bool AudioOut::reopen(bool longOutput) {
     std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", error.c_str());
     return false;
   }
-  // A driver of one device at a time: the new one is opened on that thread
-  // once the old one is closed, and the ring takes what the machine writes
-  // meanwhile (a quick ring's first reads then trim what was held too long).
+  // A driver of one device at a time. Back to a quick output, the old one
+  // is closed and the new one opened here, the machine standing still the
+  // half second that takes: it is between two programs, with nothing
+  // sounding. (Done on a thread, the quick ring took the next program's
+  // first half second meanwhile and its first reads trimmed it away.) What
+  // the machine then owes for that time is the boundary's silence: the ring
+  // drops it as it comes, so the next program starts at the quick latency.
+  if (!longOutput) {
+    const uint64_t stoodFrom = MonotonicNs();
+    SDL_CloseAudioDevice(old);
+    const SDL_AudioDeviceID d = OpenDevice(period, frames, error);
+    const uint64_t stood = (MonotonicNs() - stoodFrom) * pc::Mixer::kRate / 1000000000u;
+    if (!d) {
+      std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", error.c_str());
+      ring_.reset();
+      return false;
+    }
+    makeRing(frames, false, {});
+    ring_->dropNext(static_cast<size_t>(stood));
+    started(d, frames);
+    return true;
+  }
+  // To a long output, the new one is opened on that thread once the old one
+  // is closed, and the long ring keeps what the machine writes meanwhile.
   makeRing(static_cast<size_t>(period), longOutput, carried);
   switched_.store(0);
   switching_ = true;

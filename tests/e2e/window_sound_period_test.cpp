@@ -120,6 +120,12 @@ TEST(WindowSoundPeriod, QuickOnTheMainScreenLongForTheSongQuickAfter) {
   ASSERT_GE(r.gaps.size(), 2u) << ReadFile(dir + "/window.log");
   EXPECT_EQ(r.gaps[1], 0) << ReadFile(dir + "/window.log");
   EXPECT_EQ(r.trims[1], 0) << ReadFile(dir + "/window.log");
+  // The main screen's ring after the song did not start by trimming away
+  // the half second the old device took to close (what the machine owed
+  // for it is dropped as it comes). A loaded machine's stalls may still
+  // cost it a trim of a period or two, as on any quick ring.
+  ASSERT_EQ(r.trims.size(), 3u) << ReadFile(dir + "/window.log");
+  EXPECT_LT(r.trims[2], 44100 / 4) << ReadFile(dir + "/window.log");
   RemoveTree(dir);
 }
 

@@ -347,3 +347,27 @@ TEST(AudioRing, ALongOutputKeepsWhatPiledUpWhileTheDeviceWasSlowToStart) {
 }
 
 }  // namespace
+
+TEST(AudioRingDirect, WhatTheMachineOwesForAReplacedDeviceIsDroppedAsItComes) {
+  // The machine stood still for 500 frames while the device was replaced;
+  // it then writes them (the boundary's silence) and goes on.
+  host::AudioRing ring(kRate, kPeriod, kTarget, kRate);
+  ring.dropNext(500);
+  std::vector<int16_t> owed(2 * 300, 0), more(2 * 400);
+  for (size_t i = 0; i < 400; ++i) more[2 * i] = more[2 * i + 1] = Ramp(i);
+  ring.write(owed.data(), 300);
+  ring.write(more.data(), 400);  // 200 more owed, then 200 of the next program's
+  EXPECT_EQ(ring.skippedFrames(), 500u);
+  // Nothing but what came after the owed frames is in the ring (besides
+  // the put-back that a first write makes ahead of the device).
+  const size_t padded = ring.paddedFrames();
+  ASSERT_GE(ring.fill(), padded + 199);
+  ASSERT_LE(ring.fill(), padded + 201);
+  std::vector<int16_t> out(2 * ring.fill());
+  uint64_t from = 0;
+  ring.read(out.data(), ring.fill(), from);
+  // The newest frame handed over is the last one written (the resampling
+  // runs a couple of frames behind).
+  const int16_t lastKept = out[out.size() - 2];
+  EXPECT_NEAR(lastKept, Ramp(399), 3);
+}

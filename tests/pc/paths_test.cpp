@@ -181,6 +181,17 @@ namespace {
 using pc::dospath::Listing;
 using pc::dospath::ListingCache;
 
+// The drive root `r`, its folder time set well in the past so that its
+// listing is trusted at once.
+std::shared_ptr<DriveRoot> SettledRoot(const std::string& r) {
+  timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, r.c_str(), old, 0);
+  auto root = std::make_shared<DriveRoot>();
+  root->fd = open(r.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  root->real = root->given = r;
+  return root;
+}
+
 // The listing cache on its own: what a folder's listing holds, when a kept
 // listing is used again, and where a walk through DOS names ends.
 TEST(ListingCache, ListsWhatIsInsideAndKeepsItWhileTheFolderIsUnchanged) {
@@ -193,12 +204,7 @@ TEST(ListingCache, ListsWhatIsInsideAndKeepsItWhileTheFolderIsUnchanged) {
   fs::create_directory_symlink("Sub Folder", r + "/link");
   fs::create_directory_symlink(tmp + "/outside", r + "/out");
   mkfifo((r + "/pipe").c_str(), 0600);
-  // A folder time well in the past: its listing is trusted at once.
-  timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-  utimensat(AT_FDCWD, r.c_str(), old, 0);
-  auto root = std::make_shared<DriveRoot>();
-  root->fd = open(r.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  root->real = root->given = r;
+  auto root = SettledRoot(r);
 
   ListingCache cache;
   std::shared_ptr<Listing> l;
@@ -255,11 +261,7 @@ TEST(ListingCache, EntriesAreInByteOrderOfTheHostNames) {
   // Made in an order of their own, so the folder's order is not the sorted one.
   for (size_t i = 0; i < hosts.size(); ++i) put(r + "/" + hosts[(i * 37) % hosts.size()], "m");
   ASSERT_EQ(std::gcd(hosts.size(), size_t{37}), 1u);
-  timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-  utimensat(AT_FDCWD, r.c_str(), old, 0);
-  auto root = std::make_shared<DriveRoot>();
-  root->fd = open(r.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  root->real = root->given = r;
+  auto root = SettledRoot(r);
 
   ListingCache cache;
   std::shared_ptr<Listing> l;
