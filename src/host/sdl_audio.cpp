@@ -34,6 +34,10 @@ uint64_t MonotonicNs() {
 // card, an unknown default device), several lines where we say one.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+void SayCannotReopen(const std::string& why) {
+  std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", why.c_str());
+}
+
 void Report(const char* what, uint64_t ns) {
   std::fprintf(stderr, "quib: %s at %llu.%09llu\n", what, static_cast<unsigned long long>(ns / 1000000000u),
                static_cast<unsigned long long>(ns % 1000000000u));
@@ -155,7 +159,7 @@ bool AudioOut::reopen(bool longOutput) {
     return true;
   }
   if (!old) {
-    std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", error.c_str());
+    SayCannotReopen(error);
     return false;
   }
   // A driver of one device at a time. Back to a quick output, the old one
@@ -171,7 +175,7 @@ bool AudioOut::reopen(bool longOutput) {
     const SDL_AudioDeviceID d = OpenDevice(period, frames, error);
     const uint64_t stood = (MonotonicNs() - stoodFrom) * pc::Mixer::kRate / 1000000000u;
     if (!d) {
-      std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", error.c_str());
+      SayCannotReopen(error);
       ring_.reset();
       return false;
     }
@@ -204,8 +208,7 @@ void AudioOut::takeSwitched() {
   switching_ = false;
   const SDL_AudioDeviceID d = switched_.load();
   if (d == kNoDevice) {
-    std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n",
-                 switchError_.c_str());
+    SayCannotReopen(switchError_);
     return;
   }
   started(d, ring_->period());
