@@ -8,6 +8,7 @@
 #include "flow/playoff.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,16 @@ bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next,
   return true;
 }
 
-std::string PlayerCommandLine(const State& s, const std::string& song) {
+std::optional<std::string> PlayerCommandLine(const State& s, const std::string& song) {
+  // The interpreter would take a redirection or pipe in the data for its
+  // own (and create the file it names), and a line end or Ctrl-Z would end
+  // the line or the batch file: the only ones the line holds are its own.
+  auto plain = [](const std::string& data) {
+    for (char c : data)
+      if (IsRedirectionChar(c) || IsControlChar(std::string_view(&c, 1))) return false;
+    return true;
+  };
+  if (!plain(s.settings.modPath) || !plain(song) || !plain(s.playerOptions)) return std::nullopt;
   return "Wowii " + RightTrimmed(s.settings.modPath + song) + ".MOD " + s.playerOptions + " >nul";
 }
 
@@ -187,8 +197,13 @@ void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount
     const std::string tuneText = std::to_string(tune);
     const std::string cursorText = std::to_string(std::abs(cursor));
 
-    const std::string batch = "Echo off\r\n" + PlayerCommandLine(s, song) + "\r\n" + "Quib S." + tuneText + "." +
-                              cursorText + "." + nextText + "." + countText + "\r\n";
+    const std::optional<std::string> playerLine = PlayerCommandLine(s, song);
+    if (!playerLine) {
+      EndRunWithMessage(s, "Cannot play that name - play run ended");
+      return;
+    }
+    const std::string batch = "Echo off\r\n" + *playerLine + "\r\n" + "Quib S." + tuneText + "." + cursorText + "." +
+                              nextText + "." + countText + "\r\n";
     if (!WriteFileAtomic(s, BatchFileName(s), batch)) {
       EndRunWithMessage(s, "Cannot write 0.bat - play run ended");
       return;
