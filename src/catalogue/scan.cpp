@@ -12,12 +12,26 @@
 
 namespace quib {
 
+bool IsTagged(const CatalogueState& c, int index) { return c.tagged.count(index) != 0; }
+
+void SetTagged(CatalogueState& c, int index, bool tagged) {
+  if (!tagged)
+    c.tagged.erase(index);
+  else if (index >= 1 && index <= c.fileCount)
+    c.tagged.insert(index);
+}
+
+std::vector<std::string> TaggedNames(const CatalogueState& c) {
+  std::vector<std::string> names;
+  for (int index : c.tagged) names.push_back(c.modList[static_cast<size_t>(index)]);
+  return names;
+}
+
 void ScanModDirectory(State& s) {
   const std::string spec = RightTrimmed(s.settings.modPath) + "*.mod";
   const size_t n = static_cast<size_t>(std::max(s.fileCount, 0));
   s.dosNameList.assign(n + 1, std::string());
   s.modList.assign(n + 1, std::string());
-  s.tagList.assign(n + 1, std::string());
   int error = 0;
   ListFiles(s, spec, 0, s.dosNameList, 1, error);
 
@@ -34,12 +48,11 @@ void ScanModDirectory(State& s) {
   if (listed < n) {
     s.fileCount = static_cast<int>(listed);
     s.modList.resize(listed + 1);
-    s.tagList.resize(listed + 1);
   }
   if (s.fileCount > 0) SORTST(s.modList, s.fileCount, 0);
 
   // A new list: no file is tagged and the main screen starts on page 0.
-  s.tagMarks.clear();
+  s.tagged.clear();
   s.pageNumber = 0;
 }
 

@@ -1,5 +1,6 @@
-// The MOD directory: scanning it.
+// The MOD directory: scanning it, and which of its files are tagged.
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,19 @@ struct CatalogueState {
   int fileCount = 0;
   std::vector<std::string> dosNameList;
   std::vector<std::string> modList;
-  std::vector<std::string> tagList;
+  // The tagged files, by their index in modList: the one record of what is
+  // tagged. The main screen draws its marks from it and the play list is
+  // made from it, so a cell's look and what is played cannot disagree; a
+  // scan empties it with the list it belongs to.
+  std::set<int> tagged;
 };
+
+bool IsTagged(const CatalogueState& c, int index);
+// Tags or untags file `index`; an index outside 1..fileCount is never
+// tagged.
+void SetTagged(CatalogueState& c, int index, bool tagged);
+// The tagged files' names in list order (the order of the main screen).
+std::vector<std::string> TaggedNames(const CatalogueState& c);
 
 void ScanModDirectory(State& s);
 

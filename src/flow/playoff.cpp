@@ -141,23 +141,16 @@ void KeepRunSettings(State& s, int songIndex) {
   s.playerOptions = line.substr(at + file.size(), line.size() - suffix.size() - at - file.size());
 }
 
-void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount, int& fileCount, int& highestPage) {
+void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount) {
   const std::string playList = s.programDir + kPlayList;
 
-  // 1. A new play run: the tagged names in list order, page by page.
+  // 1. A new play run: the tagged names in list order.
   if (songIndex <= 0) {
     std::string text;
-    int j = 0;
-    for (int page = 0; page <= highestPage && j <= fileCount; ++page)
-      for (int column = 1; column <= 8 && j <= fileCount; ++column)
-        for (int row = 1; row <= 12; ++row) {
-          ++j;
-          if (j > fileCount) break;
-          if (j < static_cast<int>(s.tagList.size()) && !s.tagList[j].empty()) {
-            ++songCount;
-            text += s.tagList[j] + "\r\n";
-          }
-        }
+    for (const std::string& name : TaggedNames(s)) {
+      ++songCount;
+      text += name + "\r\n";
+    }
     // A list that cannot be written shows up when its first song is
     // fetched, below.
     WriteFileAtomic(s, playList, text);

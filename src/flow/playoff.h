@@ -13,7 +13,7 @@ struct PlayRunState {
 
 struct State;
 
-void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount, int& fileCount, int& highestPage);
+void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount);
 // A restarted program plays the rest of a run as the run began: with the MOD
 // directory and player options of the batch file that ran the song before
 // `songIndex` (which the program wrote itself), so that the run stays as it

@@ -82,8 +82,7 @@ void Resume(State& s) {
   s.tuneNumber = tune;
   if (s.songCount >= s.songIndex) {
     KeepRunSettings(s, s.songIndex);
-    int unused1 = 0, unused2 = 0;
-    PlayTagged(s, s.cursorIndex, s.tuneNumber, s.songIndex, s.songCount, unused1, unused2);
+    PlayTagged(s, s.cursorIndex, s.tuneNumber, s.songIndex, s.songCount);
   }
 }
 
@@ -183,7 +182,6 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   if (s.settingsDirty && !SaveSettings(s, s.configFile)) ShowNote(s, kNotSavedNote);
   BuildPlayerOptions(s);
   // 11
-  s.tagMarks.clear();
   s.modTitle = {};
   s.instrumentNames = {};
   s.pageNumber = 0;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 
 #include "catalogue/modinfo.h"
 #include "dosio/strings.h"
@@ -55,7 +54,7 @@ void DrawPage(State& s) {
     const int k = first + i;
     if (k <= s.fileCount) {
       MusicService(s);
-      if (!s.tagList[k].empty())
+      if (IsTagged(s, k))
         DrawTaggedCell(s, i, s.modList[k]);
       else
         DrawUntaggedCell(s, i, s.modList[k]);
@@ -90,7 +89,7 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
   } else if (PointInRect(s, x, y, kHitPlaySong)) {
     DrawPressed(s, kHitPlaySong);
     int songIndex = 0, songCount = 0;
-    PlayTagged(s, s.cursorIndex, s.tuneNumber, songIndex, songCount, count, s.highestPage);
+    PlayTagged(s, s.cursorIndex, s.tuneNumber, songIndex, songCount);
     DrawReleased(s, kHitPlaySong);
   } else if (PointInRect(s, x, y, kHitChangeDirectory)) {
     DrawPressed(s, kHitChangeDirectory);
@@ -107,7 +106,7 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
     PlayEffect(s, kEffectOpen);
     ChangeSettings(s, s.configFile);
     PlayEffect(s, kEffectClose);
-  } else if (cell && s.tagMarks[{column, row, page}] == 0) {
+  } else if (cell && !IsTagged(s, k)) {  // a cell's mark is its file's tag
     int beyond = 0;
     ReadModInfo(s, k, beyond, count);
     if (beyond == 1) {  // a cell without a file
@@ -117,13 +116,11 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
     PlayEffect(s, kEffectOpen);
     const int index = 12 * (column - 1) + row;
     PaintTagged(s, index, s.modList[k]);
-    s.tagList[k] = s.modList[k];
+    SetTagged(s, k, true);
   } else if (cell) {
     const int index = 12 * (column - 1) + row;
-    if (k >= 1 && k < static_cast<int>(s.modList.size())) {
-      PaintUntagged(s, index, s.modList[k]);
-      s.tagList[k].clear();
-    }
+    PaintUntagged(s, index, s.modList[k]);
+    SetTagged(s, k, false);
     PlayEffect(s, kEffectClose);
   } else if (PointInRect(s, x, y, kHitPreviousPage)) {
     DrawPressed(s, kHitPreviousPage);
@@ -153,10 +150,6 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
   }
 
   ShowPointer(s);
-  if (cell) {
-    int& mark = s.tagMarks[{column, row, page}];
-    mark = mark == 0 ? 1 : 0;
-  }
 }
 
 void RunMainScreen(State& s, int& count, int& state, int& cursorIndex, int& page) {

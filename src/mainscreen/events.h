@@ -1,10 +1,6 @@
 // The main screen's event loop and hit-testing.
 #pragma once
-#include <array>
-#include <map>
 #include <string>
-#include <tuple>
-#include <vector>
 
 namespace quib {
 
@@ -12,8 +8,6 @@ struct State;
 
 // The main screen's part of the run.
 struct MainScreenData {
-  // Tag marks by (column, row, page); pages are unbounded.
-  std::map<std::tuple<int, int, int>, int> tagMarks;
   int cursorIndex = 0;
   int pageNumber = 0;
   int highestPage = 0;
