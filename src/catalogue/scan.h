@@ -2,11 +2,12 @@
 #pragma once
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace quib {
+#include "common/machine_ref.h"
 
-struct State;
+namespace quib {
 
 // The MOD catalogue of the last scan (entries 1..fileCount).
 struct CatalogueState {
@@ -27,6 +28,9 @@ void SetTagged(CatalogueState& c, int index, bool tagged);
 // The tagged files' names in list order (the order of the main screen).
 std::vector<std::string> TaggedNames(const CatalogueState& c);
 
-void ScanModDirectory(State& s);
+// The files of `modPath` matching *.mod, `fileCount` of them as counted
+// before (files gone since then are left out): their DOS names in directory
+// order, their display names sorted, none tagged.
+void ScanModDirectory(MachineRef& dos, std::string_view modPath, CatalogueState& catalogue);
 
 }  // namespace quib

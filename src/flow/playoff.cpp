@@ -7,10 +7,10 @@
 // file for the next song and ends again.
 #include "flow/playoff.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "catalogue/scan.h"
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/quib.h"
@@ -30,12 +30,6 @@ namespace {
 
 constexpr char kPlayList[] = "QuibPlay.Lst";
 constexpr char kBatchFile[] = "0.bat";
-
-// A play run that cannot go on (the play list has gone or is short, the
-// batch file cannot be written) ends with a short note in the panel's place;
-// what was there (the main screen's buttons, or the empty screen of a
-// restarted run) comes back afterwards.
-void EndRunWithMessage(State& s, std::string_view message) { ShowNote(s, message); }
 
 // "0.bat" in the current directory, where the command interpreter finds it.
 std::string BatchFileName(State& s) {
@@ -86,6 +80,19 @@ bool TailNumber(std::string_view text, int& value) {
   if (v < -32768 || v > 32767) return false;
   value = static_cast<int>(v);
   return true;
+}
+
+// The song is handed over: the program ends and the batch file runs.
+[[noreturn]] void HandOverSong(State& s) {
+  HidePointer(s);
+  MusicShutdown(s);
+  WaitSeconds(s, 2);
+  VoiceStop(s);
+  VoicesReset(s);
+  SetTextMode(s);  // light grey on black
+  ClearScreen(s);
+  StuffKeyboard(s, "0\r ");
+  s.m.exitProgram(0);
 }
 
 }  // namespace
@@ -141,69 +148,48 @@ void KeepRunSettings(State& s, int songIndex) {
   s.playerOptions = line.substr(at + file.size(), line.size() - suffix.size() - at - file.size());
 }
 
-void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount) {
-  const std::string playList = s.programDir + kPlayList;
-
-  // 1. A new play run: the tagged names in list order.
-  if (songIndex <= 0) {
-    std::string text;
-    for (const std::string& name : TaggedNames(s)) {
-      ++songCount;
-      text += name + "\r\n";
-    }
-    // A list that cannot be written shows up when its first song is
-    // fetched, below.
-    WriteFileAtomic(s, playList, text);
-    if (songCount == 0) return;  // nothing tagged
-    PlayEffect(s, kEffectPlaySong);
-    songIndex = 1;
+void StartPlayRun(State& s) {
+  std::string text;
+  int count = 0;
+  for (const std::string& name : TaggedNames(s)) {
+    ++count;
+    text += name + "\r\n";
   }
+  // A list that cannot be written shows up when its first song is fetched.
+  WriteFileAtomic(s, s.programDir + kPlayList, text);
+  if (count == 0) return;  // nothing tagged
+  PlayEffect(s, kEffectPlaySong);
+  ContinuePlayRun(s, 1, count);
+}
 
-  // 2. The next song.
-  for (;;) {
-    if (songIndex > songCount) {
-      FillBox(s, 0, 400, 350, 480, 0);  // erases a pause panel
-      return;
-    }
+void ContinuePlayRun(State& s, int next, int count) {
+  // A run that cannot go on (the play list has gone or is short, the batch
+  // file cannot be written) ends with a note in the panel's place.
+  for (int current = next; current <= count; ++current) {
     std::vector<std::string> names;
-    if (!ReadFields(s, playList, static_cast<size_t>(songIndex), names) ||
-        names.size() < static_cast<size_t>(songIndex)) {
-      EndRunWithMessage(s, "Play list is missing - play run ended");
+    if (!ReadFields(s, s.programDir + kPlayList, static_cast<size_t>(current), names) ||
+        names.size() < static_cast<size_t>(current)) {
+      ShowNote(s, "Play list is missing - play run ended");
       return;
     }
     const std::string song = names.back();
-
-    const std::string current = std::to_string(songIndex);
-    songIndex = songIndex + 1;
-    const std::string nextText = std::to_string(songIndex);
-    const std::string countText = std::to_string(songCount);
-    const std::string tuneText = std::to_string(tune);
-    const std::string cursorText = std::to_string(std::abs(cursor));
-
-    const std::string batch = "Echo off\r\n" + PlayerCommandLine(s, song) + "\r\n" + "Quib S." + tuneText + "." +
-                              cursorText + "." + nextText + "." + countText + "\r\n";
+    const std::string countText = std::to_string(count);
+    const std::string batch = "Echo off\r\n" + PlayerCommandLine(s, song) + "\r\n" + "Quib S." +
+                              std::to_string(s.tuneNumber) + "." + std::to_string(s.cursorIndex) + "." +
+                              std::to_string(current + 1) + "." + countText + "\r\n";
     if (!WriteFileAtomic(s, BatchFileName(s), batch)) {
-      EndRunWithMessage(s, "Cannot write 0.bat - play run ended");
+      ShowNote(s, "Cannot write 0.bat - play run ended");
       return;
     }
-
-    if (songIndex - 1 > 1) {
-      PauseOutcome outcome = Pause(s, song, current, countText);
+    // The first song of a run has no pause; J skips the song announced.
+    if (current > 1) {
+      const PauseOutcome outcome = Pause(s, song, std::to_string(current), countText);
       if (outcome == PauseOutcome::Abort) return;
       if (outcome == PauseOutcome::Jump) continue;
     }
-
-    // The song is handed over: the program ends and the batch file runs.
-    HidePointer(s);
-    MusicShutdown(s);
-    WaitSeconds(s, 2);
-    VoiceStop(s);
-    VoicesReset(s);
-    SetTextMode(s);  // light grey on black
-    ClearScreen(s);
-    StuffKeyboard(s, "0\r ");
-    s.m.exitProgram(0);
+    HandOverSong(s);
   }
+  FillBox(s, 0, 400, 350, 480, 0);  // erases a pause panel
 }
 
 }  // namespace quib

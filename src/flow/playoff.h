@@ -5,15 +5,17 @@
 
 namespace quib {
 
-// The play run under way: the song to play next and how many there are.
-struct PlayRunState {
-  int songIndex = 0;
-  int songCount = 0;
-};
-
 struct State;
 
-void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount);
+// A new play run of the tagged files, in list order: the play list written,
+// the first song handed over (the program ends). Returns when nothing is
+// tagged, or when the run cannot go on.
+void StartPlayRun(State& s);
+// The run from song `next` of `count` on: a pause before each song but the
+// first, then the song handed over (the program ends). Returns when Esc
+// ends the run in a pause, when J skips past the last song, or when the run
+// cannot go on.
+void ContinuePlayRun(State& s, int next, int count);
 // A restarted program plays the rest of a run as the run began: with the MOD
 // directory and player options of the batch file that ran the song before
 // `songIndex` (which the program wrote itself), so that the run stays as it
