@@ -15,6 +15,7 @@
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/quib.h"
+#include "flow/recover.h"
 #include "flow/state.h"
 #include "mainscreen/note.h"
 #include "music/music.h"
@@ -31,6 +32,8 @@ namespace {
 
 constexpr char kPlayList[] = "QuibPlay.Lst";
 constexpr char kBatchFile[] = "0.bat";
+// Far more than seven lines of settings ever take.
+constexpr size_t kMaxRunSettingsBytes = 8 * 1024;
 
 // "0.bat" in the current directory, where the command interpreter finds it.
 std::string BatchFileName(State& s) {
@@ -130,32 +133,22 @@ std::optional<std::string> PlayerCommandLine(const State& s, const std::string& 
   return "Wowii " + RightTrimmed(s.settings.modPath + song) + ".MOD " + s.playerOptions + " >nul";
 }
 
-void KeepRunSettings(State& s, int songIndex) {
-  if (songIndex < 2) return;
-  std::vector<std::string> names;
-  if (!ReadFields(s, s.programDir + kPlayList, static_cast<size_t>(songIndex - 1), names) ||
-      names.size() < static_cast<size_t>(songIndex - 1))
-    return;
-  const std::string song = names.back();
+void WriteRunSettings(State& s) {
+  const std::string name = s.programDir + kRunSettingsFile;
+  if (WriteFileAtomic(s, name, SettingsFileText(s.settings))) return;
+  // A record of an earlier run must not stand for this one.
+  uint16_t err = 0;
+  if (FileExists(s, name)) s.m.dos.remove(name, err);
+}
+
+void LoadRunSettings(State& s) {
+  const std::string name = s.programDir + kRunSettingsFile;
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(s, BatchFileName(s), 0, 4096, bytes)) return;
-  const std::string text(bytes.begin(), bytes.end());
-  // The second line: "Wowii " + directory + song + ".MOD " + options + " >nul".
-  const size_t first = text.find("\r\n");
-  if (first == std::string::npos) return;
-  const size_t end = text.find("\r\n", first + 2);
-  if (end == std::string::npos) return;
-  const std::string line = text.substr(first + 2, end - first - 2);
-  const std::string prefix = "Wowii ", suffix = " >nul", file = song + ".MOD ";
-  if (song.empty() || line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + file.size() + suffix.size() ||
-      line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+  if (!ReadFileBytes(s, name, 0, kMaxRunSettingsBytes + 1, bytes) || bytes.size() > kMaxRunSettingsBytes ||
+      !CompleteSettingsText(std::string(bytes.begin(), bytes.end())))
     return;
-  const size_t at = line.find(file, prefix.size());
-  if (at == std::string::npos || at + file.size() > line.size() - suffix.size()) return;
-  const std::string dir = line.substr(prefix.size(), at - prefix.size());
-  if (dir.empty() || dir.back() != '\\') return;
-  s.settings.modPath = dir;
-  s.playerOptions = line.substr(at + file.size(), line.size() - suffix.size() - at - file.size());
+  LoadSettings(s, name);
+  BuildPlayerOptions(s);
 }
 
 void StartPlayRun(State& s) {
@@ -165,6 +158,7 @@ void StartPlayRun(State& s) {
     ++count;
     text += name + "\r\n";
   }
+  WriteRunSettings(s);
   // A list that cannot be written shows up when its first song is fetched.
   WriteFileAtomic(s, s.programDir + kPlayList, text);
   if (count == 0) return;  // nothing tagged

@@ -80,7 +80,7 @@ void Resume(State& s) {
   s.cursorIndex = std::abs(cursor);  // the main screen puts its cursor back there
   s.tuneNumber = tune;
   if (count >= next) {
-    KeepRunSettings(s, next);
+    LoadRunSettings(s);
     ContinuePlayRun(s, next, count);
   }
 }
@@ -131,10 +131,11 @@ void ShutDownSound(State& s) {
 [[noreturn]] void QuitProgram(State& s) {
   PlayEffect(s, kEffectQuit);
   DrawPressed(s, kHitQuit);
-  const std::string playList = s.programDir + "QuibPlay.lst";
-  if (FileExists(s, playList)) {
+  // The play list every play run leaves behind, and the run's settings.
+  for (const std::string& name : {s.programDir + "QuibPlay.lst", s.programDir + kRunSettingsFile}) {
+    if (!FileExists(s, name)) continue;
     uint16_t err = 0;
-    s.m.dos.remove(playList, err);
+    s.m.dos.remove(name, err);
   }
   HidePointer(s);
   MusicShutdown(s);
