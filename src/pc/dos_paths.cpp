@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/dos_codepage.h"
 
 namespace pc::dospath {
 
@@ -524,14 +525,16 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
 }
 
 int ListingCache::walk(const std::shared_ptr<const DriveRoot>& root, const std::vector<std::string>& comps,
-                       size_t count, std::string& rel, std::shared_ptr<Listing>& out) {
+                       size_t count, std::string& rel, std::shared_ptr<Listing>& out,
+                       const std::vector<std::string>* typed, std::vector<std::string>* found) {
   rel.clear();
   for (size_t i = 0; i < count; ++i) {
     std::shared_ptr<Listing> l;
     if (int e = get(root, rel, l)) return e;
-    Entry* e = lookup(*l, comps[i]);
+    Entry* e = typed ? find(*l, comps[i], (*typed)[i]) : lookup(*l, comps[i]);
     if (!e || !(e->attr & dos_attr::kDirectory)) return ENOENT;
     rel = joinRel(rel, e->host);
+    if (found) (*found)[i] = e->dos;
   }
   return get(root, rel, out);
 }
@@ -541,6 +544,19 @@ Entry* ListingCache::lookup(Listing& l, const std::string& name) {
   std::vector<Entry>& entries = *l.entries;
   uint32_t i = l.byName.find(name, [&entries](uint32_t k) -> const std::string& { return entries[k].dos; });
   return i == dosname::NameIndex::kNone ? nullptr : &entries[i];
+}
+
+Entry* ListingCache::lookupLong(Listing& l, std::string_view longName) {
+  if (longName.empty()) return nullptr;
+  for (Entry& e : *l.entries)
+    if (e.host.size() >= longName.size() && dosname::sameNameAnyCase(dosname::hostToCodePage(e.host), longName))
+      return &e;
+  return nullptr;
+}
+
+Entry* ListingCache::find(Listing& l, const std::string& dosName, std::string_view typed) {
+  if (Entry* e = lookup(l, dosName)) return e;
+  return typed == dosName ? nullptr : lookupLong(l, typed);
 }
 
 // A plain entry is looked at in the folder that was listed, without

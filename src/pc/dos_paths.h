@@ -138,12 +138,22 @@ class ListingCache {
 
   // From the root through the folders named by the first `count` DOS names
   // of `comps`: the host folder reached, beneath the root, and its listing.
-  // 0, ENOENT when a name is not a folder there, or get()'s errno.
+  // 0, ENOENT when a name is not a folder there, or get()'s errno. With
+  // `typed` (the components as typed, before they were cut to 8.3), a
+  // folder no 8.3 name matches is looked for by its long name, and `found`
+  // (which may be `comps` itself) gets the DOS name of each folder passed.
   int walk(const std::shared_ptr<const DriveRoot>& root, const std::vector<std::string>& comps, size_t count,
-           std::string& rel, std::shared_ptr<Listing>& out);
+           std::string& rel, std::shared_ptr<Listing>& out, const std::vector<std::string>* typed = nullptr,
+           std::vector<std::string>* found = nullptr);
 
   // The entry of a valid 8.3 name, or null.
   static Entry* lookup(Listing& l, const std::string& dosName);
+  // The entry whose host name, as a DOS program reads it (code page 437),
+  // is `longName` in any letter case, or null. The first in host name
+  // order when several are.
+  static Entry* lookupLong(Listing& l, std::string_view longName);
+  // By its 8.3 name `dosName`, else by the long name `typed`.
+  static Entry* find(Listing& l, const std::string& dosName, std::string_view typed);
 
   // Size, time and write permission of an entry, read the first time they
   // are asked for.
