@@ -254,6 +254,7 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
   }
   m_.dos.closeAll();
   errorLevel_ = code & 0xFF;
+  m_.dos.lastReturnCode = static_cast<uint8_t>(errorLevel_);
   return true;
 }
 
