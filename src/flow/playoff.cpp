@@ -159,9 +159,12 @@ void StartPlayRun(State& s) {
     text += name + "\r\n";
   }
   WriteRunSettings(s);
-  // A list that cannot be written shows up when its first song is fetched.
-  WriteFileAtomic(s, s.programDir + kPlayList, text);
+  const bool written = WriteFileAtomic(s, s.programDir + kPlayList, text);
   if (count == 0) return;  // nothing tagged
+  if (!written) {
+    ShowNote(s, "Cannot write QuibPlay.Lst - play run ended");
+    return;
+  }
   PlayEffect(s, kEffectPlaySong);
   ContinuePlayRun(s, 1, count);
 }

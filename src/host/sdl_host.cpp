@@ -78,18 +78,30 @@ constexpr size_t kPaletteQueue = 32;
 bool InitVideo(std::string& error) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   const bool anyDriver = asked && *asked;
+  // Wayland needs the runtime folder for its socket; tried without one, its
+  // library only complains on stderr before our own line.
+  const bool x11Only = !anyDriver && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR");
+  constexpr char kNoDisplay[] =
+      "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
+  if (x11Only) {
+    if (!SDL_getenv("DISPLAY")) {
+      error = kNoDisplay;
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   for (int attempt = 0;; ++attempt) {
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const bool nowhere = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
       if (anyDriver || !nowhere) return true;
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    } else if (attempt == 0) {
+    } else if (attempt == 0 && !x11Only) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
     if (attempt == 30) {
-      error = "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
+      error = kNoDisplay;
       return false;
     }
     // Again on X alone when there is one, so that the other drivers' own
