@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/scan.h"
+#include "common/text.h"
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/quib.h"
@@ -65,10 +66,10 @@ PauseOutcome Pause(State& s, const std::string& song, const std::string& current
 
 // One part of a resume tail: a decimal number, blanks around it allowed,
 // within the 16-bit range the numbers are kept in.
-bool TailNumber(std::string_view text, int& value) {
-  size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  while (n > i && text[n - 1] == ' ') --n;
+bool TailNumber(std::string_view part, int& value) {
+  const std::string text = common::Trim(part);
+  size_t i = 0;
+  const size_t n = text.size();
   if (i >= n) return false;
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';

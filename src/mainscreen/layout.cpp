@@ -70,6 +70,13 @@ void DrawFileGrid(State& s) {
   DrawGapLines(s);
 }
 
+void SetStartupPalette(Toolkit& s) {
+  SetPaletteEntry(s, 0, PaletteValue(0, 0, 33));
+  SetPaletteEntry(s, 15, PaletteValue(45, 50, 55));
+  SetPaletteEntry(s, 11, PaletteValue(60, 0, 0));
+  SetPaletteEntry(s, 7, PaletteValue(63, 63, 63));
+}
+
 // The frame does not show the path it is given.
 void DrawMainFrame(State& s, std::string_view /*path*/) {
   DrawTitleButton(s, 1, 1);

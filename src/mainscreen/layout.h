@@ -5,7 +5,12 @@
 namespace quib {
 
 struct State;
+struct Toolkit;
 
+// The main screen's colours, set once at start-up: dark blue background,
+// grey-blue faces, red tags, white light edges; the other twelve entries
+// keep the VGA's.
+void SetStartupPalette(Toolkit& s);
 void DrawMainFrame(State& s, std::string_view path);
 void DrawFileGrid(State& s);
 // Cell looks on HitRects entry `cell` (1-96).

@@ -14,28 +14,17 @@ namespace quib {
 
 namespace {
 
-constexpr int kTunes = 38;
+constexpr int kTunes = kTuneCount;
 constexpr size_t kBlock = 8192;
 // A second of BIOS clock ticks (18.2 a second), and the ticks of a day,
 // after which the count starts again from 0.
 constexpr uint32_t kHoldTicks = 19;
 constexpr uint32_t kTicksPerDay = 1573040;
 
-// Start (1-based) and length of each tune inside Music.000.
-constexpr FilePiece kTunePieces[kTunes + 1] = {
-    {0, 0},          {1, 46651},      {46652, 25596},  {72248, 7072},   {79320, 19501},  {98821, 20552},
-    {119373, 8267},  {127640, 23549}, {151189, 14444}, {165633, 22410}, {188043, 21227}, {209270, 24563},
-    {233833, 3681},  {237514, 16313}, {253827, 11471}, {265298, 17608}, {282906, 13774}, {296680, 25388},
-    {322068, 14926}, {336994, 33408}, {370402, 33612}, {404014, 20511}, {424525, 11925}, {436450, 10718},
-    {447168, 17321}, {464489, 26767}, {491256, 14617}, {505873, 18793}, {524666, 5820},  {530486, 41744},
-    {572230, 12780}, {585010, 10028}, {595038, 19279}, {614317, 26772}, {641089, 22981}, {664070, 12131},
-    {676201, 13816}, {690017, 6570},  {696587, 9346},
-};
-
 }  // namespace
 
 void FillTuneTable(State& s) {
-  for (int i = 0; i <= kTunes; ++i) s.tuneTable[i] = kTunePieces[i];
+  for (int i = 0; i <= kTunes; ++i) s.tuneTable[i] = PieceOf(kTuneLengths, static_cast<size_t>(i));
 }
 
 void DrawTuneBox(State& s) {
