@@ -7,6 +7,7 @@
 // file for the next song and ends again.
 #include "flow/playoff.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,16 @@ bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next,
   return true;
 }
 
-std::string PlayerCommandLine(const State& s, const std::string& song) {
+std::optional<std::string> PlayerCommandLine(const State& s, const std::string& song) {
+  // The interpreter would take a redirection or pipe in the data for its
+  // own (and create the file it names), and a line end or Ctrl-Z would end
+  // the line or the batch file: the only ones the line holds are its own.
+  auto plain = [](const std::string& data) {
+    for (char c : data)
+      if (IsRedirectionChar(c) || IsControlChar(std::string_view(&c, 1))) return false;
+    return true;
+  };
+  if (!plain(s.settings.modPath) || !plain(song) || !plain(s.playerOptions)) return std::nullopt;
   return "Wowii " + RightTrimmed(s.settings.modPath + song) + ".MOD " + s.playerOptions + " >nul";
 }
 
@@ -169,9 +179,14 @@ void ContinuePlayRun(State& s, int next, int count) {
     }
     const std::string song = names.back();
     const std::string countText = std::to_string(count);
-    const std::string batch = "Echo off\r\n" + PlayerCommandLine(s, song) + "\r\n" + "Quib S." +
-                              std::to_string(s.tuneNumber) + "." + std::to_string(s.cursorIndex) + "." +
-                              std::to_string(current + 1) + "." + countText + "\r\n";
+    const std::optional<std::string> playerLine = PlayerCommandLine(s, song);
+    if (!playerLine) {
+      ShowNote(s, "Cannot play that name - play run ended");
+      return;
+    }
+    const std::string batch = "Echo off\r\n" + *playerLine + "\r\n" + "Quib S." + std::to_string(s.tuneNumber) + "." +
+                              std::to_string(s.cursorIndex) + "." + std::to_string(current + 1) + "." + countText +
+                              "\r\n";
     if (!WriteFileAtomic(s, BatchFileName(s), batch)) {
       ShowNote(s, "Cannot write 0.bat - play run ended");
       return;

@@ -1,6 +1,7 @@
 // The play hand-off: play list, batch file, the pause between songs, and
 // the player's command line.
 #pragma once
+#include <optional>
 #include <string>
 
 namespace quib {
@@ -29,7 +30,9 @@ constexpr char kRunSettingsFile[] = "QuibRun.Cfg";
 // Parses a ResumeTail into its four numbers; false when the tail does not
 // hold four numbers separated by ".".
 bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next, int& count);
-// "Wowii " + path + song + ".MOD " + options + " >nul"
-std::string PlayerCommandLine(const State& s, const std::string& song);
+// "Wowii " + path + song + ".MOD " + options + " >nul"; none when the MOD
+// directory, the song or the options hold a redirection, a pipe or a
+// control character, so that no data can add one to the batch file.
+std::optional<std::string> PlayerCommandLine(const State& s, const std::string& song);
 
 }  // namespace quib

@@ -51,7 +51,7 @@ int CountModFiles(State& s, const std::string& spec) {
 // program prints and reads lines, before anything else is drawn there.
 void CheckModDirectory(State& s) {
   for (;;) {
-    if (CountModFiles(s, ModSpec(s)) > 0) return;
+    if (IsUsableModPath(s.settings.modPath) && CountModFiles(s, ModSpec(s)) > 0) return;
     s.m.print("No MOD files where found in! " + s.settings.modPath + "\r\n");
     s.m.print("Enter Full Drive and Path name :");
     // 79 characters: the longest name DOS takes.

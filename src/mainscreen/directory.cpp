@@ -110,7 +110,8 @@ DirectoryOutcome DirectoryDialog(State& s) {
       continue;
     }
     const std::string key(1, static_cast<char>(c));
-    if (IsControlChar(key)) continue;
+    // Nor redirections: the directory goes into 0.bat's player line.
+    if (IsControlChar(key) || IsRedirectionChar(key[0])) continue;
     if (entry.size() >= kMaxEntry) continue;
     char ch = static_cast<char>(c);
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
