@@ -107,7 +107,7 @@ TEST_P(RedirectInModPath, NoFileOnDriveCLosesItsBytes) {
     EXPECT_TRUE(it->second == bytes) << name << " changed";
   }
   for (const auto& [name, bytes] : after) {
-    const bool ours = name == "QUIB/0.BAT" || name == "QUIB/QUIBPLAY.LST";
+    const bool ours = name == "QUIB/0.BAT" || name == "QUIB/QUIBPLAY.LST" || name == "QUIB/QUIBRUN.CFG";
     EXPECT_TRUE(before.count(name) || ours) << name << " was created";
   }
   EXPECT_EQ(after["QUIB/QUIB.CFG"], std::string(pc.savedPath) + "\r\n" + kSix);
