@@ -47,6 +47,7 @@ enum class PauseOutcome { Abort, Jump, Go };
 
 PauseOutcome Pause(State& s, const std::string& song, const std::string& current, const std::string& count) {
   DrawNotePanel(s);
+  s.tuneBoxShown = false;  // the panel lies over it until it is erased
   Text16(s, "Pausing.... 4 Seconds", 7, 410, 0);
   Text16(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 11, 7);
   Text16(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 0);

@@ -21,6 +21,12 @@ constexpr size_t kBlock = 8192;
 constexpr uint32_t kHoldTicks = 19;
 constexpr uint32_t kTicksPerDay = 1573040;
 
+// The tune box, beside the "New background tune" button.
+struct BoxRect {
+  int x1, y1, x2, y2;
+};
+constexpr BoxRect kTuneBox{169, 450, 195, 474};
+
 }  // namespace
 
 void FillTuneTable(State& s) {
@@ -29,9 +35,9 @@ void FillTuneTable(State& s) {
 
 void DrawTuneBox(State& s) {
   MusicCheckPoint(s);
-  FillBox(s, 169, 450, 195, 474, 15);
-  DrawLine(s, 169, 450, 195, 450, 7);
-  DrawLine(s, 169, 450, 169, 474, 7);
+  FillBox(s, kTuneBox.x1, kTuneBox.y1, kTuneBox.x2, kTuneBox.y2, 15);
+  DrawLine(s, kTuneBox.x1, kTuneBox.y1, kTuneBox.x2, kTuneBox.y1, 7);
+  DrawLine(s, kTuneBox.x1, kTuneBox.y1, kTuneBox.x1, kTuneBox.y2, 7);
   DrawBevel(s, 173, 454, 191, 470, 0, 7);
 }
 
@@ -40,6 +46,7 @@ namespace {
 // The box with a tune's number, as the tune's start draws it.
 void DrawTuneNumber(State& s, int number) {
   DrawTuneBox(s);
+  s.tuneBoxShown = true;
   FillBox(s, 174, 455, 190, 469, 15);
   std::string text = " " + std::to_string(number);
   int x = 167, y = 455;
@@ -50,15 +57,9 @@ void DrawTuneNumber(State& s, int number) {
 
 void RestoreBlockShowingTune(State& s, int x, int y, const BlockImage& image) {
   RestoreBlock(s, x, y, image);
-  // Only a block that held the box (its light top edge and dark inner
-  // corner) gets it back: a block of an empty screen stays empty.
-  auto at = [&](int px, int py) {
-    const int ix = px - x, iy = py - y;
-    if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height) return -1;
-    return static_cast<int>(image.pixels[static_cast<size_t>(iy) * image.width + ix]);
-  };
-  const bool heldBox = at(169, 450) == 7 && at(173, 454) == 0;
-  if (heldBox && s.tuneShown > 0) DrawTuneNumber(s, s.tuneShown);
+  const bool overBox =
+      x <= kTuneBox.x1 && y <= kTuneBox.y1 && x + image.width - 1 >= kTuneBox.x2 && y + image.height - 1 >= kTuneBox.y2;
+  if (overBox && s.tuneBoxShown && s.tuneShown > 0) DrawTuneNumber(s, s.tuneShown);
 }
 
 void NextTune(State& s) {
