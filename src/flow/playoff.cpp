@@ -37,7 +37,7 @@ constexpr char kBatchFile[] = "0.bat";
 constexpr size_t kMaxRunSettingsBytes = 8 * 1024;
 
 // "0.bat" in the current directory, where the command interpreter finds it.
-std::string BatchFileName(State& s) {
+std::string BatchFileName(MachineRef& s) {
   std::string dir = s.m.dos.currentDir();
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   return dir + kBatchFile;
@@ -122,7 +122,7 @@ bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next,
   return true;
 }
 
-std::optional<std::string> PlayerCommandLine(const State& s, const std::string& song) {
+std::optional<std::string> PlayerCommandLine(const SettingsState& s, const std::string& song) {
   // The interpreter would take a redirection or pipe in the data for its
   // own (and create the file it names), and a line end or Ctrl-Z would end
   // the line or the batch file: the only ones the line holds are its own.

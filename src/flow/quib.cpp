@@ -187,7 +187,7 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   s.settings.modPath = "C:\\";
   s.programDir = FindProgramDir(s);
   s.configFile = s.programDir + "QUIB.CFG";
-  RecoverInterruptedSaves(s);
+  RecoverInterruptedSaves(s, s);
   LoadSettings(s, s.configFile);
   // A MOD directory with files in it, saved when the user had to type one.
   CheckModDirectory(s);

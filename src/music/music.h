@@ -66,7 +66,7 @@ struct TuneLibrary {
 
 // ---- Tune library ----
 // Fills s.tuneTable with the positions of the 38 tunes inside Music.000.
-void FillTuneTable(State& s);
+void FillTuneTable(TuneLibrary& s);
 void NextTune(State& s);
 void MusicService(State& s);
 void DrawTuneBox(State& s);

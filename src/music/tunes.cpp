@@ -29,7 +29,7 @@ constexpr BoxRect kTuneBox{169, 450, 195, 474};
 
 }  // namespace
 
-void FillTuneTable(State& s) {
+void FillTuneTable(TuneLibrary& s) {
   for (int i = 0; i <= kTunes; ++i) s.tuneTable[i] = PieceOf(kTuneLengths, static_cast<size_t>(i));
 }
 

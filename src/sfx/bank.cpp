@@ -20,7 +20,7 @@ std::string BankFile(const State& s) { return s.programDir + "Sounds.000"; }
 
 }  // namespace
 
-void FillClipTable(State& s) {
+void FillClipTable(ClipBank& s) {
   // Each clip starts where the previous one ends; the bank is 91 175 bytes.
   for (int i = 0; i <= kClipCount; ++i) s.clipTable[i] = PieceOf(kClipLengths, static_cast<size_t>(i));
 }
