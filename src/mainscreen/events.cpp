@@ -66,9 +66,7 @@ void ToggleTag(State& s, int cell, int k) {
     PlayEffect(s, kEffectClose);
     return;
   }
-  int beyond = 0;
-  ReadModInfo(s, k, beyond, s.fileCount);
-  if (beyond == 1) return;
+  if (!ReadModInfo(s, k)) return;
   PlayEffect(s, kEffectOpen);
   PaintTagged(s, cell, s.modList[k]);
   SetTagged(s, k, true);
