@@ -17,6 +17,9 @@ struct ModInfoState {
   int patternCount = 0;
 };
 
-void ReadModInfo(State& s, int index, int& beyond, int count);
+// Reads the header of file `index` of the catalogue's list and shows its
+// title in the main screen's title field; false, reading nothing, when the
+// list has no such file (a cell without a file).
+bool ReadModInfo(State& s, int index);
 
 }  // namespace quib
