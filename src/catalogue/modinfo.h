@@ -18,5 +18,8 @@ struct ModInfoState {
 };
 
 void ReadModInfo(State& s, int index, int& beyond, int count);
+// The window's title (interrupt 2Fh function 168Eh) says which file was
+// tagged last, by its long name: `index` as ReadModInfo takes it.
+void ShowTaggedInWindowTitle(State& s, int index);
 
 }  // namespace quib

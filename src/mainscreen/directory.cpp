@@ -83,7 +83,9 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
       int count = 0, error = 0;
       CountFiles(s, RightTrimmed(entry) + "*.mod", 0, count, error);
       if (count != 0) {
-        path = entry;
+        // Kept in its 8.3 form, typed by long names or not, so that
+        // QUIB.CFG and every batch line hold a DOS path without blanks.
+        path = KeptPathForm(s, RightTrimmed(entry));
         STRIP(path);
         changed = 1;
         frameDrawn = 1;

@@ -118,6 +118,7 @@ void DispatchClick(State& s, int x, int y, int& page, int count) {
     const int index = 12 * (column - 1) + row;
     PaintTagged(s, index, s.modList[k]);
     s.tagList[k] = s.modList[k];
+    ShowTaggedInWindowTitle(s, k);
   } else if (cell) {
     const int index = 12 * (column - 1) + row;
     if (k >= 1 && k < static_cast<int>(s.modList.size())) {
