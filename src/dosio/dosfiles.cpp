@@ -93,30 +93,34 @@ bool PathName(MachineRef& s, std::string_view path, bool longForm, std::string& 
   return true;
 }
 
-// Whether each name of `path` has the shape of a DOS name: base 1-8 and
-// extension 0-3 characters, no blank, one dot at most ("." and ".." too).
-bool HasDosShape(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
-  for (size_t i = 0; i <= path.size();) {
-    size_t j = std::min(path.find('\\', i), path.size());
-    std::string_view name = path.substr(i, j - i);
-    i = j + 1;
-    if (name.empty() || name == "." || name == "..") continue;
-    const size_t dot = name.find('.');
-    const size_t base = std::min(dot, name.size());
-    const size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
-    if (name.find(' ') != std::string_view::npos || base == 0 || base > 8 || ext > 3) return false;
-    if (dot != std::string_view::npos && name.find('.', dot + 1) != std::string_view::npos) return false;
-  }
-  return true;
+// Whether a name has the shape of a DOS name: base 1-8 and extension 0-3
+// characters, no blank, one dot at most ("" "." and ".." too).
+bool HasDosShape(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return true;
+  const size_t dot = name.find('.');
+  const size_t base = std::min(dot, name.size());
+  const size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+  if (name.find(' ') != std::string_view::npos || base == 0 || base > 8 || ext > 3) return false;
+  return dot == std::string_view::npos || name.find('.', dot + 1) == std::string_view::npos;
 }
 
 }  // namespace
 
 std::string KeptPathForm(MachineRef& s, std::string_view typed) {
-  std::string shortForm;
-  if (HasDosShape(typed) || !ShortPathName(s, typed, shortForm)) return std::string(typed);
-  return shortForm;
+  const size_t start = typed.size() >= 2 && typed[1] == ':' ? 2 : 0;
+  std::string kept(typed.substr(0, start));
+  for (size_t i = start; i <= typed.size();) {
+    const size_t j = std::min(typed.find('\\', i), typed.size());
+    const std::string_view name = typed.substr(i, j - i);
+    std::string shortForm;
+    if (!HasDosShape(name) && ShortPathName(s, kept + std::string(name), shortForm))
+      kept += shortForm.substr(shortForm.find_last_of('\\') + 1);
+    else
+      kept += name;
+    if (j < typed.size()) kept += '\\';
+    i = j + 1;
+  }
+  return kept;
 }
 
 bool ShortPathName(MachineRef& s, std::string_view path, std::string& out) { return PathName(s, path, false, out); }

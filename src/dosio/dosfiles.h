@@ -25,9 +25,9 @@ int32_t FileSize(MachineRef& s, std::string_view name);
 bool ShortPathName(MachineRef& s, std::string_view path, std::string& out);
 bool LongPathName(MachineRef& s, std::string_view path, std::string& out);
 
-// The form a typed path of an existing folder or file is kept in: as typed
-// when each of its names already has the shape of a DOS name (no blanks,
-// 8.3), else its 8.3 form from ShortPathName (as typed when there is none).
+// The form a typed path is kept in: each of its names that has not the
+// shape of a DOS name (a blank, longer than 8.3) and names an existing
+// entry by its long name is given as its 8.3 name; the rest as typed.
 std::string KeptPathForm(MachineRef& s, std::string_view typed);
 
 // Whole-file helpers over DOS handles for the program's own files.

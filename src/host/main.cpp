@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
                              error))
     return Fail(error);
   if (req.action == host::LaunchRequest::Help) {
-    std::fputs(host::LaunchUsage(), stdout);
+    std::fputs(host::LaunchUsage().c_str(), stdout);
     return 0;
   }
   if (req.action == host::LaunchRequest::Version) {

@@ -137,5 +137,6 @@ TEST(Startup, PathTypedByLongNamesIsSavedInItsShortForm) {
   rig.at(0.5).type("c:\\Amiga Classics").enter();
   rig.wait(1.0).check([](pc::Machine& m) { EXPECT_TRUE(MainScreenShown(m)); });
   EXPECT_EQ(rig.run("X", 0.1), Ended::SessionEnd);
-  EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "C:\\AMIGAC~1\\\r\n" + kPlayerLines);
+  // The rest as typed, as the prompt keeps it.
+  EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "c:\\AMIGAC~1\\\r\n" + kPlayerLines);
 }

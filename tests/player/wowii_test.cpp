@@ -180,9 +180,11 @@ TEST(Wowii, EscStopsTheSongAtOnce) {
 
 TEST(Wowii, OtherKeysDoNotStopIt) {
   Rig rig;
+  // J is the front end's, in the pause between songs; the others mean nothing.
   for (uint64_t t : {500000, 1000000, 1500000}) rig.host.key(t, 'j', 0x24);
-  rig.host.key(2000000, 13, 0x1C);
-  rig.host.key(2500000, ' ', 0x39);
+  rig.host.key(2000000, 'q', 0x10);
+  rig.host.key(2500000, 0, 0x3B);  // F1
+  rig.host.key(2700000, 0, 0x48);  // Up
   double expected = playertest::ModuleSeconds(playertest::DemoDir() / "ELISE.MOD");
   EXPECT_EQ(rig.run(kElise + " /H:11025 /I:5 /B:4000 /SB"), 0);
   EXPECT_NEAR(rig.seconds(), expected, 0.2);
@@ -292,12 +294,13 @@ TEST(Wowii, ScreenFollowsWhatIsHeardNotWhatIsMixedAhead) {
 TEST(Wowii, ScreenShowsTheSongAndItsPositionAdvancing) {
   Rig rig;
   std::set<std::string> positions;
-  std::string title, format, options, timeLine, shot;
+  std::string title, format, options, keys, timeLine, shot;
   rig.host.watch = [&](pc::Machine& m) {
     if (m.clock.now() > 1000000 && title.empty()) {
       title = m.vga.rowText(2);
       format = m.vga.rowText(3);
-      options = m.vga.rowText(23);
+      options = m.vga.rowText(22);
+      keys = m.vga.rowText(23);
     }
     if (m.clock.now() > 4000000 && timeLine.empty()) timeLine = m.vga.rowText(6);
     if (m.clock.now() > 10000000 && shot.empty()) shot = rig.screenshot("wowii-stereo.png");
@@ -312,7 +315,9 @@ TEST(Wowii, ScreenShowsTheSongAndItsPositionAdvancing) {
   EXPECT_NE(options.find("22000 Hz"), std::string::npos) << options;
   EXPECT_NE(options.find("IRQ 7"), std::string::npos) << options;
   EXPECT_NE(options.find("Buffer 31000"), std::string::npos) << options;
-  EXPECT_NE(options.find("Esc: stop"), std::string::npos) << options;
+  // The status line: each key the player answers.
+  for (const char* says : {"Space/P pause", "\x1B/\x1A order", "+/- volume 0 dB", "N/Enter next", "Esc stop"})
+    EXPECT_NE(keys.find(says), std::string::npos) << keys << " / " << says;
   EXPECT_NE(timeLine.find("0:04 / 1:18"), std::string::npos) << timeLine;
   // 12 s of a song at 0.136 s a row: order 0 and 1, and many rows.
   EXPECT_GT(positions.size(), 60u);
