@@ -23,6 +23,7 @@
 // Last: it brings in Xlib's macros.
 #include <SDL_syswm.h>
 
+#include "pc/dos_codepage.h"
 #include "pc/font.h"
 
 namespace host {
@@ -148,7 +149,7 @@ bool SdlHost::open(std::string& error) {
   windowedW_ = 640 * scale;
   windowedH_ = 480 * scale;
   window_ =
-      SDL_CreateWindow("Quib-Ma-Dunk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedW_, windowedH_, flags);
+      SDL_CreateWindow(kWindowName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedW_, windowedH_, flags);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -516,6 +517,16 @@ bool SdlHost::send(int h) {
   return true;
 }
 
+// The program's own title (what it plays, what was tagged last) before the
+// window's name, decoded from the code page it was given in.
+void SdlHost::showTitle(const pc::Machine& m) {
+  if (m.windowTitle() == shownTitle_) return;
+  shownTitle_ = m.windowTitle();
+  const std::string title =
+      shownTitle_.empty() ? std::string(kWindowName) : pc::dosname::codePageToUtf8(shownTitle_) + " - " + kWindowName;
+  SDL_SetWindowTitle(Win(window_), title.c_str());
+}
+
 void SdlHost::idlePoll(pc::Machine& m) {
   if (options_.reportStartup && !firstPollSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480) {
     firstPollSeen_ = true;
@@ -529,6 +540,7 @@ bool SdlHost::pump(pc::Machine& m) {
   handleEvents(m);
   if (closed_) return false;
   bool more = player_.apply(m);
+  showTitle(m);
   keepHandOnPointer(m);
   present(m, false);
   // The machine behind the host (it is taking the steps of a batch, or

@@ -76,11 +76,14 @@ class SdlHost : public pc::Host {
   // Window coordinates to the screen's pixels.
   void toScreen(int wx, int wy, int& x, int& y) const;
   void keepHandOnPointer(pc::Machine& m);
+  void showTitle(const pc::Machine& m);
   void toggleFullscreen();
   void saveScreenshot(pc::Machine& m);
 
   WindowOptions options_;
   ScriptPlayer player_;
+  static constexpr const char* kWindowName = "Quib-Ma-Dunk";
+  std::string shownTitle_;  // the program's title the window shows
   void* window_ = nullptr;
   void* staging_ = nullptr;  // an RGB888 copy of the window when its surface has another format
   int surfaceW_ = 0, surfaceH_ = 0;
