@@ -9,6 +9,7 @@
 #include "flow/quib.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "catalogue/scan.h"
@@ -49,7 +50,7 @@ int CountModFiles(State& s, const std::string& spec) {
 // program prints and reads lines, before anything else is drawn there.
 void CheckModDirectory(State& s) {
   for (;;) {
-    if (CountModFiles(s, ModSpec(s)) > 0) return;
+    if (IsUsableModPath(s.settings.modPath) && CountModFiles(s, ModSpec(s)) > 0) return;
     s.m.print("No MOD files where found in! " + s.settings.modPath + "\r\n");
     s.m.print("Enter Full Drive and Path name :");
     // 79 characters: the longest name DOS takes.
@@ -67,48 +68,45 @@ void CheckModDirectory(State& s) {
   }
 }
 
-// Start-up step 14 for a tail beginning with "S". A tail that does not hold a
-// play run's position (typed by hand) is a fresh start without the title
-// screen.
+// A tail beginning with "S": the play run goes on where the batch file
+// says. A tail that does not hold a play run's position (typed by hand) is
+// a fresh start without the title screen.
 void Resume(State& s) {
   int tune = 0, cursor = 0, next = 0, count = 0;
   if (!ParseResumeTail(s.commandTail, tune, cursor, next, count) || next < 1) {
     PlayEffect(s, kEffectWelcome);
     return;
   }
-  s.songCount = count;
-  s.songIndex = next;
-  s.cursorIndex = -cursor;  // the main screen puts its cursor back there
+  s.cursorIndex = std::abs(cursor);  // the main screen puts its cursor back there
   s.tuneNumber = tune;
-  if (s.songCount >= s.songIndex) {
-    KeepRunSettings(s, s.songIndex);
-    int unused1 = 0, unused2 = 0;
-    PlayTagged(s, s.cursorIndex, s.tuneNumber, s.songIndex, s.songCount, unused1, unused2);
+  if (count >= next) {
+    LoadRunSettings(s);
+    ContinuePlayRun(s, next, count);
   }
 }
 
 void MainLoop(State& s) {
+  // Whether the main screen's frame is already on the screen: a directory
+  // accepted in the dialog leaves it there.
+  bool frameShown = false;
   for (;;) {
     s.fileCount = CountModFiles(s, ModSpec(s));
     if (s.fileCount == 0) {
       // The directory lost its files while the program ran.
-      DirectoryDialog(s, s.settings.modPath, s.rescanRequest, s.frameDrawn);
+      frameShown = DirectoryDialog(s) == DirectoryOutcome::Changed || frameShown;
       continue;
     }
-    ScanModDirectory(s);
-    if (s.frameDrawn == 0) DrawMainFrame(s, RightTrimmed(s.settings.modPath));
+    ScanModDirectory(s, s.settings.modPath, s);
+    s.pageNumber = 0;
+    if (!frameShown) DrawMainFrame(s, RightTrimmed(s.settings.modPath));
     SetPointerPos(s, 50, 390);
     ShowPointer(s);
     SetPointerShape(s, 1);
     MusicService(s);
-    s.frameDrawn = 0;
-    RunMainScreen(s, s.fileCount, s.mainScreenState, s.cursorIndex, s.pageNumber);
+    const MainScreenOutcome outcome = RunMainScreen(s);
     MusicService(s);
-    if (s.rescanRequest == 1) {
-      s.rescanRequest = 0;
-      continue;
-    }
-    QuitProgram(s);  // the main screen returned for Esc
+    if (outcome == MainScreenOutcome::Quit) QuitProgram(s);
+    frameShown = true;  // a rescan: the dialog left the frame on the screen
   }
 }
 
@@ -133,10 +131,11 @@ void ShutDownSound(State& s) {
 [[noreturn]] void QuitProgram(State& s) {
   PlayEffect(s, kEffectQuit);
   DrawPressed(s, kHitQuit);
-  const std::string playList = s.programDir + "QuibPlay.lst";
-  if (FileExists(s, playList)) {
+  // The play list every play run leaves behind, and the run's settings.
+  for (const std::string& name : {s.programDir + "QuibPlay.lst", s.programDir + kRunSettingsFile}) {
+    if (!FileExists(s, name)) continue;
     uint16_t err = 0;
-    s.m.dos.remove(playList, err);
+    s.m.dos.remove(name, err);
   }
   HidePointer(s);
   MusicShutdown(s);
@@ -183,7 +182,6 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   if (s.settingsDirty && !SaveSettings(s, s.configFile)) ShowNote(s, kNotSavedNote);
   BuildPlayerOptions(s);
   // 11
-  s.tagMarks.clear();
   s.modTitle = {};
   s.instrumentNames = {};
   s.pageNumber = 0;

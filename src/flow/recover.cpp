@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dosio/dosfiles.h"
+#include "flow/playoff.h"
 #include "flow/state.h"
 #include "pc/machine.h"
 
@@ -41,6 +42,7 @@ void RecoverInterruptedSaves(State& s) {
   }
   RemoveIfThere(s, temp);
   RemoveIfThere(s, TempFileName(s.programDir + "QuibPlay.Lst"));
+  RemoveIfThere(s, TempFileName(s.programDir + kRunSettingsFile));
   std::string dir = s.m.dos.currentDir();
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   RemoveIfThere(s, TempFileName(dir + "0.bat"));

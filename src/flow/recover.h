@@ -7,8 +7,8 @@ namespace quib {
 
 struct State;
 
-// QUIB.CFG, the play list and the batch file are each written to a
-// temporary file and renamed over the old one. A temporary settings file
+// QUIB.CFG, the play list, the run's settings and the batch file are each
+// written to a temporary file and renamed over the old one. A temporary settings file
 // that is complete while QUIB.CFG is missing is the last save: it becomes
 // QUIB.CFG. Every other temporary file left behind is removed. Called once
 // `ProgramDir` and `ConfigFile` are known, before the settings are read.

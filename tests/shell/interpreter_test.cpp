@@ -145,12 +145,14 @@ namespace {
 // memory, lets 100 ms of it play and ends; the session goes on at the
 // prompt.
 int PlayAndLeave(pc::Machine& m, const std::string&) {
-  const size_t n = 10000;  // at 10 kHz
-  std::vector<uint8_t> chain = {1, static_cast<uint8_t>((n + 2) & 0xFF), static_cast<uint8_t>((n + 2) >> 8), 0, 156, 0};
-  for (size_t i = 0; i < n; ++i) chain.push_back(i / 10 % 2 ? 36 : 220);
-  chain.push_back(0);
-  m.out8(0x22C, 0xD1);  // speaker on
-  m.sb.startVoc(chain.data(), chain.size());
+  constexpr size_t n = 10000;
+  std::vector<uint8_t> wave;
+  for (size_t i = 0; i < n; ++i) wave.push_back(i / 10 % 2 ? 36 : 220);
+  m.sb.setDma(wave.data(), wave.size());
+  // Speaker on, 10 kHz, n bytes by DMA.
+  for (uint8_t b : {0xD1, 0x40, 156, 0x14, static_cast<int>((n - 1) & 0xFF), static_cast<int>((n - 1) >> 8)}) {
+    m.out8(0x22C, b);
+  }
   m.sleepUntil(m.clock.now() + 100000);
   return 0;
 }
