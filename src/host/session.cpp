@@ -121,6 +121,8 @@ SessionResult RunSession(const SessionOptions& options) {
     WindowOptions wo;
     wo.scale = options.scale;
     wo.fullscreen = options.fullscreen;
+    wo.scaling = options.scaling;
+    if (!options.stateDir.empty()) wo.stateFile = options.stateDir + "/window";
     wo.audio = options.sound;
     wo.screenshotDir = options.screenshotDir;
     wo.reportStartup = options.reportStartup;
