@@ -20,6 +20,7 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/window_state.h"
+#include "host/sound_margins.h"
 
 // Last: it brings in Xlib's macros.
 #include <SDL_syswm.h>
@@ -46,7 +47,7 @@ bool DirectFormat(const SDL_Surface* s) {
 // period), within the margin the ring keeps beyond a period; a long output's
 // wider margin takes the longer lead its device gives (AudioOut::refillUs()),
 // which is also how often the ring is written until the device first comes.
-constexpr uint64_t kAudioLeadUs = 10000;
+constexpr uint64_t kAudioLeadUs = kQuickLeadUs;
 constexpr uint64_t kAudioSettledFrames = pc::Mixer::kRate * 3;
 
 // The machine counts as caught up with the host within this.
@@ -133,6 +134,7 @@ bool SdlHost::open(std::string& error) {
   // what a renderer's stretch, clear and whole present of every frame did.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!InitVideo(error)) return false;
+  openAudio();
   SDL_DisplayMode dm;
   if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0) frameUs_ = 1000000 / dm.refresh_rate;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -169,15 +171,9 @@ bool SdlHost::open(std::string& error) {
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
 
-  if (options_.audio) {
-    audio_ = std::make_unique<AudioOut>();
-    if (options_.reportLatency) audio_->reportLatency();
-    std::string why;
-    if (!audio_->open(why, options_.audioPeriod)) {
-      std::fprintf(stderr, "quib: no sound device (%s); running silently\n", why.c_str());
-      audio_.reset();
-    }
-  }
+  // The machine starts once the sound device takes its periods, so that its
+  // first sound is heard whole; the window was made meanwhile.
+  if (audio_) audio_->awaitSteady();
   return true;
 }
 
@@ -232,6 +228,17 @@ void SdlHost::keepState() const {
   }
   if (!SaveWindowState(options_.stateFile, s))
     std::fprintf(stderr, "quib: cannot keep the window's size and place in %s\n", options_.stateFile.c_str());
+}
+
+void SdlHost::openAudio() {
+  if (!options_.audio) return;
+  audio_ = std::make_unique<AudioOut>();
+  if (options_.reportLatency) audio_->reportLatency();
+  std::string why;
+  if (!audio_->open(why, options_.audioPeriod)) {
+    std::fprintf(stderr, "quib: no sound device (%s); running silently\n", why.c_str());
+    audio_.reset();
+  }
 }
 
 bool SdlHost::sleep(uint64_t us) {

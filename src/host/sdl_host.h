@@ -73,6 +73,9 @@ class SdlHost : public pc::Host {
   size_t audioPeriod() const { return audio_ ? audio_->period() : 0; }
 
  private:
+  // The sound device, opened and started (SDL's audio thread reads it
+  // from then on) before the window is made.
+  void openAudio();
   void handleEvents(pc::Machine& m);
   // When the sound device's ring must next be written (the host's time).
   uint64_t refillDue(uint64_t now) const;
