@@ -67,6 +67,11 @@ quib::Settings ReadSettings(pc::Dos& dos) {
   return t;
 }
 
+// Whether a MOD directory is on drive M:, the --mods folder of one start.
+bool OnDriveM(const std::string& modPath) {
+  return modPath.size() >= 2 && (modPath[0] == 'M' || modPath[0] == 'm') && modPath[1] == ':';
+}
+
 // Makes `modPath` the MOD directory as the directory dialog does: the
 // file's first line, the six settings unchanged. The one it replaced.
 std::string ChooseModPath(pc::Dos& dos, const std::string& modPath) {
@@ -116,6 +121,8 @@ SessionResult RunSession(const SessionOptions& options) {
     WindowOptions wo;
     wo.scale = options.scale;
     wo.fullscreen = options.fullscreen;
+    wo.scaling = options.scaling;
+    if (!options.stateDir.empty()) wo.stateFile = options.stateDir + "/window";
     wo.audio = options.sound;
     wo.screenshotDir = options.screenshotDir;
     wo.reportStartup = options.reportStartup;
@@ -187,7 +194,23 @@ SessionResult RunSession(const SessionOptions& options) {
   };
 
   shell::Interpreter interp(*m);
-  interp.registerProgram("QUIB", [](pc::Machine& mm, const std::string& tail) { return quib::QuibMain(mm, tail); });
+  // The last MOD directory off M: saved, after each run of QUIB however it
+  // ends: what a --mods start leaves behind when the user went on to a
+  // folder of M:, which the next start may not have.
+  std::string lastOffM = OnDriveM(modPathBefore) ? quib::Settings().modPath : modPathBefore;
+  interp.registerProgram("QUIB", [&lastOffM, &options](pc::Machine& mm, const std::string& tail) {
+    struct NoteChoice {
+      pc::Machine& m;
+      std::string& lastOffM;
+      bool mods;
+      ~NoteChoice() {
+        if (!mods) return;
+        const std::string now = ReadSettings(m.dos).modPath;
+        if (!OnDriveM(now)) lastOffM = now;
+      }
+    } note{mm, lastOffM, !options.startModPath.empty()};
+    return quib::QuibMain(mm, tail);
+  });
   interp.registerProgram("WOWII", [](pc::Machine& mm, const std::string& tail) { return player::WowiiMain(mm, tail); });
   for (const auto& [name, main] : options.programs) interp.registerProgram(name, main);
   try {
@@ -202,9 +225,16 @@ SessionResult RunSession(const SessionOptions& options) {
   }
   m->vga.onLine = nullptr;
   m->shutdown();
-  // The directory was for this start only; one the user chose meanwhile stays.
-  if (!options.startModPath.empty() && ReadSettings(m->dos).modPath == options.startModPath)
-    ChooseModPath(m->dos, modPathBefore);
+  // The directory was for this start only; one the user chose meanwhile
+  // stays, unless it is on M:, which the next start may not have.
+  if (!options.startModPath.empty()) {
+    const std::string after = ReadSettings(m->dos).modPath;
+    if (after == options.startModPath) {
+      ChooseModPath(m->dos, modPathBefore);
+    } else if (OnDriveM(after)) {
+      ChooseModPath(m->dos, lastOffM);
+    }
+  }
   m->mixer.sink = nullptr;
   if (recording && !wav.close() && !recordingFailed) {
     std::fprintf(stderr, "quib: recording to %s failed: %s\n", options.recordFile.c_str(), wav.error().c_str());
