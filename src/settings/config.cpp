@@ -144,8 +144,7 @@ void LoadSettings(State& s, std::string_view name) {
   std::vector<std::string> v;
   if (!ReadFields(s, name, 7, v)) return;
   // A file with fewer than seven values keeps the defaults for the rest.
-  std::string* fields[7] = {&t.modPath, &t.frequency,   &t.interrupt,       &t.dmaBuffer,
-                            &t.sbType,  &t.sbProFilter, &t.spectrumAnalyzer};
+  const std::array<std::string*, 7> fields = FileOrder(t);
   for (size_t i = 0; i < v.size() && i < 7; ++i) *fields[i] = v[i];
   for (size_t i = 1; i < 7; ++i) {
     std::string& f = *fields[i];
@@ -157,10 +156,22 @@ void LoadSettings(State& s, std::string_view name) {
   }
 }
 
-std::string SettingsFileText(const Settings& t) {
+std::array<std::string*, 7> FileOrder(Settings& t) {
+  return {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer, &t.sbType, &t.sbProFilter, &t.spectrumAnalyzer};
+}
+
+Settings SettingsFromText(std::string_view text) {
+  Settings t;
+  const std::vector<std::string> v = ParseFields(text, 7);
+  const std::array<std::string*, 7> fields = FileOrder(t);
+  for (size_t i = 0; i < v.size(); ++i) *fields[i] = v[i];
+  return t;
+}
+
+std::string SettingsFileText(const Settings& settings) {
   std::string text;
-  for (const std::string* f :
-       {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer, &t.sbType, &t.sbProFilter, &t.spectrumAnalyzer}) {
+  Settings t = settings;
+  for (const std::string* f : FileOrder(t)) {
     text += FileValue(*f);
     text += "\r\n";
   }

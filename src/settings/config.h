@@ -1,5 +1,6 @@
 // QUIB.CFG and the player's option string.
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ struct SettingsState {
   std::string configFile;
   bool settingsDirty = false;
 };
+
+// The seven fields in the order of the file, for whatever reads or writes
+// them.
+std::array<std::string*, 7> FileOrder(Settings& t);
+// The settings a QUIB.CFG text holds, the defaults for what it lacks, as
+// read by others than the program (the launcher's --mods).
+Settings SettingsFromText(std::string_view text);
 
 void LoadSettings(State& s, std::string_view name);
 // What the user is told when a save fails (the values stay in use).
