@@ -160,10 +160,10 @@ void StartPlayRun(State& s) {
     ++count;
     text += name + "\r\n";
   }
-  WriteRunSettings(s);
   // A list that cannot be written shows up when its first song is fetched.
   WriteFileAtomic(s, s.programDir + kPlayList, text);
   if (count == 0) return;  // nothing tagged
+  WriteRunSettings(s);
   PlayEffect(s, kEffectPlaySong);
   ContinuePlayRun(s, 1, count);
 }
