@@ -23,7 +23,11 @@ namespace quib {
 
 struct State : SoundKit, Toolkit, SettingsState, CatalogueState, MainScreenData, ModInfoState, TuneLibrary, ClipBank {
   State(pc::Machine& machine, std::string tail)
-      : MachineRef(machine), SoundKit(machine), Toolkit(machine), commandTail(std::move(tail)) {}
+      : MachineRef(machine),
+        SoundKit(machine),
+        Toolkit(machine),
+        SettingsState(machine),
+        commandTail(std::move(tail)) {}
 
   std::string commandTail;  // leading blanks removed
   PlayerState player;       // the MIDI sequence player
