@@ -72,4 +72,12 @@ bool ReadModInfo(State& s, int index) {
   return true;
 }
 
+void ShowTaggedInWindowTitle(State& s, int index) {
+  if (index < 1 || static_cast<size_t>(index) >= s.modList.size()) return;
+  const std::string name = s.settings.modPath + s.modList[index] + ".MOD";
+  std::string longName;
+  if (!LongPathName(s, name, longName)) longName = name;
+  s.m.setWindowTitle(longName.substr(longName.find_last_of("\\:") + 1));
+}
+
 }  // namespace quib

@@ -21,5 +21,8 @@ struct ModInfoState {
 // title in the main screen's title field; false, reading nothing, when the
 // list has no such file (a cell without a file).
 bool ReadModInfo(State& s, int index);
+// The window's title (interrupt 2Fh function 168Eh) says which file was
+// tagged last, by its long name: `index` as ReadModInfo takes it.
+void ShowTaggedInWindowTitle(State& s, int index);
 
 }  // namespace quib

@@ -160,9 +160,12 @@ void StartPlayRun(State& s) {
     ++count;
     text += name + "\r\n";
   }
-  // A list that cannot be written shows up when its first song is fetched.
-  WriteFileAtomic(s, s.programDir + kPlayList, text);
+  const bool written = WriteFileAtomic(s, s.programDir + kPlayList, text);
   if (count == 0) return;  // nothing tagged
+  if (!written) {
+    ShowNote(s, "Cannot write QuibPlay.Lst - play run ended");
+    return;
+  }
   WriteRunSettings(s);
   PlayEffect(s, kEffectPlaySong);
   ContinuePlayRun(s, 1, count);

@@ -50,8 +50,13 @@ int CountModFiles(State& s, const std::string& spec) {
 // asked on the graphics screen's own text console, the way a plain console
 // program prints and reads lines, before anything else is drawn there.
 void CheckModDirectory(State& s) {
-  for (;;) {
-    if (IsUsableModPath(s.settings.modPath) && CountModFiles(s, ModSpec(s)) > 0) return;
+  for (bool typed = false;; typed = true) {
+    if (IsUsableModPath(s.settings.modPath) && CountModFiles(s, ModSpec(s)) > 0) {
+      // A path typed by long names is kept in its 8.3 form, as the Change
+      // Directory dialog keeps it.
+      if (typed) s.settings.modPath = KeptPathForm(s, s.settings.modPath);
+      return;
+    }
     s.m.print("No MOD files where found in! " + s.settings.modPath + "\r\n");
     s.m.print("Enter Full Drive and Path name :");
     // 79 characters: the longest name DOS takes.

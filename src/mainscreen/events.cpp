@@ -70,6 +70,7 @@ void ToggleTag(State& s, int cell, int k) {
   PlayEffect(s, kEffectOpen);
   PaintTagged(s, cell, s.modList[k]);
   SetTagged(s, k, true);
+  ShowTaggedInWindowTitle(s, k);
 }
 
 // A page arrow: pressed, its sound (whether or not the page can turn),

@@ -145,3 +145,15 @@ TEST(Startup, AnyOtherTailSkipsTheTitleScreen) {
 }
 
 }  // namespace
+
+TEST(Startup, PathTypedByLongNamesIsSavedInItsShortForm) {
+  Rig rig;
+  rig.mods("Amiga Classics", {"TUNE.MOD"});
+  rig.write("QUIB/QUIB.CFG", "C:\\NOPE\\\r\n" + kPlayerLines);
+  rig.quietMusic();
+  rig.at(0.5).type("c:\\Amiga Classics").enter();
+  rig.wait(1.0).check([](pc::Machine& m) { EXPECT_TRUE(MainScreenShown(m)); });
+  EXPECT_EQ(rig.run("X", 0.1), Ended::SessionEnd);
+  // The rest as typed, as the prompt keeps it.
+  EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "c:\\AMIGAC~1\\\r\n" + kPlayerLines);
+}
