@@ -236,7 +236,6 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
   if (it == programs_.end()) return false;
   m_.dos.programPath = dosPath;
   m_.dos.commandTail = tail;
-  int code = 0;
   // However the program ends (returning, exiting, or unwound by the end of
   // the session), the memory it gave the sound card to play has gone, and
   // the next program gets the quick output unless it asks otherwise.
@@ -247,13 +246,12 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
       m.mixer.setLongOutput(false);
     }
   } release{m_};
+  // The exit code goes nowhere: nothing run here tests ERRORLEVEL.
   try {
-    code = it->second(m_, tail);
-  } catch (const pc::ProgramExit& e) {
-    code = e.code;
+    it->second(m_, tail);
+  } catch (const pc::ProgramExit&) {
   }
   m_.dos.closeAll();
-  errorLevel_ = code & 0xFF;
   return true;
 }
 
