@@ -79,8 +79,8 @@ struct Entry {
   std::string host;  // the host name
   std::string dos;   // "NAME.EXT"
   dosname::Field field;
-  uint8_t attr = 0;     // directory and hidden bits, known from the listing
-  bool link = false;    // a symbolic link that stayed inside the drive when listed
+  uint8_t attr = 0;   // directory and hidden bits, known from the listing
+  bool link = false;  // a symbolic link that stayed inside the drive when listed
   // Filled on first use, so that a search stats only the entries it
   // returns, and each of them once while the folder stays unchanged.
   bool statted = false;
@@ -109,7 +109,7 @@ struct Listing {
   // In byte order of the host names; shared with the aliases kept for the
   // folder, which view its names.
   std::shared_ptr<std::vector<Entry>> entries = std::make_shared<std::vector<Entry>>();
-  dosname::NameIndex byName;            // positions in `entries` by DOS name
+  dosname::NameIndex byName;  // positions in `entries` by DOS name
   timespec mtime{};
   dev_t dev = 0;
   ino_t ino = 0;
