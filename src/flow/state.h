@@ -21,15 +21,7 @@ class Machine;
 
 namespace quib {
 
-struct State : SoundKit,
-               Toolkit,
-               SettingsState,
-               CatalogueState,
-               MainScreenData,
-               ModInfoState,
-               PlayRunState,
-               TuneLibrary,
-               ClipBank {
+struct State : SoundKit, Toolkit, SettingsState, CatalogueState, MainScreenData, ModInfoState, TuneLibrary, ClipBank {
   State(pc::Machine& machine, std::string tail)
       : MachineRef(machine), SoundKit(machine), Toolkit(machine), commandTail(std::move(tail)) {}
 

@@ -54,6 +54,8 @@ int Bios::keysWaiting() const {
   return n < 0 ? n + 16 : n;
 }
 
+void Bios::flushKeys() { poke16(kHeadPtr, pointer(kTailPtr)); }
+
 uint32_t Bios::ticks() {
   // The real count wraps at midnight (1 573 040 ticks); no session is that long
   // in practice, but keep the BIOS's behaviour.

@@ -33,7 +33,9 @@ class Bios {
   explicit Bios(const Clock& clock);
 
   // Raw access to the data area (segment 40h, offsets 0-255).
+  uint8_t peek8(uint16_t off) const { return data_[off & 0xFF]; }
   uint16_t peek16(uint16_t off) const;
+  void poke8(uint16_t off, uint8_t v) { data_[off & 0xFF] = v; }
   void poke16(uint16_t off, uint16_t v);
 
   // The keyboard interrupt's part: store a keystroke at the tail. False
@@ -44,6 +46,7 @@ class Bios {
   // Interrupt 16h AH=00h without the wait: remove the next keystroke.
   bool takeKey(Key& k);
   int keysWaiting() const;
+  void flushKeys();
 
   // The tick count at 40:6C, brought up to the clock's present first.
   uint32_t ticks();

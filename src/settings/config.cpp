@@ -127,6 +127,13 @@ bool ReadFields(State& s, std::string_view name, size_t count, std::vector<std::
 
 bool IsRedirectionChar(char c) { return c == '<' || c == '>' || c == '|'; }
 
+bool IsUsableModPath(std::string_view path) {
+  if (path.empty()) return false;
+  for (char c : path)
+    if (IsRedirectionChar(c)) return false;
+  return true;
+}
+
 void LoadSettings(State& s, std::string_view name) {
   Settings defaults;
   Settings& t = s.settings;

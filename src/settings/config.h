@@ -23,6 +23,12 @@ struct Settings {
 // never holds one: the field editor does not take them, and a value read
 // from the file is cut at the first.
 bool IsRedirectionChar(char c);
+// A MOD directory the program can use: not empty, and without a
+// redirection character. The directory goes into the same player line, and
+// DOS's 8.3 cut turns "C:\CHIPTUNE>\" into a folder that exists, so a path
+// holding one (read from the file as it stands, or typed at the start-up
+// prompt) is no path: the start-up prompt asks for another.
+bool IsUsableModPath(std::string_view path);
 
 // The settings of a run and where they are kept.
 struct SettingsState {

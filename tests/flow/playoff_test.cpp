@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "flow/state.h"
 #include "support/main_screen.h"
@@ -215,6 +216,18 @@ TEST_F(Play, MissingOrShortPlayListEndsTheRunWithAMessage) {
   }
 }
 
+TEST_F(Play, PlayListThatCannotBeWrittenSaysSo) {
+  // A folder in the play list's place: the list cannot be written, as on a
+  // full disk, and it is not "missing".
+  std::filesystem::create_directories(rig.host("QUIB/QuibPlay.Lst"));
+  rig.at(1.0).click(CellX(1), CellY(1)).click(40, 410).wait(0.5).check([&](pc::Machine& m) {
+    EXPECT_TRUE(TextAt(m, 7, 435, "Cannot write QuibPlay.Lst - play run ended", 11, 15, false, 8, &why)) << why;
+  });
+  rig.wait(2.5).check([&](pc::Machine& m) { EXPECT_TRUE(MainScreenShown(m)); });
+  EXPECT_EQ(rig.run("X", 0.1), Ended::SessionEnd);
+  EXPECT_FALSE(rig.exists("QUIB/0.bat"));
+}
+
 TEST_F(Play, BatchFileThatCannotBeWrittenEndsTheRunAndTheMainScreenStays) {
   // The current directory is on a write-protected drive.
   std::filesystem::create_directories(rig.host("RO"));
@@ -279,3 +292,38 @@ TEST(PlayerCommandLine, DefaultSettingsExample) {
 }
 
 }  // namespace
+
+// No data adds a redirection, a pipe, a line end or the end of the file to
+// the batch file: a directory, song or option holding one gives no line.
+TEST(PlayerCommandLine, DataNeverAddsARedirectionOrALine) {
+  struct Case {
+    const char *modPath, *song, *options;
+    bool composed;
+  };
+  const Case cases[] = {
+      {"C:\\MODS\\", "SONG", "/H:22000 /I:7 /B:31000 /PRO", true},
+      {"H:\\100%\\", "A&B", "/H:22000 /I:7 /B:31000 /PRO /FLT /S", true},
+      {"C:\\CHIPTUNE>\\", "SONG", "/H:22000", false},
+      {"C:\\X>>\\..\\", "SONG", "/H:22000", false},
+      {"C:\\<IN\\", "SONG", "/H:22000", false},
+      {"C:\\A|MORE\\", "SONG", "/H:22000", false},
+      {"C:\\", "SONG>X", "/H:22000", false},
+      {"C:\\", "SONG|MORE", "/H:22000", false},
+      {"C:\\", "SO\r\nNG", "/H:22000", false},
+      {"C:\\", "SO\x1aNG", "/H:22000", false},
+      {"C:\\", "SONG", "/H:22050 >QUIB.CFG /I:7", false},
+      {"C:\\", "SONG", "/H:22050 /I:<7", false},
+      {"C:\\", "SONG", "/H:22050\t/I:7", false},
+      {"C:\\", "SONG", "/H:22050 \x7f", false},
+  };
+  Rig rig;
+  quib::State s(rig.machine(), "");
+  for (const Case& c : cases) {
+    s.settings.modPath = c.modPath;
+    s.playerOptions = c.options;
+    const std::optional<std::string> line = quib::PlayerCommandLine(s, c.song);
+    EXPECT_EQ(line.has_value(), c.composed) << c.modPath << " " << c.song << " " << c.options;
+    EXPECT_EQ(line.value_or(""),
+              c.composed ? std::string("Wowii ") + c.modPath + c.song + ".MOD " + c.options + " >nul" : "");
+  }
+}
