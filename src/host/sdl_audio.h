@@ -90,9 +90,9 @@ class AudioOut {
   void poll(pc::Machine& m);
 
  private:
-  static void Callback(void* user, Uint8* stream, int len);
+  static void callback(void* user, Uint8* stream, int len);
   void noteWrite();
-  SDL_AudioDeviceID OpenDevice(int period, size_t& frames, std::string& error);
+  SDL_AudioDeviceID openDevice(int period, size_t& frames, std::string& error);
   void makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried);
   void started(SDL_AudioDeviceID device, size_t frames);
   // A device opened on the closer's thread, taken on at the next poll.
