@@ -11,11 +11,13 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "flow/playoff.h"
 #include "flow/quib.h"
 #include "host/data_repair.h"
 #include "host/headless.h"
 #include "host/sdl_host.h"
 #include "host/wav.h"
+#include "pc/dos_codepage.h"
 #include "pc/machine.h"
 #include "player/wowii.h"
 #include "settings/config.h"
@@ -55,6 +57,7 @@ bool CopyMissing(const fs::path& from, const fs::path& to, std::string& error) {
 // The program's settings file, read and written through the machine's DOS
 // as the program itself does.
 const char kConfigFile[] = "C:\\QUIB\\QUIB.CFG";
+const char kPlayListFile[] = "C:\\QUIB\\QuibPlay.Lst";
 
 std::string ReadDosFile(pc::Dos& dos, const std::string& path) {
   uint16_t err = 0;
@@ -107,6 +110,24 @@ std::string ChooseModPath(pc::Dos& dos, const std::string& modPath) {
   if (!WriteDosFile(dos, kConfigFile, quib::SettingsFileText(t)))
     std::fprintf(stderr, "quib: cannot write %s; the MOD directory stays %s\n", kConfigFile, before.c_str());
   return before;
+}
+
+// The files to open as the play list of a run that starts at once, each
+// by the name the main screen's list gives it (its 8.3 name on M:); the
+// run's settings are those QUIB.CFG holds now.
+void ListOpenedFiles(pc::Dos& dos, const std::vector<std::string>& hostNames) {
+  std::string list;
+  for (const std::string& host : hostNames) {
+    std::string dosPath;
+    if (dos.shortPathName("M:\\" + pc::dosname::hostToCodePage(host), dosPath) != 0) continue;
+    // As the main screen's list names it: a MOD file by its base.
+    std::string name = dosPath.substr(dosPath.rfind('\\') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".MOD") == 0) name.resize(name.size() - 4);
+    list += name + "\r\n";
+  }
+  if (!WriteDosFile(dos, kPlayListFile, list) ||
+      !WriteDosFile(dos, std::string("C:\\QUIB\\") + quib::kRunSettingsFile, quib::SettingsFileText(ReadSettings(dos))))
+    std::fprintf(stderr, "quib: cannot write the play list in C:\\QUIB\n");
 }
 
 }  // namespace
@@ -216,6 +237,7 @@ SessionResult RunSession(const SessionOptions& options) {
   m->dos.changeDir("C:\\QUIB");
   std::string modPathBefore;
   if (!options.startModPath.empty()) modPathBefore = ChooseModPath(m->dos, options.startModPath);
+  if (!options.openFiles.empty()) ListOpenedFiles(m->dos, options.openFiles);
 
   m->vga.onLine = [&](const std::string& line) {
     result.transcript.push_back(line);
