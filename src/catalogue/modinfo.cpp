@@ -36,19 +36,16 @@ std::string ReadAt(State& s, int handle, long offset, size_t n) {
 
 }  // namespace
 
-void ReadModInfo(State& s, int index, int& beyond, int count) {
+bool ReadModInfo(State& s, int index) {
   MusicService(s);
-  if (index > count || index < 1 || static_cast<size_t>(index) >= s.modList.size()) {
-    beyond = 1;
-    return;
-  }
+  if (index > s.fileCount || index < 1 || static_cast<size_t>(index) >= s.modList.size()) return false;
   const std::string name = s.settings.modPath + FileNameOf(s.modList[index]);
   s.modFileSize = FileSize(s, name);
   if (!IsModName(s.modList[index])) {
     // Another format: the player's library reads it, no header of ours.
     ReadOtherModuleInfo(s, name);
     DrawModTitle(s);
-    return;
+    return true;
   }
 
   // A file that has gone since the scan, cannot be opened, is a directory
@@ -69,6 +66,7 @@ void ReadModInfo(State& s, int index, int& beyond, int count) {
   if (handle >= 0) s.m.dos.close(handle, err);
 
   DrawModTitle(s);
+  return true;
 }
 
 void DrawModTitle(State& s) {

@@ -17,9 +17,11 @@ struct ModInfoState {
   int patternCount = 0;
 };
 
-// For a MOD file the header's values; for another format the library's
-// (ReadOtherModuleInfo).
-void ReadModInfo(State& s, int index, int& beyond, int count);
+// Reads the header of file `index` of the catalogue's list and shows its
+// title in the main screen's title field; false, reading nothing, when the
+// list has no such file (a cell without a file). For a MOD file the
+// header's values; for another format the library's (ReadOtherModuleInfo).
+bool ReadModInfo(State& s, int index);
 // The values of a module of another format than MOD, read through DOS and
 // taken from the player's library: title, song length as patterns, the
 // instruments' names (the samples' where it has no instruments), at most

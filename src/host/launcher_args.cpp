@@ -104,6 +104,13 @@ const Option kOptions[] = {
        return WholeNumber(v, 1, 16, r.session.scale) || Fail(error, "--scale needs a whole number from 1 to 16");
      },
      false, "  --scale N | --fullscreen   window size\n"},
+    {"--scaling", Option::Value, "--scaling needs integer or sharp",
+     [](const std::string& v, LaunchRequest& r, std::string& error) {
+       return ScalingByName(v, r.session.scaling) || Fail(error, "--scaling needs integer or sharp, not '" + v + "'");
+     },
+     false,
+     "  --scaling integer|sharp  the picture at the largest whole scale that fits, or that stretched sharply to\n"
+     "                      fill the window at 4:3 (default: sharp)\n"},
     {"--fullscreen", Option::Flag, "",
      [](const std::string&, LaunchRequest& r, std::string&) { return r.session.fullscreen = true, true; }, false, ""},
     {"--no-mouse", Option::Flag, "",

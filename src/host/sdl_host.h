@@ -4,8 +4,10 @@
 // at the display's rate and only when display memory, the palette or the
 // pointer changed; each palette state the program set is shown for at least
 // one frame, so even a flash shorter than a frame is seen. The host scales
-// the picture itself into the window's surface (4:3, the largest integer
-// scale that fits, centred on black) and sends only the rows that changed. Audio plays the
+// the picture itself into the window's surface (4:3, centred on black, at
+// the largest whole scale that fits or stretched sharply to fill the window)
+// and sends only the rows that changed. The window's size, place and
+// fullscreen state are kept for the next start. Audio plays the
 // mixer's output from a ring buffer a fixed latency behind; the audio
 // callback only copies samples out of the ring.
 #pragma once
@@ -25,8 +27,12 @@
 namespace host {
 
 struct WindowOptions {
-  int scale = 0;  // 0: the largest integer scale that fits the screen
+  int scale = 0;  // 0: the largest integer scale that fits the screen, or as the window was left
   bool fullscreen = false;
+  Scaling scaling = Scaling::Sharp;
+  // Where the window's size, place and fullscreen state are kept between
+  // starts ("": not kept). A scale or fullscreen asked for wins over them.
+  std::string stateFile;
   bool audio = true;
   std::string screenshotDir;  // F12 writes here (default: the user's pictures folder)
   // Print to standard error, on CLOCK_MONOTONIC, when the first picture in
@@ -67,6 +73,9 @@ class SdlHost : public pc::Host {
   size_t audioPeriod() const { return audio_ ? audio_->period() : 0; }
 
  private:
+  // The sound device, opened and started (SDL's audio thread reads it
+  // from then on) before the window is made.
+  void openAudio();
   void handleEvents(pc::Machine& m);
   // When the sound device's ring must next be written (the host's time).
   uint64_t refillDue(uint64_t now) const;
@@ -79,6 +88,9 @@ class SdlHost : public pc::Host {
   void showTitle(const pc::Machine& m);
   void toggleFullscreen();
   void saveScreenshot(pc::Machine& m);
+  // The size and place the window opens with, from the options or as kept.
+  void openingPlace(int& x, int& y, int& w, int& h, bool& fullscreen) const;
+  void keepState() const;
 
   WindowOptions options_;
   ScriptPlayer player_;
@@ -88,7 +100,7 @@ class SdlHost : public pc::Host {
   void* staging_ = nullptr;  // an RGB888 copy of the window when its surface has another format
   int surfaceW_ = 0, surfaceH_ = 0;
   int shownH_ = 0;  // rows of the picture last sent
-  Fit fit_;
+  Scaler scaler_;
   std::vector<SDL_Rect> rects_;
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 640, windowedH_ = 480;  // the window's place before fullscreen
   bool closed_ = false;

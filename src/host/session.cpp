@@ -13,7 +13,6 @@
 #include "common/text.h"
 #include "flow/playoff.h"
 #include "flow/quib.h"
-#include "host/data_repair.h"
 #include "host/headless.h"
 #include "host/sdl_host.h"
 #include "host/wav.h"
@@ -28,31 +27,6 @@ namespace fs = std::filesystem;
 namespace host {
 
 namespace {
-
-// Copies every file of `from` into `to` that `to` does not hold yet (names
-// compared without regard to case, as DOS sees them). Never overwrites.
-bool CopyMissing(const fs::path& from, const fs::path& to, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_directory(from, ec)) return true;  // nothing of that kind was built
-  fs::create_directories(to, ec);
-  if (ec) {
-    error = "cannot create " + to.string() + ": " + ec.message();
-    return false;
-  }
-  std::vector<std::string> have;
-  for (const auto& e : fs::directory_iterator(to, ec)) have.push_back(common::UpperAscii(e.path().filename().string()));
-  for (const auto& e : fs::directory_iterator(from, ec)) {
-    if (!e.is_regular_file()) continue;
-    std::string name = e.path().filename().string();
-    if (std::find(have.begin(), have.end(), common::UpperAscii(name)) != have.end()) continue;
-    fs::copy_file(e.path(), to / name, fs::copy_options::skip_existing, ec);
-    if (ec) {
-      error = "cannot copy " + name + " to " + to.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  return true;
-}
 
 // The program's settings file, read and written through the machine's DOS
 // as the program itself does.
@@ -145,51 +119,11 @@ std::string DefaultDataDir() {
   return QUIB_DATA_DIR;
 }
 
-bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error) {
-  std::error_code ec;
-  fs::path c(driveC);
-  bool fresh = false;
-  if (fs::exists(c, ec)) {
-    if (!fs::is_directory(c, ec)) {
-      error = driveC + " is not a folder";
-      return false;
-    }
-    fresh = fs::is_empty(c, ec);
-    if (ec) {
-      error = "cannot read " + driveC + ": " + ec.message();
-      return false;
-    }
-  } else {
-    fs::create_directories(c, ec);
-    if (ec) {
-      error = "cannot create " + driveC + ": " + ec.message();
-      return false;
-    }
-    fresh = true;
-  }
-  if (access(driveC.c_str(), W_OK) != 0) {
-    // A read-only drive C still runs; nothing can be seeded into it.
-    return true;
-  }
-  fs::path data(dataDir);
-  // The program's folder: QUIB.EXE, WOWII.EXE and the data files; missing
-  // ones are put back on every start.
-  fs::path quibDir = c / "QUIB";
-  for (const auto& e : fs::directory_iterator(c, ec)) {
-    if (e.is_directory() && common::UpperAscii(e.path().filename().string()) == "QUIB") quibDir = e.path();
-  }
-  if (!CopyMissing(data / "QUIB", quibDir, error)) return false;
-  RepairDataFiles((data / "QUIB").string(), quibDir.string());
-  // The demo modules only into a new drive.
-  if (fresh && !CopyMissing(data / "demo", c, error)) return false;
-  return true;
-}
-
 SessionResult RunSession(const SessionOptions& options) {
   SessionResult result;
   std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   std::string error;
-  if (!SeedDriveC(options.driveC, dataDir, error)) {
+  if (!SeedDriveC(options.driveC, dataDir, error, options.onSeedStep)) {
     std::fprintf(stderr, "quib: %s\n", error.c_str());
     result.exitCode = 2;
     return result;
@@ -208,6 +142,8 @@ SessionResult RunSession(const SessionOptions& options) {
     WindowOptions wo;
     wo.scale = options.scale;
     wo.fullscreen = options.fullscreen;
+    wo.scaling = options.scaling;
+    if (!options.stateDir.empty()) wo.stateFile = options.stateDir + "/window";
     wo.audio = options.sound;
     wo.screenshotDir = options.screenshotDir;
     wo.reportStartup = options.reportStartup;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/drive_seed.h"
+#include "host/scaler.h"
 #include "host/script.h"
 
 namespace pc {
@@ -34,11 +36,12 @@ struct SessionOptions {
   std::string recordFile;  // --record
   int scale = 0;           // 0: largest that fits
   bool fullscreen = false;
-  std::string screenshotDir;   // F12 in the window writes here
-  bool reportStartup = false;  // the window reports its first frame and input poll
-  bool reportLatency = false;  // the window reports clicks and their sound reaching the device
-  int audioPeriod = 0;         // the sound device's period in frames (0: the default)
-  std::string dumpFramesDir;   // the window writes every picture it presents here
+  Scaling scaling = Scaling::Sharp;  // --scaling
+  std::string screenshotDir;         // F12 in the window writes here
+  bool reportStartup = false;        // the window reports its first frame and input poll
+  bool reportLatency = false;        // the window reports clicks and their sound reaching the device
+  int audioPeriod = 0;               // the sound device's period in frames (0: the default)
+  std::string dumpFramesDir;         // the window writes every picture it presents here
   bool mouse = true;
   bool sound = true;
   std::string tail;  // command tail of the first QUIB run
@@ -53,13 +56,15 @@ struct SessionOptions {
   std::string firstCommand;    // typed at the prompt instead of "QUIB tail"
   bool echoTranscript = true;  // headless: text-screen lines to stdout
   std::string dataDir;         // generated data files (default: the build's)
-  std::string stateDir;        // the DOS aliases given are kept here ("": for this session only)
+  std::string stateDir;        // the DOS aliases given and the window's place are kept here ("": for this session only)
   // Tests: called at every `shot` line with its file name and the machine,
   // instead of writing the PNG file, so that pixels can be probed in place.
   std::function<void(const std::string& file, pc::Machine& m)> onShot;
   // Tests: called once the machine is built, before anything runs on it
   // (to attach a fault injector to its DOS, for instance).
   std::function<void(pc::Machine& m)> onMachine;
+  // Tests: called before each step of seeding drive C that changes it.
+  SeedStep onSeedStep;
   // Programs the interpreter knows besides QUIB and WOWII (a later one of
   // the same name wins), by name.
   std::vector<std::pair<std::string, std::function<int(pc::Machine&, const std::string& tail)>>> programs;
@@ -69,11 +74,6 @@ struct SessionResult {
   int exitCode = 0;
   std::vector<std::string> transcript;  // every completed text-screen line
 };
-
-// Creates drive C when needed and seeds it with the program's folder and the
-// demo modules; never overwrites a file. False with a message when the
-// folder cannot be used.
-bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error);
 
 // Runs a whole session.
 SessionResult RunSession(const SessionOptions& options);

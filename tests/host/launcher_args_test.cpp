@@ -125,6 +125,22 @@ TEST(LaunchArgs, DefaultsFollowTheEnvironment) {
   testsupport::RemoveTree(d);
 }
 
+TEST(LaunchArgs, ScalingIsSharpUnlessIntegerIsAskedFor) {
+  const struct {
+    std::vector<std::string> args;
+    host::Scaling want;
+  } cases[] = {{{}, host::Scaling::Sharp},
+               {{"--scaling", "integer"}, host::Scaling::Integer},
+               {{"--scaling=sharp"}, host::Scaling::Sharp},
+               {{"--scaling=integer", "--scale", "2"}, host::Scaling::Integer}};
+  for (const auto& k : cases) {
+    LaunchRequest r;
+    std::string error;
+    ASSERT_TRUE(host::ParseLaunchArgs(k.args, {}, r, error)) << error;
+    EXPECT_EQ(r.session.scaling, k.want) << k.args.size();
+  }
+}
+
 TEST(LaunchArgs, HiddenOptionsForScriptingAndBenchmarks) {
   LaunchRequest r;
   std::string error;
@@ -174,6 +190,8 @@ TEST(LaunchArgs, MistakesAreRefusedWithAMessage) {
       {{"--mount=Q=" + d + "/gone"}, "cannot use " + d + "/gone as drive Q:"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--version=2"}, "--version takes no value"},
+      {{"--scaling"}, "--scaling needs integer or sharp"},
+      {{"--scaling=smooth"}, "--scaling needs integer or sharp, not 'smooth'"},
       {{"--bogus"}, "unknown option --bogus (see --help)"},
       {{"--bogus=1"}, "unknown option --bogus (see --help)"},
   };

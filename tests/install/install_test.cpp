@@ -26,11 +26,18 @@ TEST(Install, EveryFileUnderDestdirAndPrefix) {
       << out;
   const std::string root = dir + "/stage/opt/q";
   const std::string id = QUIB_APP_ID;
-  for (const std::string& f : std::vector<std::string>{
-           "bin/quib", "share/quib/QUIB/QUIB.EXE", "share/quib/QUIB/WOWII.EXE", "share/quib/QUIB/Music.000",
-           "share/quib/QUIB/Sounds.000", "share/quib/demo/CANON.MOD", "share/applications/" + id + ".desktop",
-           "share/metainfo/" + id + ".metainfo.xml", "share/man/man1/quib.1"})
+  for (const std::string& f :
+       std::vector<std::string>{"bin/quib", "share/quib/QUIB/QUIB.EXE", "share/quib/QUIB/WOWII.EXE",
+                                "share/quib/QUIB/Music.000", "share/quib/QUIB/Sounds.000", "share/quib/demo/CANON.MOD",
+                                "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",
+                                "share/man/man1/quib.1.gz", "share/doc/quib/copyright", "share/doc/quib/changelog.gz"})
     EXPECT_TRUE(fs::is_regular_file(root + "/" + f)) << f;
+  // The manual page and the changelog compressed, as they are in the source.
+  for (const char* doc : {"man/man1/quib.1", "doc/quib/changelog"}) {
+    const std::string source = std::string(QUIB_SOURCE_DIR) + "/docs/" + fs::path(doc).filename().string();
+    ASSERT_EQ(testsupport::Run({"gzip", "-dc", root + "/share/" + doc + ".gz"}, &out), 0) << doc;
+    EXPECT_TRUE(out == testsupport::ReadFile(source)) << doc;
+  }
   EXPECT_FALSE(fs::exists(dir + "/opt")) << "nothing outside DESTDIR";
 
   // The icons: the icon's art at each size, from the program's own font.
