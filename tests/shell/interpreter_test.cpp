@@ -255,3 +255,37 @@ TEST(Interpreter, AProgramsLongOutputEndsWithTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program's window title (interrupt 2Fh function 168Eh) is its own: the
+// interpreter clears it when the program ends, however it ends.
+TEST(Interpreter, AProgramsWindowTitleEndsWithTheProgram) {
+  const std::string dir = MakeTempDir("quibshelltitle");
+  fs::create_directories(dir + "/C/QUIB");
+  WriteFile(dir + "/C/QUIB/TITLED.EXE", "MZ test\r\n");
+  host::SessionOptions o;
+  o.driveC = dir + "/C";
+  o.headless = true;
+  o.startQuib = false;
+  o.firstCommand = "TITLED";
+  o.echoTranscript = false;
+  std::string during, after = "unset";
+  o.programs = {{"TITLED", [&](pc::Machine& m, const std::string&) {
+                   m.setWindowTitle("Lorn Vale.mod");
+                   during = m.windowTitle();
+                   m.exitProgram(0);
+                   return 0;
+                 }}};
+  int line;
+  std::string err;
+  ASSERT_TRUE(host::ParseScript("wait 1\nshot x.png\n", o.script, line, err));
+  o.hasScript = true;
+  o.onShot = [&](const std::string&, pc::Machine& m) { after = m.windowTitle(); };
+  host::RunSession(o);
+  EXPECT_EQ(during, "Lorn Vale.mod");
+  EXPECT_EQ(after, "");
+  RemoveTree(dir);
+}
+
+}  // namespace
