@@ -35,12 +35,9 @@ std::string ReadAt(State& s, int handle, long offset, size_t n) {
 
 }  // namespace
 
-void ReadModInfo(State& s, int index, int& beyond, int count) {
+bool ReadModInfo(State& s, int index) {
   MusicService(s);
-  if (index > count || index < 1 || static_cast<size_t>(index) >= s.modList.size()) {
-    beyond = 1;
-    return;
-  }
+  if (index > s.fileCount || index < 1 || static_cast<size_t>(index) >= s.modList.size()) return false;
   const std::string name = s.settings.modPath + s.modList[index] + ".MOD";
   s.modFileSize = FileSize(s, name);
 
@@ -72,6 +69,15 @@ void ReadModInfo(State& s, int index, int& beyond, int count) {
   RestoreBlock(s, 66, 3, above);
   RestoreBlock(s, 66, 18, below);
   MusicService(s);
+  return true;
+}
+
+void ShowTaggedInWindowTitle(State& s, int index) {
+  if (index < 1 || static_cast<size_t>(index) >= s.modList.size()) return;
+  const std::string name = s.settings.modPath + s.modList[index] + ".MOD";
+  std::string longName;
+  if (!LongPathName(s, name, longName)) longName = name;
+  s.m.setWindowTitle(longName.substr(longName.find_last_of("\\:") + 1));
 }
 
 }  // namespace quib

@@ -17,6 +17,12 @@ struct ModInfoState {
   int patternCount = 0;
 };
 
-void ReadModInfo(State& s, int index, int& beyond, int count);
+// Reads the header of file `index` of the catalogue's list and shows its
+// title in the main screen's title field; false, reading nothing, when the
+// list has no such file (a cell without a file).
+bool ReadModInfo(State& s, int index);
+// The window's title (interrupt 2Fh function 168Eh) says which file was
+// tagged last, by its long name: `index` as ReadModInfo takes it.
+void ShowTaggedInWindowTitle(State& s, int index);
 
 }  // namespace quib

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/scan.h"
+#include "common/text.h"
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/quib.h"
@@ -36,7 +37,7 @@ constexpr char kBatchFile[] = "0.bat";
 constexpr size_t kMaxRunSettingsBytes = 8 * 1024;
 
 // "0.bat" in the current directory, where the command interpreter finds it.
-std::string BatchFileName(State& s) {
+std::string BatchFileName(MachineRef& s) {
   std::string dir = s.m.dos.currentDir();
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   return dir + kBatchFile;
@@ -46,6 +47,7 @@ enum class PauseOutcome { Abort, Jump, Go };
 
 PauseOutcome Pause(State& s, const std::string& song, const std::string& current, const std::string& count) {
   DrawNotePanel(s);
+  s.tuneBoxShown = false;  // the panel lies over it until it is erased
   Text16(s, "Pausing.... 4 Seconds", 7, 410, 0);
   Text16(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 11, 7);
   Text16(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 0);
@@ -66,10 +68,10 @@ PauseOutcome Pause(State& s, const std::string& song, const std::string& current
 
 // One part of a resume tail: a decimal number, blanks around it allowed,
 // within the 16-bit range the numbers are kept in.
-bool TailNumber(std::string_view text, int& value) {
-  size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  while (n > i && text[n - 1] == ' ') --n;
+bool TailNumber(std::string_view part, int& value) {
+  const std::string text = common::Trim(part);
+  size_t i = 0;
+  const size_t n = text.size();
   if (i >= n) return false;
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
@@ -120,7 +122,7 @@ bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next,
   return true;
 }
 
-std::optional<std::string> PlayerCommandLine(const State& s, const std::string& song) {
+std::optional<std::string> PlayerCommandLine(const SettingsState& s, const std::string& song) {
   // The interpreter would take a redirection or pipe in the data for its
   // own (and create the file it names), and a line end or Ctrl-Z would end
   // the line or the batch file: the only ones the line holds are its own.
@@ -159,9 +161,12 @@ void StartPlayRun(State& s) {
     text += name + "\r\n";
   }
   WriteRunSettings(s);
-  // A list that cannot be written shows up when its first song is fetched.
-  WriteFileAtomic(s, s.programDir + kPlayList, text);
+  const bool written = WriteFileAtomic(s, s.programDir + kPlayList, text);
   if (count == 0) return;  // nothing tagged
+  if (!written) {
+    ShowNote(s, "Cannot write QuibPlay.Lst - play run ended");
+    return;
+  }
   PlayEffect(s, kEffectPlaySong);
   ContinuePlayRun(s, 1, count);
 }

@@ -7,6 +7,7 @@
 namespace quib {
 
 struct State;
+struct SettingsState;
 
 // A new play run of the tagged files, in list order: the play list written,
 // the first song handed over (the program ends). Returns when nothing is
@@ -33,6 +34,6 @@ bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next,
 // "Wowii " + path + song + ".MOD " + options + " >nul"; none when the MOD
 // directory, the song or the options hold a redirection, a pipe or a
 // control character, so that no data can add one to the batch file.
-std::optional<std::string> PlayerCommandLine(const State& s, const std::string& song);
+std::optional<std::string> PlayerCommandLine(const SettingsState& s, const std::string& song);
 
 }  // namespace quib

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "catalogue/scan.h"
+#include "common/text.h"
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/playoff.h"
@@ -45,12 +46,17 @@ int CountModFiles(State& s, const std::string& spec) {
   return count;
 }
 
-// Step 8 of start-up: the MOD directory must hold MOD files. The question is
+// The start-up check: the MOD directory must hold MOD files. The question is
 // asked on the graphics screen's own text console, the way a plain console
 // program prints and reads lines, before anything else is drawn there.
 void CheckModDirectory(State& s) {
-  for (;;) {
-    if (IsUsableModPath(s.settings.modPath) && CountModFiles(s, ModSpec(s)) > 0) return;
+  for (bool typed = false;; typed = true) {
+    if (IsUsableModPath(s.settings.modPath) && CountModFiles(s, ModSpec(s)) > 0) {
+      // A path typed by long names is kept in its 8.3 form, as the Change
+      // Directory dialog keeps it.
+      if (typed) s.settings.modPath = KeptPathForm(s, s.settings.modPath);
+      return;
+    }
     s.m.print("No MOD files where found in! " + s.settings.modPath + "\r\n");
     s.m.print("Enter Full Drive and Path name :");
     // 79 characters: the longest name DOS takes.
@@ -150,49 +156,63 @@ void ShutDownSound(State& s) {
   s.m.exitProgram(0);
 }
 
-int QuibMain(pc::Machine& m, const std::string& tail) {
-  size_t first = tail.find_first_not_of(' ');
-  State s(m, first == std::string::npos ? std::string() : tail.substr(first));
+namespace {
 
-  // 1-2: the tables live in the state; a mouse is required.
+// `ProgramDir`: the folder of the program's own file, where its settings,
+// play list and data files are (empty when DOS does not give the path: they
+// are then looked for in the current directory).
+std::string FindProgramDir(State& s) {
+  std::string buffer(80, ' ');
+  int length = 0;
+  GetProgramPath(s, buffer, length);
+  const std::string path = buffer.substr(0, static_cast<size_t>(std::clamp(length, 0, 80)));
+  int p = 0;
+  RINSTR(path, "\\", p);
+  return path.substr(0, static_cast<size_t>(std::max(p, 0)));
+}
+
+}  // namespace
+
+int QuibMain(pc::Machine& m, const std::string& tail) {
+  State s(m, common::TrimLeft(tail));
+
+  // A mouse is required; without one nothing has been started yet.
   ClearScreen(s);
   if (MouseReset(s) == 0) {
     s.m.print("No mouse was found! A Mouse is required for Quib\r\n");
     s.m.exitProgram(0);
   }
-  // 3-4
+  // The screen, the fonts, the tables and the sound players (from here on
+  // the timer interrupt is hooked, and every way out shuts the sound down).
   SetGraphicsMode(s);
   GetRomFonts(s, s.fontRefs);
   InitTablesAndSound(s);
-  // 5-7: the settings beside the program's own file.
+  // The settings beside the program's own file, after what an interrupted
+  // save left behind is put right.
   s.settings.modPath = "C:\\";
-  std::string buffer(80, ' ');
-  int length = 0;
-  GetProgramPath(s, buffer, length);
-  std::string path = buffer.substr(0, static_cast<size_t>(std::clamp(length, 0, 80)));
-  int p = 0;
-  RINSTR(path, "\\", p);
-  s.programDir = path.substr(0, static_cast<size_t>(std::max(p, 0)));
+  s.programDir = FindProgramDir(s);
   s.configFile = s.programDir + "QUIB.CFG";
-  RecoverInterruptedSaves(s);
+  RecoverInterruptedSaves(s, s);
   LoadSettings(s, s.configFile);
-  // 8-10
+  // A MOD directory with files in it, saved when the user had to type one.
   CheckModDirectory(s);
   ClearScreen(s);
   if (s.settingsDirty && !SaveSettings(s, s.configFile)) ShowNote(s, kNotSavedNote);
   BuildPlayerOptions(s);
-  // 11
+  // No module read yet; the main screen starts on page 0.
   s.modTitle = {};
   s.instrumentNames = {};
   s.pageNumber = 0;
-  // 12-14
+  // The title screen on a fresh start only; the effects' clips, then the
+  // main screen's colours.
   if (s.commandTail.empty()) ShowTitleScreen(s);
-  LoadClips(s);  // also sets the start-up palette
+  LoadClips(s);
+  SetStartupPalette(s);
+  // A play run goes on where its batch file says, or the user is welcomed.
   if (!s.commandTail.empty() && s.commandTail[0] == 'S')
     Resume(s);
   else
     PlayEffect(s, kEffectWelcome);
-  // 15
   MainLoop(s);
   return 0;
 }

@@ -19,10 +19,21 @@ namespace {
 // percent or so. The proportional part is held within +-kMaxNudge once calm
 // (two and a half times that at the start): a sudden step in the fill (a
 // device that lost a period's time) is taken back over seconds at an
-// inaudible change of pitch, not at once at a heard one.
+// inaudible change of pitch, not at once at a heard one. For a while after
+// an underrun the fill says how the machine or the device stalled, not how
+// their clocks run: the integral takes nothing in then.
 constexpr double kOmegaFast = 0.5, kOmegaSlow = 0.2;
 constexpr double kCalmSeconds = 10;  // the loop is half as quick after this long
-constexpr double kMaxNudge = 0.004;
+constexpr double kUnsettledS = 2;    // after an underrun, a trim or a change of the margin
+// A device just opened: until the loop has learned the clocks' ratio (for
+// this long), the nudge may go as far as this at the quick start, so that a
+// device a percent off is matched without a gap.
+constexpr double kLearnS = 10;
+constexpr double kLearnNudge = 0.01;
+// The clocks' ratio is measured over this much of the machine's sound at
+// least (and more as it goes on): the moments the two sides are counted at
+// differ by a few milliseconds, a few parts in a hundred thousand of it.
+constexpr double kMeasureS = 15;
 
 constexpr uint64_t kOne = uint64_t{1} << 32;  // a whole input frame of phase
 
@@ -48,9 +59,82 @@ AudioRing::AudioRing(int rate, size_t period, size_t target, size_t capacity, bo
     : rate_(rate),
       period_(period),
       target_(std::max(target, period)),
-      capacity_(std::max(capacity, target_ + 2 * period)),
+      margin_(std::max(target, period) - period),
+      floor_(margin_),
+      ceiling_(margin_),
+      capacity_(std::max(capacity, std::max(target, period) + 2 * period)),
       keepsStart_(keepsStart) {
   ring_.assign(capacity_ * 2, 0);
+}
+
+void AudioRing::setSlack(size_t floor, size_t step, size_t ceiling) {
+  floor_ = floor;
+  step_ = step;
+  ceiling_ = std::max(ceiling, floor);
+  margin_ = std::clamp(margin_, floor_, ceiling_);
+  target_.store(period_ + margin_, std::memory_order_relaxed);
+}
+
+void AudioRing::raise(uint64_t missing) {
+  // What was missing would have been covered by that much more; the late
+  // frames the machine then writes fill it.
+  clean_ = 0;
+  settled_ = 0;
+  error_ = 0;
+  if (step_ == 0) return;
+  const size_t more = static_cast<size_t>(std::max<uint64_t>(missing, step_));
+  margin_ = std::min(ceiling_, margin_ + more);
+  target_.store(std::max(target(), period_ + margin_), std::memory_order_relaxed);
+  lowered_ = 0;
+  ++raises_;
+}
+
+void AudioRing::absorb() {
+  // More than a period over the target for longer than the reader takes to
+  // trim silence: music the device is late for (it started late, or its
+  // server ran dry). It stays; the target takes it in, so that the loop sees
+  // no error it would mistake for the clocks, and comes down from there at
+  // the lowering's pace.
+  const size_t found = lastFill(), now = target();
+  over_ = found > now + period_ ? over_ + 1 : 0;
+  if (over_ <= kTrimReads + 1) return;
+  over_ = 0;
+  target_.store(found, std::memory_order_relaxed);
+  lowered_ = 0;
+  error_ = 0;
+}
+
+void AudioRing::measureClocks() {
+  // The device's frames against the machine's since a calm moment once the
+  // device runs: both count time, whatever was dropped, padded or missing.
+  if (!steady_ || learnt_ < kUnsettledS || settled_ < kUnsettledS) return;
+  const uint64_t taken = requested_.load(std::memory_order_relaxed), made = framesIn_ + skipped_;
+  if (!based_) {
+    based_ = true;
+    baseTaken_ = taken;
+    baseMade_ = made;
+    return;
+  }
+  if (static_cast<double>(made - baseMade_) < kMeasureS * rate_) return;
+  const double ratio = static_cast<double>(taken - baseTaken_) / static_cast<double>(made - baseMade_);
+  measured_ = std::clamp(1 - ratio, -kMaxAdjust, kMaxAdjust);
+  hasMeasured_ = true;
+}
+
+void AudioRing::adapt(double dt) {
+  // A long clean stretch: the margin a step lower, the target following at
+  // a pace the nudge takes back unheard.
+  clean_ += dt;
+  if (step_ > 0 && clean_ >= kLowerAfterS && margin_ > floor_) {
+    margin_ = margin_ > floor_ + step_ ? margin_ - step_ : floor_;
+    clean_ = 0;
+  }
+  const size_t goal = period_ + margin_, now = target();
+  if (now <= goal) return;
+  lowered_ += kLowerRate * rate_ * dt;
+  const size_t down = std::min(now - goal, static_cast<size_t>(lowered_));
+  lowered_ -= static_cast<double>(down);
+  target_.store(now - down, std::memory_order_relaxed);
 }
 
 uint64_t AudioRing::outputFrameOf(uint64_t input) const {
@@ -61,28 +145,40 @@ uint64_t AudioRing::outputFrameOf(uint64_t input) const {
 }
 
 void AudioRing::steer() {
-  // A trim or a put-back leaves the fill at the target: what was measured
-  // before no longer says anything.
-  const uint64_t trims = trims_.load(std::memory_order_acquire);
-  const uint64_t gaps = gaps_.load(std::memory_order_acquire);
-  if (gaps != seenGaps_ || framesIn_ == 0) {
-    // At the start, and after a gap: what the machine makes until the
-    // device's next read comes on top of this, so that it finds about
-    // the target.
-    seenGaps_ = gaps;
-    settled_ = 0;
-    const size_t level = target_ - period_;
-    const size_t have = fill();
+  const uint64_t reads = reads_.load(std::memory_order_acquire);
+  steady_ = false;
+  if (framesIn_ == 0) {
+    // What the machine makes until the device's next read comes on top of
+    // this, so that it finds about the target; reads before the first
+    // write (a device waited for) say nothing of the clocks.
+    const size_t level = target() - period_, have = fill();
     if (have < level) {
       std::vector<int16_t> silence((level - have) * 2, 0);
       put(silence.data(), level - have);
       padded_ += level - have;
     }
-    afterGap_ = framesIn_ > 0;
-    error_ = 0;
+    seenReads_ = reads;
   }
-  const uint64_t reads = reads_.load(std::memory_order_acquire);
+  // An underrun: the device found the ring short, or came late.
+  const uint64_t gaps = gaps_.load(std::memory_order_acquire);
+  if (gaps != seenGaps_) {
+    const uint64_t silent = silent_.load(std::memory_order_relaxed);
+    raise(silent - seenSilent_);
+    seenGaps_ = gaps;
+    seenSilent_ = silent;
+    fillGap_ = true;
+  }
+  const uint64_t late = late_.load(std::memory_order_acquire);
+  if (late != seenLate_) {
+    const uint64_t frames = lateFrames_.load(std::memory_order_relaxed);
+    raise(frames - seenLateFrames_);
+    seenLate_ = late;
+    seenLateFrames_ = frames;
+  }
+  const uint64_t trims = trims_.load(std::memory_order_acquire);
   if (trims != seenTrims_) {
+    // A trim leaves the fill at the target: what was measured before no
+    // longer says anything.
     seenTrims_ = trims;
     seenReads_ = reads;
     settled_ = 0;
@@ -95,7 +191,8 @@ void AudioRing::steer() {
     if (reads < kStartReads) return;
     started_ = true;
     seenReads_ = reads;
-    target_ = std::max(target_, lastFill());
+    target_.store(std::max(target(), lastFill()), std::memory_order_relaxed);
+    margin_ = std::max(margin_, target() - period_);
     return;
   }
   const double n = static_cast<double>(reads - seenReads_);
@@ -103,21 +200,41 @@ void AudioRing::steer() {
   const double p = static_cast<double>(period_);
   const double dt = n * p / rate_;
   settled_ += dt;
-  const double omega = std::max(kOmegaSlow, kOmegaFast / (1 + settled_ / kCalmSeconds));
-  const double raw = static_cast<double>(lastFill()) - static_cast<double>(target_);
+  adapt(dt);
+  absorb();
+  learnt_ += dt;
+  learning_ = learnt_ < kLearnS || !hasMeasured_;
+  // (Quick only while the device is new: an underrun is no news of the clocks.)
+  const double omega = std::max(kOmegaSlow, kOmegaFast / (1 + learnt_ / kCalmSeconds));
+  const double raw = static_cast<double>(lastFill()) - static_cast<double>(target());
   const double e = std::clamp(raw, -p, p);
+  // The clocks are measured only across stretches where the device found
+  // about the target: one that lost time (a late device, a server that ran
+  // dry) would otherwise count as a slow clock.
+  steady_ = std::abs(raw) < p / 2;
+  if (!steady_) based_ = false;
   // Smoothing over about a fifth of the loop's own time.
   error_ += (e - error_) * std::min(1.0, dt * omega * 5);
-  // A fill a whole period off is a stall or a start, not a clock that
-  // drifts (the loop holds those to a few hundred frames): the integral,
-  // which is the loop's estimate of the clocks' ratio, does not take it in.
-  if (std::abs(raw) < p)
-    integral_ = std::clamp(integral_ + omega * omega / rate_ * error_ * dt, -kMaxAdjust, kMaxAdjust);
-  const double most = kMaxNudge * omega / kOmegaSlow;
+  // While the device is new the loop learns the clocks' ratio in its
+  // integral. A fill a whole period off is a start, not a clock that drifts
+  // (the loop holds those to a few hundred frames): the integral does not
+  // take it in. Afterwards the ratio is what was learned, then measured
+  // (measureClocks), and the nudge alone steers, never further from it than
+  // kMaxNudge: the pitch does not move by more than that.
+  if (learning_) {
+    if (std::abs(raw) < p)
+      integral_ = std::clamp(integral_ + omega * omega / rate_ * error_ * dt, -kMaxAdjust, kMaxAdjust);
+    learned_ = integral_;
+  } else if (hasMeasured_) {
+    learned_ = measured_;
+  }
+  // (An excess of a period or more is not the clocks: it goes at the quiet pace.)
+  const bool clocks = learning_ && std::abs(raw) < p;
+  const double most = clocks ? std::max(kMaxNudge, kLearnNudge * omega / kOmegaFast) : kMaxNudge;
   const double nudge = std::clamp(2 * omega / rate_ * error_, -most, most);
-  const double adjust = std::clamp(nudge + integral_, -kMaxAdjust, kMaxAdjust);
+  const double adjust = std::clamp(learned_ + nudge, -kMaxAdjust, kMaxAdjust);
   ratio_ = 1 - adjust;  // too full: make fewer frames
-  step_ = static_cast<uint64_t>(std::llround(static_cast<double>(kOne) / ratio_));
+  stride_ = static_cast<uint64_t>(std::llround(static_cast<double>(kOne) / ratio_));
 }
 
 size_t AudioRing::resample(const int16_t* in, size_t count) {
@@ -129,7 +246,7 @@ size_t AudioRing::resample(const int16_t* in, size_t count) {
     std::memmove(history_[0], history_[1], sizeof history_[0] * 3);
     history_[3][0] = in[2 * i];
     history_[3][1] = in[2 * i + 1];
-    for (; phase_ < kOne; phase_ += step_) {
+    for (; phase_ < kOne; phase_ += stride_) {
       const int64_t t = static_cast<int64_t>(phase_ >> 17);
       for (int c = 0; c < 2; ++c)
         out[2 * made + c] = Interpolate(history_[0][c], history_[1][c], history_[2][c], history_[3][c], t);
@@ -156,12 +273,13 @@ void AudioRing::put(const int16_t* frames, size_t count) {
 }
 
 void AudioRing::prime(const int16_t* frames, size_t count) {
-  if (count > target_) {  // the newest of them, to keep the latency
-    frames += (count - target_) * 2;
-    count = target_;
+  const size_t target = this->target();
+  if (count > target) {  // the newest of them, to keep the latency
+    frames += (count - target) * 2;
+    count = target;
   }
-  std::vector<int16_t> silence((target_ - count) * 2, 0);
-  put(silence.data(), target_ - count);
+  std::vector<int16_t> silence((target - count) * 2, 0);
+  put(silence.data(), target - count);
   put(frames, count);
 }
 
@@ -187,32 +305,47 @@ std::vector<int16_t> AudioRing::lastTaken(size_t count) const {
   return copyOut(h - std::min<uint64_t>(count, kept), h);
 }
 
+bool AudioRing::Silent(const int16_t* frame) {
+  return std::abs(int{frame[0]}) <= kSilentLevel && std::abs(int{frame[1]}) <= kSilentLevel;
+}
+
 void AudioRing::write(const int16_t* frames, size_t count) {
-  if (dropNext_ > 0) {
-    const size_t n = std::min(dropNext_, count);
-    dropNext_ -= n;
-    skipped_ += n;
-    frames += n * 2;
-    count -= n;
-    if (count == 0) return;
+  // What the machine owes for a device's replacement goes while it is
+  // silence; from the first sound on, all is kept.
+  while (dropNext_ > 0 && count > 0) {
+    if (!Silent(frames)) {
+      dropNext_ = 0;
+      break;
+    }
+    --dropNext_;
+    ++skipped_;
+    frames += 2;
+    --count;
   }
+  if (count == 0) return;
   steer();
   framesIn_ += count;
-  if (afterGap_) {
-    // The device has played silence for want of these frames: they are
-    // late, and only the newest of them are kept, as much as brings the
-    // ring to where the put-back left it.
-    afterGap_ = false;
-    const size_t have = fill(), level = target_ - period_;
-    const size_t keep = have >= level ? 0 : static_cast<size_t>((level - have) / ratio_);
-    if (count > keep) {
-      skipped_ += count - keep;
-      frames += (count - keep) * 2;
-      count = keep;
+  if (fillGap_) {
+    // The device has just played a hole for want of these frames. The hole
+    // is made as long, once, as brings the ring to its raised target with
+    // them, so that the late frames then play whole and the next stall
+    // finds the margin full.
+    fillGap_ = false;
+    const size_t have = fill() + static_cast<size_t>(count * ratio_), want = target();
+    if (have < want) {
+      std::vector<int16_t> silence((want - have) * 2, 0);
+      put(silence.data(), want - have);
+      padded_ += want - have;
     }
   }
+  measureClocks();
   const size_t made = resample(frames, count);
   put(scratch_.data(), made);
+}
+
+void AudioRing::noteLate(size_t frames) {
+  lateFrames_.fetch_add(frames, std::memory_order_relaxed);
+  late_.fetch_add(1, std::memory_order_release);
 }
 
 void AudioRing::read(int16_t* out, size_t count, uint64_t& from) {
@@ -220,15 +353,18 @@ void AudioRing::read(int16_t* out, size_t count, uint64_t& from) {
   const uint64_t t = tail_.load(std::memory_order_acquire);
   size_t have = static_cast<size_t>(t - h);
 
-  // Over the bound for kTrimReads periods in a row: drop the oldest of what
-  // was in excess all that time, down to the target.
+  // Over the bound for kTrimReads periods in a row: of the oldest of what
+  // was in excess all that time, down to the target, the silence at its
+  // head goes. Music stays, for the nudge to take back.
   window_[windowUsed_ % kTrimReads] = have;
+  const size_t target = this->target();
   if (!keepsStart_ && ++windowUsed_ >= kTrimReads) {
     const size_t least = *std::min_element(window_, window_ + kTrimReads);
-    if (least > target_ + period_) {
-      const size_t drop = least - target_;
-      // How loud what is dropped was: a start's or a boundary's silence
-      // should be all a trim ever takes.
+    size_t drop = 0;
+    if (least > target + period_)
+      while (drop < least - target && Silent(&ring_[((h + drop) % capacity_) * 2])) ++drop;
+    if (drop > 0) {
+      // How loud what is dropped was: silence, by the rule above.
       int peak = trimmedPeak_.load(std::memory_order_relaxed);
       for (size_t i = 0; i < drop * 2; ++i)
         peak = std::max(peak, std::abs(int{ring_[((h + i / 2) % capacity_) * 2 + i % 2]}));
@@ -255,6 +391,7 @@ void AudioRing::read(int16_t* out, size_t count, uint64_t& from) {
     gaps_.fetch_add(1, std::memory_order_release);
   }
   lastFill_.store(have, std::memory_order_relaxed);
+  requested_.fetch_add(count, std::memory_order_relaxed);
   reads_.fetch_add(1, std::memory_order_release);
 }
 

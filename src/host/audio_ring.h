@@ -1,20 +1,26 @@
 // The ring between the machine's thread, which writes the mixer's output at
 // every poll, and the sound device's thread, which takes one period at a
-// time. It keeps the sound a small, steady distance behind the machine:
+// time. It keeps the sound a small, steady distance behind the machine, and
+// never drops music nor bends its pitch to do so:
 //
 // - The device should find `target` frames waiting each time it comes for a
-//   period. When it has found more than target + period for several periods
-//   in a row (the device started late, or stalled), the oldest excess is
-//   dropped once; a single late period, with the catch-up that follows it,
-//   drops nothing.
+//   period: a period and a margin. The margin is what covers a machine that
+//   wakes late. When the device finds the ring short (a gap) or comes late
+//   itself (a sound server that ran dry), the margin rises by what was
+//   missing, at least a step, up to a ceiling; after a long clean stretch it
+//   comes down a step, slowly (see `setSlack`).
 // - The device's clock is never quite the machine's. The writer resamples
-//   the machine's output by a ratio within +-kMaxAdjust of 1, steered slowly
-//   by how full the device found the ring, so that the ring neither drains
-//   nor grows.
-// - Silence goes to the device only when the ring is empty. After such a gap
-//   (the machine fell behind) the writer puts silence back to a period below
-//   the target once, so that the next periods are whole again, and of the
-//   late frames the machine then catches up with keeps only the newest.
+//   the machine's output by a ratio steered by how full the device found the
+//   ring: the clocks' ratio (learned slowly, within +-kMaxAdjust of 1) and a
+//   nudge of at most kMaxNudge beyond it, too little to be heard, which takes
+//   back any excess in the fill over seconds.
+// - After a gap the late frames are played, not skipped: the gap is the one
+//   hole heard, and the raised margin holds what the machine then catches up
+//   with.
+// - Only silence is ever dropped: when the device has found more than
+//   target + period for several periods in a row (a device slow to start, a
+//   boundary between programs), the silent frames at the head of the excess
+//   go; music in excess is left to the nudge.
 //
 // One thread writes and one reads; the reader only copies and keeps a few
 // counters. Nothing here reads a clock: time is the periods the device took.
@@ -28,8 +34,12 @@ namespace host {
 
 class AudioRing {
  public:
-  static constexpr double kMaxAdjust = 0.02;  // the resampling ratio stays within 1 +- this
-  static constexpr int kTrimReads = 4;        // periods in a row over the bound before a trim
+  static constexpr double kMaxAdjust = 0.02;    // the clocks' ratio as learned stays within 1 +- this
+  static constexpr double kMaxNudge = 0.0007;   // the steering beyond it: inaudible (1.2 cents)
+  static constexpr int kTrimReads = 4;          // periods in a row over the bound before silence is trimmed
+  static constexpr int kSilentLevel = 2;        // samples this near 0 are silence (-84 dBFS)
+  static constexpr double kLowerAfterS = 60;    // a clean stretch this long lowers the margin a step
+  static constexpr double kLowerRate = 0.0003;  // and the target comes down at this share of the flow
 
   // `rate`: frames a second on both sides; `period`: frames the device takes
   // at a time; `target`: frames it should find waiting. `keepsStart`: for a
@@ -57,9 +67,16 @@ class AudioRing {
   // period is whole and the sound goes on where it was.
   void prime(const int16_t* frames, size_t count);
   // The next `count` input frames are the time the machine stood still
-  // while the device was replaced: dropped as they come (and counted as
-  // skipped), so the device does not start behind by that much.
+  // while the device was replaced: dropped as they come while they are
+  // silence (and counted as skipped), so the device does not start behind
+  // by that much; from the first sound on, everything is kept.
   void dropNext(size_t count) { dropNext_ = count; }
+  // The margin adapts: `floor` is the least (and the start's, unless the
+  // constructor's target gave more), raised by at least `step` at every
+  // underrun, up to `ceiling`. A step of 0 (the default) keeps it fixed.
+  void setSlack(size_t floor, size_t step, size_t ceiling);
+  // The margin the ring aims at (the target may still be coming down to it).
+  size_t margin() const { return margin_; }
   // While no device reads: the frames not yet read, oldest first; and the
   // `count` frames the device took last (fewer when it took fewer).
   std::vector<int16_t> unread() const;
@@ -70,11 +87,14 @@ class AudioRing {
   // `from` on return (after any trim). Frames the ring did not have are
   // zero.
   void read(int16_t* out, size_t count, uint64_t& from);
+  // The device came `frames` later than its period said: its sound server
+  // has probably run dry, which the ring cannot see otherwise.
+  void noteLate(size_t frames);
 
   // ---- Figures (either thread) ----
   size_t fill() const { return tail_.load(std::memory_order_acquire) - head_.load(std::memory_order_acquire); }
   size_t period() const { return period_; }
-  size_t target() const { return target_; }
+  size_t target() const { return target_.load(std::memory_order_relaxed); }
   uint64_t silentFrames() const { return silent_.load(std::memory_order_relaxed); }
   uint64_t gaps() const { return gaps_.load(std::memory_order_relaxed); }
   uint64_t trims() const { return trims_.load(std::memory_order_relaxed); }
@@ -83,20 +103,29 @@ class AudioRing {
   int trimmedPeak() const { return trimmedPeak_.load(std::memory_order_relaxed); }
   uint64_t paddedFrames() const { return padded_; }
   uint64_t overflowFrames() const { return overflow_; }
-  uint64_t skippedFrames() const { return skipped_; }  // late input dropped after a gap
+  uint64_t skippedFrames() const { return skipped_; }  // silence dropped after a replaced device
+  uint64_t lateReads() const { return late_.load(std::memory_order_relaxed); }
+  uint64_t raises() const { return raises_; }  // of the margin, for an underrun
   uint64_t reads() const { return reads_.load(std::memory_order_relaxed); }
   // The fill the device found at its last read.
   size_t lastFill() const { return lastFill_.load(std::memory_order_relaxed); }
 
  private:
+  static bool Silent(const int16_t* frame);
   void steer();
+  void adapt(double dt);
+  void absorb();
+  void measureClocks();
+  void raise(uint64_t missing);
   void put(const int16_t* frames, size_t count);
   std::vector<int16_t> copyOut(uint64_t from, uint64_t to) const;
   size_t resample(const int16_t* in, size_t count);
 
   const int rate_;
   const size_t period_;
-  size_t target_;  // the writer's; the reader looks at it only to trim
+  std::atomic<size_t> target_;  // the writer's; the reader looks at it only to trim
+  size_t margin_, floor_, step_ = 0, ceiling_;
+  double lowered_ = 0;  // frames the target has come down by, not yet whole
   const size_t capacity_;
   const bool keepsStart_;
   bool started_ = false;       // keepsStart: the device reads steadily, the target is set
@@ -105,7 +134,8 @@ class AudioRing {
 
   // Written by the reader.
   std::atomic<size_t> lastFill_{0};
-  std::atomic<uint64_t> reads_{0}, silent_{0}, gaps_{0}, trims_{0}, trimmed_{0};
+  std::atomic<uint64_t> reads_{0}, silent_{0}, gaps_{0}, trims_{0}, trimmed_{0}, late_{0}, lateFrames_{0};
+  std::atomic<uint64_t> requested_{0};  // frames the device asked for
   std::atomic<int> trimmedPeak_{0};
   size_t window_[kTrimReads] = {};
   int windowUsed_ = 0;
@@ -113,15 +143,27 @@ class AudioRing {
   // The writer's own.
   uint64_t framesIn_ = 0, padded_ = 0, overflow_ = 0, skipped_ = 0;
   size_t dropNext_ = 0;
-  bool afterGap_ = false;
-  uint64_t seenReads_ = 0, seenGaps_ = 0, seenTrims_ = 0;
-  double error_ = 0;     // smoothed fill error at the device's reads, frames
-  double integral_ = 0;  // the controller's integral term
-  double settled_ = 0;   // seconds of device time since the start, a trim or a gap
+  uint64_t seenReads_ = 0, seenGaps_ = 0, seenTrims_ = 0, seenSilent_ = 0, seenLate_ = 0, seenLateFrames_ = 0;
+  uint64_t raises_ = 0;
+  bool learning_ = true;  // the clocks' ratio not yet learned
+  double learnt_ = 0;     // seconds of device time since the start
+  double clean_ = 0;
+  int over_ = 0;
+  bool fillGap_ =
+      false;  // a gap seen: the next write makes the hole up to the target  // steers in a row that found more than a
+              // period over the target     // seconds of device time since the last underrun or lowering
+  double error_ = 0;                          // smoothed fill error at the device's reads, frames
+  double integral_ = 0;                       // the controller's integral term
+  double learned_ = 0;                        // the clocks' ratio, less 1: learned while new, then measured
+  bool steady_ = false;                       // this write's steer found the device steady at the target
+  bool based_ = false, hasMeasured_ = false;  // the measurement's start is taken; it has a figure
+  double measured_ = 0;
+  uint64_t baseTaken_ = 0, baseMade_ = 0;
+  double settled_ = 0;  // seconds of device time since the start, a trim or a gap
   double ratio_ = 1;
-  uint64_t step_ = uint64_t{1} << 32;  // input frames per output frame, 32.32
-  uint64_t phase_ = 0;                 // between history frames 1 and 2, 0.32
-  int32_t history_[4][2] = {};         // the last four input frames
+  uint64_t stride_ = uint64_t{1} << 32;  // input frames per output frame, 32.32
+  uint64_t phase_ = 0;                   // between history frames 1 and 2, 0.32
+  int32_t history_[4][2] = {};           // the last four input frames
   std::vector<int16_t> scratch_;
 };
 

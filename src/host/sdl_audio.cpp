@@ -7,22 +7,32 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/sound_margins.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
 
 namespace host {
 
 namespace {
-// What the ring holds for the device beyond one period: enough for the few
-// milliseconds between the machine's polls and for a device that comes a
-// little early. With a long period the machine is let sleep longer between
-// writes (a program that streams wakes at its own frames, 25 a second), so
-// the margin is wider to match.
-constexpr int kQuickMarginFrames = pc::Mixer::kRate * 15 / 1000;
+// What the ring holds for the device beyond one period: for the quick
+// output, an adaptive margin (sound_margins.h). With a long period the
+// machine is let sleep longer between writes (a program that streams wakes
+// at its own frames, 25 a second), so the margin is wider to match.
 constexpr uint64_t kQuickRefillUs = 8000;
+constexpr size_t kQuickCapacityFrames = pc::Mixer::kRate * 2;
 constexpr int kLongMarginFrames = pc::Mixer::kRate * 60 / 1000;
 constexpr uint64_t kLongRefillUs = 40000;
 constexpr size_t kLongCapacityFrames = pc::Mixer::kRate * 4;
+
+// A device just opened is waited for until it reads steadily (a sound server
+// may take its first period a second after the open): what the machine makes
+// before then would pile up in the ring, music that must not be dropped and
+// would keep the latency high for minutes.
+constexpr uint64_t kStartWaitNs = 3000000000u;
+// A read this much later than its period: the sound server has run dry.
+constexpr uint64_t kLateReadPercent = 150;
+
+size_t FramesOf(uint64_t ns) { return static_cast<size_t>(ns * pc::Mixer::kRate / 1000000000u); }
 
 uint64_t MonotonicNs() {
   timespec t{};
@@ -62,14 +72,15 @@ void AudioOut::reportRing() const {
   std::fprintf(stderr,
                "quib: sound ring: period %zu target %zu reads %llu fill %lld to %lld trims %llu (%llu frames) gaps "
                "%llu (%llu frames) put back %llu skipped %llu overflow %llu ratio %.6f longest between writes %.1f ms "
-               "trimmed peak %d\n",
+               "trimmed peak %d late reads %llu margin %zu raised %llu times\n",
                r.period(), r.target(), static_cast<unsigned long long>(r.reads()),
                lo == SIZE_MAX ? -1LL : static_cast<long long>(lo), lo == SIZE_MAX ? -1LL : static_cast<long long>(hi),
                static_cast<unsigned long long>(r.trims()), static_cast<unsigned long long>(r.trimmedFrames()),
                static_cast<unsigned long long>(r.gaps()), static_cast<unsigned long long>(r.silentFrames()),
                static_cast<unsigned long long>(r.paddedFrames()), static_cast<unsigned long long>(r.skippedFrames()),
                static_cast<unsigned long long>(r.overflowFrames()), r.ratio(), longestWriteGapNs_ / 1e6,
-               r.trimmedPeak());
+               r.trimmedPeak(), static_cast<unsigned long long>(r.lateReads()), r.margin(),
+               static_cast<unsigned long long>(r.raises()));
   std::fflush(stderr);
 }
 
@@ -115,6 +126,26 @@ bool AudioOut::open(std::string& error, int period) {
   return true;
 }
 
+uint64_t AudioOut::awaitSteady() {
+  // Two reads, the second within two periods of the first: the device has
+  // begun to take its periods at their pace.
+  const uint64_t from = MonotonicNs(), periodNs = periodUs() * 1000;
+  uint64_t seenReads = ring_->reads(), seenNs = 0;
+  while (MonotonicNs() - from < kStartWaitNs) {
+    const uint64_t reads = ring_->reads();
+    if (reads != seenReads) {
+      const uint64_t ns = lastReadNs_.load();
+      if (seenNs && ns - seenNs < 2 * periodNs) break;
+      seenReads = reads;
+      seenNs = ns;
+    }
+    SDL_Delay(1);
+  }
+  const uint64_t waited = MonotonicNs() - from;
+  if (report_) std::fprintf(stderr, "quib: sound device steady after %.1f ms\n", static_cast<double>(waited) / 1e6);
+  return waited;
+}
+
 bool AudioOut::reopen(bool longOutput) {
   if (closer_.joinable()) closer_.join();
   takeSwitched();
@@ -156,6 +187,9 @@ bool AudioOut::reopen(bool longOutput) {
     makeRing(frames, longOutput, carried);
     started(device, frames);
     if (old) closer_ = std::thread([old] { SDL_CloseAudioDevice(old); });
+    // Back to the quick output, between two programs: the machine stands
+    // still until the new device reads, and the silence it then owes goes.
+    if (!longOutput) ring_->dropNext(FramesOf(awaitSteady()));
     return true;
   }
   if (!old) {
@@ -180,8 +214,8 @@ bool AudioOut::reopen(bool longOutput) {
       return false;
     }
     makeRing(frames, false, {});
-    ring_->dropNext(static_cast<size_t>(stood));
     started(d, frames);
+    ring_->dropNext(static_cast<size_t>(stood) + FramesOf(awaitSteady()));
     return true;
   }
   // To a long output, the new one is opened on that thread once the old one
@@ -234,13 +268,17 @@ SDL_AudioDeviceID AudioOut::OpenDevice(int period, size_t& frames, std::string& 
 }
 
 void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried) {
-  const size_t margin = longOutput ? kLongMarginFrames : kQuickMarginFrames;
+  // The quick output's margin goes on from ring to ring: the stalls it rose
+  // for are the machine's, not the device's.
+  if (ring_ && !long_) quickMargin_ = ring_->margin();
+  const size_t margin = longOutput ? kLongMarginFrames : quickMargin_;
   refillUs_ = longOutput ? kLongRefillUs : kQuickRefillUs;
   long_ = longOutput;
   // A long output's ring holds a few seconds: a sound server may take its
   // time to start asking for periods.
   ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + margin,
-                                      longOutput ? kLongCapacityFrames : pc::Mixer::kRate, longOutput);
+                                      longOutput ? kLongCapacityFrames : kQuickCapacityFrames, longOutput);
+  if (!longOutput) ring_->setSlack(kQuickMargin.floor, kQuickMargin.step, kQuickMargin.ceiling);
   if (!carried.empty()) ring_->prime(carried.data(), carried.size() / 2);
   // The counters of the report start again with the ring.
   watch_.store(0);
@@ -291,8 +329,14 @@ void AudioOut::Callback(void* user, Uint8* stream, int len) {
   uint64_t from = 0;
   a->readSeq_.fetch_add(1);
   a->ring_->read(reinterpret_cast<int16_t*>(stream), n, from);
-  a->lastReadNs_.store(MonotonicNs());
+  const uint64_t now = MonotonicNs(), last = a->lastReadNs_.load();
+  a->lastReadNs_.store(now);
   a->readSeq_.fetch_add(1);
+  // Late by more than half a period: the server, which holds about a period
+  // of ours, has most likely run dry.
+  const uint64_t periodNs = n * 1000000000u / pc::Mixer::kRate;
+  if (last && a->ring_->reads() > 3 && (now - last) * 100 > periodNs * kLateReadPercent)
+    a->ring_->noteLate(FramesOf(now - last - periodNs));
   if (!a->report_) return;
   const uint64_t watch = a->watch_.load(std::memory_order_acquire);
   if (watch && watch - 1 < from + n) {

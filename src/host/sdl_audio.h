@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/audio_ring.h"
+#include "host/sound_margins.h"
 
 namespace pc {
 class Machine;
@@ -30,13 +31,17 @@ class AudioOut {
   // The device's period for a quick response (a click is heard within the
   // latency goal), and for a program that asked the machine for a long
   // output: far fewer wakes of the sound server and of SDL's thread.
-  static constexpr int kQuickPeriod = 1024;
+  static constexpr int kQuickPeriod = static_cast<int>(kQuickPeriodFrames);
+  static constexpr size_t kQuickMarginFloor = kQuickMargin.floor;
   static constexpr int kLongPeriod = 8192;
 
   // Opens the default device at the mixer's rate and starts it, with
   // `period` frames a period (0: the quick one). False with SDL's reason
   // when there is none.
   bool open(std::string& error, int period = 0);
+  // Waits (at most a few seconds) until the device just opened takes its
+  // periods at their pace; how long that took, in ns.
+  uint64_t awaitSteady();
   // Opens it again with the long period or the quick one. The old device
   // plays out what it took; what the ring held goes on in the new ring for
   // a long output, and is let go for a quick one. False (and silent from
@@ -105,6 +110,7 @@ class AudioOut {
   bool switching_ = false;
   std::string switchError_;
   uint64_t refillUs_ = 8000;
+  size_t quickMargin_ = kQuickMarginFloor;  // the quick ring's, as the last one left it
   bool long_ = false;
   // When the device last took a period (ns on CLOCK_MONOTONIC), written
   // with the ring's read under an even count, so that the fill and the time

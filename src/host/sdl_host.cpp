@@ -20,10 +20,12 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/window_state.h"
+#include "host/sound_margins.h"
 
 // Last: it brings in Xlib's macros.
 #include <SDL_syswm.h>
 
+#include "pc/dos_codepage.h"
 #include "pc/font.h"
 
 namespace host {
@@ -45,7 +47,7 @@ bool DirectFormat(const SDL_Surface* s) {
 // period), within the margin the ring keeps beyond a period; a long output's
 // wider margin takes the longer lead its device gives (AudioOut::refillUs()),
 // which is also how often the ring is written until the device first comes.
-constexpr uint64_t kAudioLeadUs = 10000;
+constexpr uint64_t kAudioLeadUs = kQuickLeadUs;
 constexpr uint64_t kAudioSettledFrames = pc::Mixer::kRate * 3;
 
 // The machine counts as caught up with the host within this.
@@ -79,18 +81,30 @@ constexpr size_t kPaletteQueue = 32;
 bool InitVideo(std::string& error) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   const bool anyDriver = asked && *asked;
+  // Wayland needs the runtime folder for its socket; tried without one, its
+  // library only complains on stderr before our own line.
+  const bool x11Only = !anyDriver && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR");
+  constexpr char kNoDisplay[] =
+      "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
+  if (x11Only) {
+    if (!SDL_getenv("DISPLAY")) {
+      error = kNoDisplay;
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   for (int attempt = 0;; ++attempt) {
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const bool nowhere = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
       if (anyDriver || !nowhere) return true;
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    } else if (attempt == 0) {
+    } else if (attempt == 0 && !x11Only) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
     if (attempt == 30) {
-      error = "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
+      error = kNoDisplay;
       return false;
     }
     // Again on X alone when there is one, so that the other drivers' own
@@ -120,6 +134,7 @@ bool SdlHost::open(std::string& error) {
   // what a renderer's stretch, clear and whole present of every frame did.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!InitVideo(error)) return false;
+  openAudio();
   SDL_DisplayMode dm;
   if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0) frameUs_ = 1000000 / dm.refresh_rate;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -127,7 +142,7 @@ bool SdlHost::open(std::string& error) {
   openingPlace(x, y, windowedW_, windowedH_, fullscreen);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Quib-Ma-Dunk", x, y, windowedW_, windowedH_, flags);
+  window_ = SDL_CreateWindow(kWindowName, x, y, windowedW_, windowedH_, flags);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -156,15 +171,9 @@ bool SdlHost::open(std::string& error) {
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
 
-  if (options_.audio) {
-    audio_ = std::make_unique<AudioOut>();
-    if (options_.reportLatency) audio_->reportLatency();
-    std::string why;
-    if (!audio_->open(why, options_.audioPeriod)) {
-      std::fprintf(stderr, "quib: no sound device (%s); running silently\n", why.c_str());
-      audio_.reset();
-    }
-  }
+  // The machine starts once the sound device takes its periods, so that its
+  // first sound is heard whole; the window was made meanwhile.
+  if (audio_) audio_->awaitSteady();
   return true;
 }
 
@@ -219,6 +228,17 @@ void SdlHost::keepState() const {
   }
   if (!SaveWindowState(options_.stateFile, s))
     std::fprintf(stderr, "quib: cannot keep the window's size and place in %s\n", options_.stateFile.c_str());
+}
+
+void SdlHost::openAudio() {
+  if (!options_.audio) return;
+  audio_ = std::make_unique<AudioOut>();
+  if (options_.reportLatency) audio_->reportLatency();
+  std::string why;
+  if (!audio_->open(why, options_.audioPeriod)) {
+    std::fprintf(stderr, "quib: no sound device (%s); running silently\n", why.c_str());
+    audio_.reset();
+  }
 }
 
 bool SdlHost::sleep(uint64_t us) {
@@ -550,6 +570,16 @@ bool SdlHost::send(int h) {
   return true;
 }
 
+// The program's own title (what it plays, what was tagged last) before the
+// window's name, decoded from the code page it was given in.
+void SdlHost::showTitle(const pc::Machine& m) {
+  if (m.windowTitle() == shownTitle_) return;
+  shownTitle_ = m.windowTitle();
+  const std::string title =
+      shownTitle_.empty() ? std::string(kWindowName) : pc::dosname::codePageToUtf8(shownTitle_) + " - " + kWindowName;
+  SDL_SetWindowTitle(Win(window_), title.c_str());
+}
+
 void SdlHost::idlePoll(pc::Machine& m) {
   if (options_.reportStartup && !firstPollSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480) {
     firstPollSeen_ = true;
@@ -563,6 +593,7 @@ bool SdlHost::pump(pc::Machine& m) {
   handleEvents(m);
   if (closed_) return false;
   bool more = player_.apply(m);
+  showTitle(m);
   keepHandOnPointer(m);
   present(m, false);
   // The machine behind the host (it is taking the steps of a batch, or

@@ -73,6 +73,9 @@ class SdlHost : public pc::Host {
   size_t audioPeriod() const { return audio_ ? audio_->period() : 0; }
 
  private:
+  // The sound device, opened and started (SDL's audio thread reads it
+  // from then on) before the window is made.
+  void openAudio();
   void handleEvents(pc::Machine& m);
   // When the sound device's ring must next be written (the host's time).
   uint64_t refillDue(uint64_t now) const;
@@ -82,6 +85,7 @@ class SdlHost : public pc::Host {
   // Window coordinates to the screen's pixels.
   void toScreen(int wx, int wy, int& x, int& y) const;
   void keepHandOnPointer(pc::Machine& m);
+  void showTitle(const pc::Machine& m);
   void toggleFullscreen();
   void saveScreenshot(pc::Machine& m);
   // The size and place the window opens with, from the options or as kept.
@@ -90,6 +94,8 @@ class SdlHost : public pc::Host {
 
   WindowOptions options_;
   ScriptPlayer player_;
+  static constexpr const char* kWindowName = "Quib-Ma-Dunk";
+  std::string shownTitle_;  // the program's title the window shows
   void* window_ = nullptr;
   void* staging_ = nullptr;  // an RGB888 copy of the window when its surface has another format
   int surfaceW_ = 0, surfaceH_ = 0;

@@ -12,7 +12,6 @@
 
 #include "common/text.h"
 #include "flow/quib.h"
-#include "host/data_repair.h"
 #include "host/headless.h"
 #include "host/sdl_host.h"
 #include "host/wav.h"
@@ -26,31 +25,6 @@ namespace fs = std::filesystem;
 namespace host {
 
 namespace {
-
-// Copies every file of `from` into `to` that `to` does not hold yet (names
-// compared without regard to case, as DOS sees them). Never overwrites.
-bool CopyMissing(const fs::path& from, const fs::path& to, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_directory(from, ec)) return true;  // nothing of that kind was built
-  fs::create_directories(to, ec);
-  if (ec) {
-    error = "cannot create " + to.string() + ": " + ec.message();
-    return false;
-  }
-  std::vector<std::string> have;
-  for (const auto& e : fs::directory_iterator(to, ec)) have.push_back(common::UpperAscii(e.path().filename().string()));
-  for (const auto& e : fs::directory_iterator(from, ec)) {
-    if (!e.is_regular_file()) continue;
-    std::string name = e.path().filename().string();
-    if (std::find(have.begin(), have.end(), common::UpperAscii(name)) != have.end()) continue;
-    fs::copy_file(e.path(), to / name, fs::copy_options::skip_existing, ec);
-    if (ec) {
-      error = "cannot copy " + name + " to " + to.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  return true;
-}
 
 // The program's settings file, read and written through the machine's DOS
 // as the program itself does.
@@ -93,6 +67,11 @@ quib::Settings ReadSettings(pc::Dos& dos) {
   return t;
 }
 
+// Whether a MOD directory is on drive M:, the --mods folder of one start.
+bool OnDriveM(const std::string& modPath) {
+  return modPath.size() >= 2 && (modPath[0] == 'M' || modPath[0] == 'm') && modPath[1] == ':';
+}
+
 // Makes `modPath` the MOD directory as the directory dialog does: the
 // file's first line, the six settings unchanged. The one it replaced.
 std::string ChooseModPath(pc::Dos& dos, const std::string& modPath) {
@@ -119,51 +98,11 @@ std::string DefaultDataDir() {
   return QUIB_DATA_DIR;
 }
 
-bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error) {
-  std::error_code ec;
-  fs::path c(driveC);
-  bool fresh = false;
-  if (fs::exists(c, ec)) {
-    if (!fs::is_directory(c, ec)) {
-      error = driveC + " is not a folder";
-      return false;
-    }
-    fresh = fs::is_empty(c, ec);
-    if (ec) {
-      error = "cannot read " + driveC + ": " + ec.message();
-      return false;
-    }
-  } else {
-    fs::create_directories(c, ec);
-    if (ec) {
-      error = "cannot create " + driveC + ": " + ec.message();
-      return false;
-    }
-    fresh = true;
-  }
-  if (access(driveC.c_str(), W_OK) != 0) {
-    // A read-only drive C still runs; nothing can be seeded into it.
-    return true;
-  }
-  fs::path data(dataDir);
-  // The program's folder: QUIB.EXE, WOWII.EXE and the data files; missing
-  // ones are put back on every start.
-  fs::path quibDir = c / "QUIB";
-  for (const auto& e : fs::directory_iterator(c, ec)) {
-    if (e.is_directory() && common::UpperAscii(e.path().filename().string()) == "QUIB") quibDir = e.path();
-  }
-  if (!CopyMissing(data / "QUIB", quibDir, error)) return false;
-  RepairDataFiles((data / "QUIB").string(), quibDir.string());
-  // The demo modules only into a new drive.
-  if (fresh && !CopyMissing(data / "demo", c, error)) return false;
-  return true;
-}
-
 SessionResult RunSession(const SessionOptions& options) {
   SessionResult result;
   std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   std::string error;
-  if (!SeedDriveC(options.driveC, dataDir, error)) {
+  if (!SeedDriveC(options.driveC, dataDir, error, options.onSeedStep)) {
     std::fprintf(stderr, "quib: %s\n", error.c_str());
     result.exitCode = 2;
     return result;
@@ -255,7 +194,23 @@ SessionResult RunSession(const SessionOptions& options) {
   };
 
   shell::Interpreter interp(*m);
-  interp.registerProgram("QUIB", [](pc::Machine& mm, const std::string& tail) { return quib::QuibMain(mm, tail); });
+  // The last MOD directory off M: saved, after each run of QUIB however it
+  // ends: what a --mods start leaves behind when the user went on to a
+  // folder of M:, which the next start may not have.
+  std::string lastOffM = OnDriveM(modPathBefore) ? quib::Settings().modPath : modPathBefore;
+  interp.registerProgram("QUIB", [&lastOffM, &options](pc::Machine& mm, const std::string& tail) {
+    struct NoteChoice {
+      pc::Machine& m;
+      std::string& lastOffM;
+      bool mods;
+      ~NoteChoice() {
+        if (!mods) return;
+        const std::string now = ReadSettings(m.dos).modPath;
+        if (!OnDriveM(now)) lastOffM = now;
+      }
+    } note{mm, lastOffM, !options.startModPath.empty()};
+    return quib::QuibMain(mm, tail);
+  });
   interp.registerProgram("WOWII", [](pc::Machine& mm, const std::string& tail) { return player::WowiiMain(mm, tail); });
   for (const auto& [name, main] : options.programs) interp.registerProgram(name, main);
   try {
@@ -270,9 +225,16 @@ SessionResult RunSession(const SessionOptions& options) {
   }
   m->vga.onLine = nullptr;
   m->shutdown();
-  // The directory was for this start only; one the user chose meanwhile stays.
-  if (!options.startModPath.empty() && ReadSettings(m->dos).modPath == options.startModPath)
-    ChooseModPath(m->dos, modPathBefore);
+  // The directory was for this start only; one the user chose meanwhile
+  // stays, unless it is on M:, which the next start may not have.
+  if (!options.startModPath.empty()) {
+    const std::string after = ReadSettings(m->dos).modPath;
+    if (after == options.startModPath) {
+      ChooseModPath(m->dos, modPathBefore);
+    } else if (OnDriveM(after)) {
+      ChooseModPath(m->dos, lastOffM);
+    }
+  }
   m->mixer.sink = nullptr;
   if (recording && !wav.close() && !recordingFailed) {
     std::fprintf(stderr, "quib: recording to %s failed: %s\n", options.recordFile.c_str(), wav.error().c_str());

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/drive_seed.h"
 #include "host/scaler.h"
 #include "host/script.h"
 
@@ -59,6 +60,8 @@ struct SessionOptions {
   // Tests: called once the machine is built, before anything runs on it
   // (to attach a fault injector to its DOS, for instance).
   std::function<void(pc::Machine& m)> onMachine;
+  // Tests: called before each step of seeding drive C that changes it.
+  SeedStep onSeedStep;
   // Programs the interpreter knows besides QUIB and WOWII (a later one of
   // the same name wins), by name.
   std::vector<std::pair<std::string, std::function<int(pc::Machine&, const std::string& tail)>>> programs;
@@ -68,11 +71,6 @@ struct SessionResult {
   int exitCode = 0;
   std::vector<std::string> transcript;  // every completed text-screen line
 };
-
-// Creates drive C when needed and seeds it with the program's folder and the
-// demo modules; never overwrites a file. False with a message when the
-// folder cannot be used.
-bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error);
 
 // Runs a whole session.
 SessionResult RunSession(const SessionOptions& options);

@@ -84,7 +84,9 @@ DirectoryOutcome DirectoryDialog(State& s) {
       int count = 0, error = 0;
       CountFiles(s, RightTrimmed(entry) + "*.mod", 0, count, error);
       if (count != 0) {
-        s.settings.modPath = entry;
+        // Kept in its 8.3 form, typed by long names or not, so that
+        // QUIB.CFG and every batch line hold a DOS path without blanks.
+        s.settings.modPath = KeptPathForm(s, RightTrimmed(entry));
         STRIP(s.settings.modPath);
         outcome = DirectoryOutcome::Changed;
         // Saved at once; a file that cannot be written keeps its old

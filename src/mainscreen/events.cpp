@@ -46,14 +46,13 @@ bool HitCell(const State& s, int x, int y, int& column, int& row) {
   return column != 0 && row != 0;
 }
 
+// The tune started shows its number in the tune box, which the tune library
+// draws whenever a tune starts.
 void NewBackgroundTune(State& s) {
   PlayEffect(s, kEffectClose);
   DrawPressed(s, kHitNewTune);
-  FillBox(s, 174, 455, 190, 469, 15);
   NextTune(s);
   DrawReleased(s, kHitNewTune);
-  int tx = 167, ty = 455;
-  DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, NumberText(s.tuneNumber - 1), tx, ty, 8, 0, 14);
   PlayEffect(s, kEffectClose);
 }
 
@@ -67,12 +66,11 @@ void ToggleTag(State& s, int cell, int k) {
     PlayEffect(s, kEffectClose);
     return;
   }
-  int beyond = 0;
-  ReadModInfo(s, k, beyond, s.fileCount);
-  if (beyond == 1) return;
+  if (!ReadModInfo(s, k)) return;
   PlayEffect(s, kEffectOpen);
   PaintTagged(s, cell, s.modList[k]);
   SetTagged(s, k, true);
+  ShowTaggedInWindowTitle(s, k);
 }
 
 // A page arrow: pressed, its sound (whether or not the page can turn),

@@ -230,4 +230,9 @@ void Machine::shutdown() {
   mixer.catchUp();
 }
 
+void Machine::setWindowTitle(const std::string& title) {
+  // The title buffer of the call is 80 bytes, its NUL included.
+  windowTitle_ = title.substr(0, std::min(title.find('\0'), size_t{79}));
+}
+
 }  // namespace pc

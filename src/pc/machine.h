@@ -180,6 +180,15 @@ class Machine {
   // ends at Enter (not stored). At most `maxLen` characters.
   std::string readLine(size_t maxLen = 127);
 
+  // ---- Multiplex (interrupt 2Fh), the window's title ----
+  // AX=168Eh DX=0000h: the title a program gives the window it runs in
+  // (code page 437, at most 79 characters; "" for none), as a DOS box of
+  // the time let its programs set theirs. The host shows it beside its own
+  // name; the emulated screen does not change. The interpreter clears it
+  // when a program ends.
+  void setWindowTitle(const std::string& title);
+  const std::string& windowTitle() const { return windowTitle_; }
+
   // Ends the running program (interrupt 21h function 4Ch). Never returns.
   [[noreturn]] void exitProgram(int code = 0);
 
@@ -194,6 +203,7 @@ class Machine {
   // the host's clock; sleeps the host first when it has caught up.
   uint64_t pace(uint64_t now, uint64_t step);
 
+  std::string windowTitle_;
   friend class IrqHook;
   void unhookIrq(int line, uint64_t id);
   void interrupt(int line);

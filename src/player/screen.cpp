@@ -278,7 +278,7 @@ void DrawScreen(Wowii& w) {
   Put(scr, hc + 3 + static_cast<int>(heading.size()), 0, kNote, kTitle);
 
   // The song.
-  std::string file = w.opt.file;
+  std::string file = w.longFile;
   if (file.size() > 68) file = "..." + file.substr(file.size() - 65);
   Text(scr, 2, 1, "File", kLabel);
   Text(scr, 10, 1, file, kValue);

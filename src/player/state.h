@@ -42,6 +42,9 @@ struct Wowii {
 
   pc::Machine& m;
   Options opt;
+  // The song's path as the host names it (code page 437), from the DOS's
+  // long-name services: what the File line and the window's title show.
+  std::string longFile;
 
   // The module.
   std::ostringstream log;  // libopenmpt's warnings; it must outlive `mod`

@@ -238,6 +238,14 @@ uint64_t PlayedFrames(const Wowii& w) {
   return std::min(byClock > held ? byClock - held : 0, w.audio.written);
 }
 
+// The song by its long name (function 7160h), on the File line and in the
+// window's title (interrupt 2Fh function 168Eh); by the path it was given
+// where DOS knows no other.
+void NameTheSong(Wowii& w) {
+  if (w.m.dos.longPathName(w.opt.file, w.longFile) != 0) w.longFile = w.opt.file;
+  w.m.setWindowTitle(w.longFile.substr(w.longFile.find_last_of("\\:") + 1));
+}
+
 int WowiiMain(pc::Machine& m, const std::string& tail) {
   // The keys waiting now are the front end's, left for the command
   // interpreter (the blank after "0" and Enter): none of them is the
@@ -260,6 +268,7 @@ int WowiiMain(pc::Machine& m, const std::string& tail) {
     return Fail(m, "Not enough memory for " + w.opt.file, kNotAModule);
   }
   data.clear();
+  NameTheSong(w);
   w.mod->set_repeat_count(0);
   // Linear interpolation, as a card-era mixer would do it: the mixing rate
   // is heard for what it is.

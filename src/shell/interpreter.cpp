@@ -238,13 +238,15 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
   m_.dos.commandTail = tail;
   int code = 0;
   // However the program ends (returning, exiting, or unwound by the end of
-  // the session), the memory it gave the sound card to play has gone, and
-  // the next program gets the quick output unless it asks otherwise.
+  // the session), the memory it gave the sound card to play has gone, the
+  // next program gets the quick output unless it asks otherwise, and the
+  // window's title is the host's own again.
   struct Release {
     pc::Machine& m;
     ~Release() {
       m.sb.release();
       m.mixer.setLongOutput(false);
+      m.setWindowTitle("");  // a title is its program's, and goes with it
     }
   } release{m_};
   try {

@@ -216,6 +216,18 @@ TEST_F(Play, MissingOrShortPlayListEndsTheRunWithAMessage) {
   }
 }
 
+TEST_F(Play, PlayListThatCannotBeWrittenSaysSo) {
+  // A folder in the play list's place: the list cannot be written, as on a
+  // full disk, and it is not "missing".
+  std::filesystem::create_directories(rig.host("QUIB/QuibPlay.Lst"));
+  rig.at(1.0).click(CellX(1), CellY(1)).click(40, 410).wait(0.5).check([&](pc::Machine& m) {
+    EXPECT_TRUE(TextAt(m, 7, 435, "Cannot write QuibPlay.Lst - play run ended", 11, 15, false, 8, &why)) << why;
+  });
+  rig.wait(2.5).check([&](pc::Machine& m) { EXPECT_TRUE(MainScreenShown(m)); });
+  EXPECT_EQ(rig.run("X", 0.1), Ended::SessionEnd);
+  EXPECT_FALSE(rig.exists("QUIB/0.bat"));
+}
+
 TEST_F(Play, BatchFileThatCannotBeWrittenEndsTheRunAndTheMainScreenStays) {
   // The current directory is on a write-protected drive.
   std::filesystem::create_directories(rig.host("RO"));

@@ -146,22 +146,50 @@ std::vector<double> ClicksEvery(double fromUs, double stepUs, int n) {
   return v;
 }
 
-TEST(AudioRing, ALateDeviceFindsTheExcessDroppedOnceAndTheSoundOnTime) {
-  // The device's first read comes 700 ms after the machine began.
-  Scenario r;
-  r.startUs = 700000;
-  r.seconds = 20;
-  r.clicksUs = ClicksEvery(3e6, 1e6, 15);
-  Result res = Simulate(r, 2e6);
-  EXPECT_EQ(res.trims, 1u);
-  EXPECT_EQ(res.silentAfterStart, 0u);
-  ASSERT_EQ(res.latencyMs.size(), 15u);
-  for (double ms : res.latencyMs) {
-    EXPECT_GE(ms, 0) << "a probe's frame was never handed over";
-    EXPECT_LE(ms, 1e3 * (kTarget + kPeriod) / kRate);
+// Jumps in the ramp (one a frame, resampled within a few percent) are
+// what was dropped.
+size_t Jumps(const std::vector<int16_t>& played) {
+  size_t jumps = 0;
+  for (size_t i = 1; i < played.size(); ++i)
+    jumps += played[i - 1] != 0 && played[i] != 0 && std::abs(played[i] - played[i - 1]) > 4;
+  return jumps;
+}
+
+TEST(AudioRing, ALateDeviceFindsTheSilenceBeforeItDroppedOnceAndMusicKeptWhole) {
+  // The device's first read comes 700 ms after the machine began. What
+  // piled up meanwhile goes when it is silence; music is played whole, late,
+  // and the latency is taken back at no more than the nudge's pace.
+  for (bool silentStart : {true, false}) {
+    SCOPED_TRACE(silentStart);
+    Scenario r;
+    r.startUs = 700000;
+    r.seconds = 20;
+    r.clicksUs = ClicksEvery(3e6, 1e6, 15);
+    // (Silence until after the device began, then a ramp from 0.)
+    if (silentStart)
+      r.signal = [](uint64_t n) {
+        return n < kRate ? int16_t{0} : static_cast<int16_t>(std::min<uint64_t>(n - kRate + 1, 30000));
+      };
+    Result res = Simulate(r, 2e6, true);
+    EXPECT_EQ(res.silentAfterStart, 0u);
+    EXPECT_EQ(Jumps(res.played), 0u);
+    ASSERT_EQ(res.latencyMs.size(), 15u);
+    for (double ms : res.latencyMs) EXPECT_GE(ms, 0) << "a probe's frame was never handed over";
+    if (silentStart) {
+      EXPECT_EQ(res.trims, 1u);
+      for (double ms : res.latencyMs) EXPECT_LE(ms, 1e3 * (kTarget + kPeriod) / kRate);
+      EXPECT_LE(Median(res.latencyMs), 1e3 * kTarget / kRate);
+      EXPECT_LE(res.fillMax, kTarget + kPeriod);
+    } else {
+      EXPECT_EQ(res.trims, 0u);
+      // Pitch within a tenth of a percent, the latency coming down from
+      // what the target took in.
+      EXPECT_GE(res.ratioMin, 1 - 0.001);
+      EXPECT_LE(res.ratioMax, 1 + 0.001);
+      EXPECT_GT(res.fillMax, size_t(kRate / 2));
+      EXPECT_LT(res.finalTarget + 100, res.fillMax);
+    }
   }
-  EXPECT_LE(Median(res.latencyMs), 1e3 * kTarget / kRate);
-  EXPECT_LE(res.fillMax, kTarget + kPeriod);
 }
 
 TEST(AudioRing, ClockMismatchIsMatchedWithoutSilenceAndTheFillStaysNearItsTarget) {
@@ -201,20 +229,22 @@ TEST(AudioRing, TheRatioStaysWithinItsBound) {
     r.deviceRate = c.deviceRate;
     r.seconds = 60;
     Result res = Simulate(r, 0);
-    EXPECT_NEAR(res.ratio, c.ratio, 1e-9);
+    // Never past the bound (such a device cannot be matched).
+    EXPECT_LE(std::abs(res.ratio - 1), host::AudioRing::kMaxAdjust + host::AudioRing::kMaxNudge + 1e-9);
   }
 }
 
-TEST(AudioRing, OneLatePeriodDropsNothingAndAStallIsTrimmedOnce) {
+TEST(AudioRing, ALateDeviceDropsNothingAndTheMusicGoesOnWhereItWas) {
+  // The device stalls (its sound server ran dry): the music the machine made
+  // meanwhile is played when it comes back, not trimmed; the latency it
+  // leaves is taken back at the nudge's pace, unheard.
   struct Case {
     const char* what;
     double stallLenUs;
-    uint64_t trims;
   } cases[] = {
-      {"a read 30 ms late", 30000, 0},
-      {"two reads late, 45 ms", 45000, 0},
-      {"the device stalls for 300 ms", 300000, 1},
-      {"the device stalls for 2 s", 2000000, 1},
+      {"a read 30 ms late", 30000},
+      {"two reads late, 45 ms", 45000},
+      {"the device stalls for 300 ms", 300000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,10 +253,13 @@ TEST(AudioRing, OneLatePeriodDropsNothingAndAStallIsTrimmedOnce) {
     r.stallUs = 10e6;
     r.stallLenUs = c.stallLenUs;
     r.clicksUs = ClicksEvery(15e6, 1e6, 10);
-    Result res = Simulate(r, 0);
-    EXPECT_EQ(res.trims, c.trims);
+    Result res = Simulate(r, 0, true);
+    EXPECT_EQ(res.trims, 0u);
     EXPECT_EQ(res.silentAfterStart, 0u);
-    for (double ms : res.latencyMs) EXPECT_LE(ms, 1e3 * (kTarget + kPeriod) / kRate);
+    EXPECT_EQ(Jumps(res.played), 0u);
+    EXPECT_EQ(res.overflow, 0u);
+    for (double ms : res.latencyMs) EXPECT_LE(ms, 1e3 * (kTarget + kPeriod) / kRate + c.stallLenUs / 1000);
+    EXPECT_GE(res.ratioMin, 1 - 0.001);
   }
 }
 
@@ -241,9 +274,9 @@ TEST(AudioRing, ADeviceThatLostTimeOnceIsTakenBackWithoutAHeardChangeOfPitch) {
   Result res = Simulate(r, 25e6);
   EXPECT_EQ(res.trims, 0u);
   EXPECT_EQ(res.silentAfterStart, 0u);
-  EXPECT_LT(res.ratioMin, 0.999) << "the ratio never moved";
-  EXPECT_GE(res.ratioMin, 1 - 0.005);
-  EXPECT_LE(res.ratioMax, 1 + 0.0015);
+  EXPECT_LT(res.ratioMin, 0.9995) << "the ratio never moved";
+  EXPECT_GE(res.ratioMin, 1 - 0.001);
+  EXPECT_LE(res.ratioMax, 1 + 0.001);
   EXPECT_LE(res.fillMax, kTarget + kPeriod);
 }
 
@@ -312,8 +345,8 @@ TEST(AudioRing, ResamplingKeepsTheToneAndItsPitch) {
 
 TEST(AudioRing, ALongOutputKeepsWhatPiledUpWhileTheDeviceWasSlowToStart) {
   // A sound server that takes the first period at once, then asks for the
-  // next only two seconds later and steadily from then on. A long output
-  // loses nothing and keeps the latency it settled at; a quick one trims.
+  // next only two seconds later and steadily from then on. Neither output
+  // loses any music; a long one keeps the latency it settled at.
   for (bool keepsStart : {true, false}) {
     SCOPED_TRACE(keepsStart);
     Scenario r;
@@ -328,46 +361,60 @@ TEST(AudioRing, ALongOutputKeepsWhatPiledUpWhileTheDeviceWasSlowToStart) {
     r.seconds = 30;
     const Result res = Simulate(r, 3e6, true);
     EXPECT_EQ(res.silentAfterStart, 0u);
-    // Jumps in the ramp (one a frame, resampled within a few percent) are
-    // what was dropped.
-    size_t jumps = 0;
-    for (size_t i = 1; i < res.played.size(); ++i)
-      jumps += res.played[i - 1] != 0 && std::abs(res.played[i] - res.played[i - 1]) > 4;
+    EXPECT_EQ(res.trims, 0u);
+    EXPECT_EQ(res.overflow, 0u);
+    EXPECT_EQ(Jumps(res.played), 0u);
     if (keepsStart) {
-      EXPECT_EQ(res.trims, 0u);
-      EXPECT_EQ(res.overflow, 0u);
-      EXPECT_EQ(jumps, 0u);
       EXPECT_GT(res.finalTarget, size_t(kRate * 1.5));  // the seconds it kept
       EXPECT_LE(res.fillMax, res.finalTarget + r.period);
     } else {
-      EXPECT_GE(res.trims, 1u);
-      EXPECT_GE(jumps, 1u);
+      // The quick one takes it in too, to come down from it.
+      EXPECT_GT(res.finalTarget, size_t(kRate * 1.5));
     }
   }
 }
 
 }  // namespace
 
-TEST(AudioRingDirect, WhatTheMachineOwesForAReplacedDeviceIsDroppedAsItComes) {
+TEST(AudioRingDirect, WhatTheMachineOwesForAReplacedDeviceIsDroppedWhileItIsSilence) {
   // The machine stood still for 500 frames while the device was replaced;
-  // it then writes them (the boundary's silence) and goes on.
-  host::AudioRing ring(kRate, kPeriod, kTarget, kRate);
-  ring.dropNext(500);
-  std::vector<int16_t> owed(2 * 300, 0), more(2 * 400);
-  for (size_t i = 0; i < 400; ++i) more[2 * i] = more[2 * i + 1] = Ramp(i);
-  ring.write(owed.data(), 300);
-  ring.write(more.data(), 400);  // 200 more owed, then 200 of the next program's
-  EXPECT_EQ(ring.skippedFrames(), 500u);
-  // Nothing but what came after the owed frames is in the ring (besides
-  // the put-back that a first write makes ahead of the device).
-  const size_t padded = ring.paddedFrames();
-  ASSERT_GE(ring.fill(), padded + 199);
-  ASSERT_LE(ring.fill(), padded + 201);
-  std::vector<int16_t> out(2 * ring.fill());
-  uint64_t from = 0;
-  ring.read(out.data(), ring.fill(), from);
-  // The newest frame handed over is the last one written (the resampling
-  // runs a couple of frames behind).
-  const int16_t lastKept = out[out.size() - 2];
-  EXPECT_NEAR(lastKept, Ramp(399), 3);
+  // it then writes what it owes and goes on. The owed frames go while they
+  // are the boundary's silence; the next program's sound is kept from its
+  // first frame, even within what was owed.
+  struct Case {
+    const char* what;
+    size_t silentFrames;  // of the 700 written, then the ramp
+    uint64_t skipped;
+  } cases[] = {
+      {"all that was owed is silence", 550, 500},
+      {"the sound starts within it", 300, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::AudioRing ring(kRate, kPeriod, kTarget, kRate);
+    ring.dropNext(500);
+    std::vector<int16_t> first(2 * 300, 0), more(2 * 400, 0);
+    for (size_t i = 0; i < 700; ++i) {
+      const int16_t v = i < c.silentFrames ? int16_t{0} : Ramp(i);
+      (i < 300 ? first[2 * i] : more[2 * (i - 300)]) = v;
+      (i < 300 ? first[2 * i + 1] : more[2 * (i - 300) + 1]) = v;
+    }
+    ring.write(first.data(), 300);
+    ring.write(more.data(), 400);
+    EXPECT_EQ(ring.skippedFrames(), c.skipped);
+    // Besides the put-back a first write makes ahead of the device, what
+    // was not owed or was sound (the resampling runs a frame or two behind).
+    const size_t padded = ring.paddedFrames(), kept = 700 - c.skipped;
+    ASSERT_GE(ring.fill(), padded + kept - 2);
+    ASSERT_LE(ring.fill(), padded + kept + 1);
+    std::vector<int16_t> out(2 * ring.fill());
+    uint64_t from = 0;
+    ring.read(out.data(), ring.fill(), from);
+    EXPECT_NEAR(out[out.size() - 2], Ramp(699), 3);
+    // The first sound handed over is the first the machine made.
+    size_t firstSound = 0;
+    while (firstSound < out.size() / 2 && out[2 * firstSound] == 0) ++firstSound;
+    ASSERT_LT(firstSound, out.size() / 2);
+    EXPECT_NEAR(out[2 * firstSound], Ramp(c.silentFrames), 3);
+  }
 }

@@ -120,6 +120,21 @@ class SharpPresenter : public Presenter {
 
 constexpr pc::Rgb6 kWhite{63, 63, 63}, kBlack{0, 0, 0}, kRed{63, 0, 0};
 
+// A program's title (interrupt 2Fh function 168Eh, code page 437) shown
+// decoded before the window's name; none, the window's name alone.
+TEST_F(Presenter, TheWindowsTitleSaysWhatTheProgramGaveIt) {
+  SDL_Window* window = TheWindow();
+  ASSERT_NE(window, nullptr);
+  PumpAt(1000);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Quib-Ma-Dunk");
+  m->setWindowTitle("Caf\x82 del Mar.mod");
+  PumpAt(2000);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Caf\xc3\xa9 del Mar.mod - Quib-Ma-Dunk");
+  m->setWindowTitle("");
+  PumpAt(3000);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Quib-Ma-Dunk");
+}
+
 TEST_F(Presenter, TheFirstPictureGoesOutAtOnce) {
   m->vga.fillRect(0, 0, 9, 9, 4);
   PumpAt(0);

@@ -91,4 +91,50 @@ TEST(Mods, ADirectoryChosenDuringTheSessionIsKept) {
   testsupport::RemoveTree(dir);
 }
 
+// A subfolder of M: chosen in the session is not left in QUIB.CFG for the
+// next start, which may have no M: (the desktop menu's): the path saved
+// before the start comes back (the defaults' when that was on M: too).
+TEST(Mods, ASubfolderOfMChosenInTheSessionIsNotKept) {
+  const struct {
+    const char* label;
+    std::string before, typed;  // typed: the paths chosen in Change Directory, one after the other
+    const char* after;
+  } cases[] = {
+      {"subfolder", "C:\\OLD\\", "M:\\CHIP", "C:\\OLD\\"},
+      {"by its long name", "C:\\OLD\\", "M:\\Chip Tunes", "C:\\OLD\\"},
+      {"a leftover on M: before", "M:\\GONE\\", "M:\\CHIP", "C:\\"},
+  };
+  for (const auto& k : cases) {
+    const std::string dir = testsupport::MakeTempDir("quibmods");
+    const std::string drive = dir + "/c", mods = dir + "/mods";
+    fs::create_directories(mods + "/Chip Tunes");
+    fs::create_directories(mods + "/CHIP");
+    fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/CANON.MOD", mods + "/ZULU.MOD");
+    fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/CANON.MOD", mods + "/CHIP/A.MOD");
+    fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/CANON.MOD", mods + "/Chip Tunes/B.MOD");
+    fs::create_directories(drive + "/MORE");
+    fs::create_directories(drive + "/QUIB");
+    fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/ELISE.MOD", drive + "/MORE/ELISE.MOD");
+    testsupport::WriteFile(drive + "/QUIB/QUIB.CFG", k.before + "\r\n22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n");
+    host::LaunchRequest req;
+    std::string error;
+    ASSERT_TRUE(host::ParseLaunchArgs({"--headless", "--drive-c", drive, "--mods", mods}, {dir, ""}, req, error))
+        << error;
+    req.session.echoTranscript = false;
+    std::string script = "wait 6\n";
+    std::string typed = k.typed;
+    for (size_t at = 0; at <= typed.size();) {
+      size_t bar = std::min(typed.find('|', at), typed.size());
+      script += "move 150 410\nclick\nwait 1\ntype " + typed.substr(at, bar - at) + "\nkey Enter\nwait 2\n";
+      at = bar + 1;
+    }
+    int line = 0;
+    ASSERT_TRUE(host::ParseScript(script + "quit\n", req.session.script, line, error)) << error;
+    req.session.hasScript = true;
+    host::RunSession(req.session);
+    EXPECT_EQ(FirstLine(testsupport::ReadFile(drive + "/QUIB/QUIB.CFG")), k.after) << k.label;
+    testsupport::RemoveTree(dir);
+  }
+}
+
 }  // namespace

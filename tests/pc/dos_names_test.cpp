@@ -78,6 +78,14 @@ TEST(DosNames, AliasesGivenBeforeKeepTheirHostNames) {
       {{"Long Song b.mod"}, {{"Long Song a.mod", "LONGSO~1.MOD"}}, {"LONGSO~1.MOD"}},
       // An alias kept across a case variant's going.
       {{"song.mod"}, {{"song.mod", "SONG~1.MOD"}}, {"SONG~1.MOD"}},
+      // An alias given from a UTF-8 name's bytes before its letters were read keeps naming it.
+      {{"Caf\xc3\xa9 del Mar.mod", "Caf\xc3\xa9 du Nord.mod"},
+       {{"Caf\xc3\xa9 del Mar.mod",
+         "CAF\xc3\xa9"
+         "D~1.MOD"}},
+       {"CAF\xc3\xa9"
+        "D~1.MOD",
+        "CAFEDU~1.MOD"}},
       // What is not an alias of ours is not taken from the state.
       {{"x y.mod"}, {{"x y.mod", "BAD NAME"}}, {"XY~1.MOD"}},
       {{"x y.mod"}, {{"x y.mod", "%1~1.MOD"}}, {"XY~1.MOD"}},

@@ -364,17 +364,42 @@ TEST(Wowii, SpectrumAnalyserAndMetersMove) {
 
 TEST(Wowii, LongFileNameIsShownAndPlayed) {
   Rig rig;
-  std::string fileRow, shot;
+  std::string fileRow, shot, title;
   rig.host.watch = [&](pc::Machine& m) {
     if (m.clock.now() >= 20000000 && shot.empty()) {
       fileRow = m.vga.rowText(1);
+      title = m.windowTitle();
       shot = rig.screenshot("wowii-mono.png");
     }
   };
   rig.host.key(20100000, 27, 1);
-  // The 8.3 alias DOS gives the long host name.
+  // Given by the 8.3 alias DOS gives the long host name, shown by the long name.
   EXPECT_EQ(rig.run("C:\\MODS\\MORNIN~1.MOD /h:22000 /i:7 /b:31000 /sb"), 0);
-  EXPECT_NE(fileRow.find("C:\\MODS\\MORNIN~1.MOD"), std::string::npos) << fileRow;
+  EXPECT_NE(fileRow.find("File    C:\\MODS\\Morning Mood (Grieg) - demo.mod"), std::string::npos) << fileRow;
+  EXPECT_EQ(title, "Morning Mood (Grieg) - demo.mod");
+}
+
+// A long name beyond ASCII in the code page, so that it draws as its letters;
+// cut to the line from its front when it is longer than the line.
+TEST(Wowii, FileLineAndWindowTitleShowTheLongNameInTheCodePage) {
+  Rig rig;
+  const std::string folder = std::string(40, 'f');
+  std::filesystem::create_directories(rig.dir / folder);
+  std::filesystem::copy_file(playertest::DemoDir() / "CANON.MOD",
+                             rig.dir / folder / "Caf\xc3\xa9 del Mar - a rather long name.mod");
+  std::string fileRow, title;
+  rig.host.watch = [&](pc::Machine& m) {
+    if (m.clock.now() >= 2000000 && fileRow.empty()) {
+      fileRow = m.vga.rowText(1);
+      title = m.windowTitle();
+    }
+  };
+  rig.host.key(2100000, 27, 1);
+  EXPECT_EQ(rig.run("C:\\FFFFFF~1\\CAFEDE~1.MOD /h:22000 /i:7 /b:31000 /sb"), 0);
+  EXPECT_NE(fileRow.find("File    ..." + std::string(27, 'f') + "\\Caf\x82 del Mar - a rather long name.mod"),
+            std::string::npos)
+      << fileRow;
+  EXPECT_EQ(title, "Caf\x82 del Mar - a rather long name.mod");
 }
 
 }  // namespace

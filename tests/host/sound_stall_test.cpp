@@ -1,0 +1,193 @@
+// The window's sound path in process, on a simulated device: the machine
+// writes the ring as the window does (once a device period, a lead before
+// the device comes: RefillDue), the device takes a period at a time on its
+// own clock, and the machine's thread is held up by 40, 80 and 150 ms at
+// random moments, as a virtual machine's processors held by the hypervisor
+// do. The music must go on whole after each stall: no frame of it dropped,
+// at most one hole per stall and none where the margin covers the stall,
+// and its pitch within a tenth of a percent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "host/audio_ring.h"
+#include "host/refill_due.h"
+#include "host/sound_margins.h"
+
+namespace {
+
+constexpr int kRate = pc::Mixer::kRate;
+constexpr size_t kPeriod = host::kQuickPeriodFrames;
+constexpr double kPeriodUs = 1e6 * kPeriod / kRate;
+
+// A ramp between 1000 and 31000 by one a frame: a hole is a run of zeros,
+// a drop a jump.
+int16_t Ramp(uint64_t frame) {
+  const uint64_t p = frame % 60000;
+  return static_cast<int16_t>(1000 + (p < 30000 ? p : 60000 - p));
+}
+
+struct Stall {
+  double atUs, lengthUs;
+  size_t targetBefore = 0;  // the ring's target as the stall began
+  uint64_t gapsBefore = 0, gapsAfter = 0;
+};
+
+struct Session {
+  std::vector<Stall> stalls;
+  std::vector<int16_t> played;  // the left channel as the device got it
+  uint64_t trims = 0, overflow = 0, gaps = 0, raises = 0;
+  double ratioMin = 2, ratioMax = 0;  // after the first 15 s
+  size_t finalMargin = 0;
+};
+
+uint32_t Next(uint32_t& seed) {
+  seed = seed * 1103515245 + 12345;
+  return seed >> 8;
+}
+
+// `seconds` of music; a stall every 15 to 45 s (the lengths in turn) until
+// `stallsUntilS` (0: the end), the machine's other wakes up to 2 ms late,
+// the device's clock `deviceRate`.
+Session Simulate(double seconds, std::vector<double> lengthsMs, uint32_t seed, double deviceRate = kRate,
+                 double stallsUntilS = 0) {
+  host::AudioRing ring(kRate, kPeriod, kPeriod + host::kQuickMargin.floor, kRate * 2);
+  ring.setSlack(host::kQuickMargin.floor, host::kQuickMargin.step, host::kQuickMargin.ceiling);
+  Session run;
+  const double stallsEndUs = (stallsUntilS > 0 ? stallsUntilS : seconds - 5) * 1e6;
+  for (double t = 20e6, i = 0; !lengthsMs.empty() && t < stallsEndUs; t += 15e6 + Next(seed) % 30000000, ++i)
+    run.stalls.push_back({t, lengthsMs[size_t(i) % lengthsMs.size()] * 1000});
+  const double deviceUs = 1e6 * kPeriod / deviceRate, startUs = 20000;
+  uint64_t mixed = 0, reads = 0, lastWriteUs = 0, lastReadUs = 0;
+  size_t nextStall = 0;
+  double wakeUs = 0;
+  std::vector<int16_t> frames, device(kPeriod * 2);
+  const double endUs = seconds * 1e6;
+  while (true) {
+    const double readUs = startUs + reads * deviceUs;
+    if (std::min(wakeUs, readUs) >= endUs) break;
+    if (wakeUs <= readUs) {
+      const uint64_t upTo = static_cast<uint64_t>(wakeUs * kRate / 1e6);
+      frames.clear();
+      for (; mixed < upTo; ++mixed) frames.insert(frames.end(), {Ramp(mixed), static_cast<int16_t>(-Ramp(mixed))});
+      if (!frames.empty()) ring.write(frames.data(), frames.size() / 2);
+      lastWriteUs = static_cast<uint64_t>(wakeUs);
+      const uint64_t due = host::RefillDue(lastWriteUs, lastReadUs, static_cast<uint64_t>(kPeriodUs), lastWriteUs,
+                                           host::kQuickLeadUs, 8000);
+      wakeUs = std::max<double>(due, wakeUs + 1) + Next(seed) % 2000;
+      if (nextStall < run.stalls.size() && wakeUs >= run.stalls[nextStall].atUs) {
+        Stall& s = run.stalls[nextStall++];
+        s.targetBefore = ring.target();
+        s.gapsBefore = ring.gaps();
+        wakeUs += s.lengthUs;
+        if (nextStall > 1) run.stalls[nextStall - 2].gapsAfter = s.gapsBefore;
+      }
+    } else {
+      uint64_t from = 0;
+      ring.read(device.data(), kPeriod, from);
+      lastReadUs = static_cast<uint64_t>(readUs);
+      for (size_t i = 0; i < kPeriod; ++i) run.played.push_back(device[2 * i]);
+      if (readUs > 15e6) {
+        run.ratioMin = std::min(run.ratioMin, ring.ratio());
+        run.ratioMax = std::max(run.ratioMax, ring.ratio());
+      }
+      ++reads;
+    }
+  }
+  if (!run.stalls.empty()) run.stalls.back().gapsAfter = ring.gaps();
+  run.trims = ring.trims();
+  run.overflow = ring.overflowFrames();
+  run.gaps = ring.gaps();
+  run.raises = ring.raises();
+  run.finalMargin = ring.margin();
+  return run;
+}
+
+// Runs of silence after the music began, and drops (jumps in the ramp,
+// across any silence between them).
+void Holes(const std::vector<int16_t>& played, size_t& holes, size_t& drops) {
+  holes = drops = 0;
+  int16_t last = 0;
+  bool inHole = false;
+  for (int16_t v : played) {
+    if (v == 0) {
+      if (last != 0 && !inHole) ++holes;
+      inHole = last != 0;
+      continue;
+    }
+    if (last != 0 && std::abs(v - last) > 4) ++drops;
+    last = v;
+    inHole = false;
+  }
+}
+
+// A stall the margin covers: shorter than the lead and the margin's whole
+// periods, less the machine's own lateness.
+bool Covered(const Stall& s) {
+  const size_t periods = (s.targetBefore - kPeriod) / kPeriod;
+  return s.lengthUs + 2500 < host::kQuickLeadUs + periods * kPeriodUs;
+}
+
+TEST(SoundStall, TheMusicGoesOnWholeAfterEveryStallAndTheMarginCoversTheNext) {
+  struct Case {
+    const char* what;
+    std::vector<double> lengthsMs;
+    uint32_t seed;
+    double deviceRate;
+  } cases[] = {
+      {"40, 80 and 150 ms in turn", {40, 80, 150}, 1, kRate},
+      {"150, 40, 80 ms, another moment", {150, 40, 80}, 7, kRate},
+      {"the same on a device a little fast", {40, 80, 150}, 3, kRate * 1.0004},
+      {"40 ms again and again", {40}, 11, kRate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Session run = Simulate(300, c.lengthsMs, c.seed, c.deviceRate);
+    ASSERT_GE(run.stalls.size(), 6u);
+    size_t holes = 0, drops = 0;
+    Holes(run.played, holes, drops);
+    EXPECT_EQ(drops, 0u) << "music was dropped";
+    EXPECT_EQ(run.trims, 0u);
+    EXPECT_EQ(run.overflow, 0u);
+    size_t covered = 0, holesAllowed = 0;
+    for (const Stall& s : run.stalls) {
+      SCOPED_TRACE(s.atUs / 1e6);
+      if (Covered(s)) {
+        ++covered;
+        EXPECT_EQ(s.gapsAfter, s.gapsBefore)
+            << "a " << s.lengthUs / 1000 << " ms stall the margin of " << s.targetBefore - kPeriod << " frames covers";
+      } else {
+        ++holesAllowed;
+      }
+    }
+    EXPECT_GE(covered, run.stalls.size() / 2) << "the margin did not rise to the stalls";
+    EXPECT_LE(holes, holesAllowed) << "more than one hole a stall";
+    // The pitch: within a tenth of a percent of the device's clock.
+    const double clocks = c.deviceRate / kRate;
+    EXPECT_GE(run.ratioMin, clocks - 0.001);
+    EXPECT_LE(run.ratioMax, clocks + 0.001);
+  }
+}
+
+TEST(SoundStall, ACalmMachineKeepsTheQuickMarginAndAStalledOneComesBackToIt) {
+  // No stall: no hole and the floor's latency. Stalls early on, then a long
+  // calm: the margin comes down again a period at a time.
+  const Session calm = Simulate(120, {}, 5);
+  size_t holes = 0, drops = 0;
+  Holes(calm.played, holes, drops);
+  EXPECT_EQ(holes, 0u);
+  EXPECT_EQ(drops, 0u);
+  EXPECT_EQ(calm.raises, 0u);
+  EXPECT_EQ(calm.finalMargin, host::kQuickMargin.floor);
+
+  const Session stalled = Simulate(600, {80, 150}, 9, kRate, 100);
+  ASSERT_GE(stalled.raises, 2u);
+  Holes(stalled.played, holes, drops);
+  EXPECT_EQ(drops, 0u);
+  EXPECT_EQ(stalled.finalMargin, host::kQuickMargin.floor);
+}
+
+}  // namespace
