@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "catalogue/formats.h"
 #include "common/text.h"
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
@@ -26,28 +27,34 @@ std::vector<std::string> TaggedNames(const CatalogueState& c) {
   return names;
 }
 
+std::vector<std::string> ListModuleFiles(MachineRef& dos, std::string_view modPath) {
+  const std::string spec = RightTrimmed(modPath) + "*.*";
+  int count = 0, error = 0;
+  CountFiles(dos, spec, 0, count, error);
+  std::vector<std::string> all(static_cast<size_t>(std::max(count, 0)) + 1);
+  ListFiles(dos, spec, 0, all, 1, error);
+  std::vector<std::string> modules;
+  for (size_t i = 1; i < all.size(); ++i)
+    if (IsModuleFile(all[i])) modules.push_back(std::move(all[i]));
+  return modules;
+}
+
+int CountModuleFiles(MachineRef& dos, std::string_view modPath) {
+  return static_cast<int>(ListModuleFiles(dos, modPath).size());
+}
+
 void ScanModDirectory(MachineRef& dos, std::string_view modPath, CatalogueState& c) {
-  const std::string spec = RightTrimmed(modPath) + "*.mod";
-  const size_t n = static_cast<size_t>(std::max(c.fileCount, 0));
+  std::vector<std::string> found = ListModuleFiles(dos, modPath);
+  // Files that appeared since the count are left for the next scan; files
+  // deleted since then are not listed.
+  const size_t n = std::min(found.size(), static_cast<size_t>(std::max(c.fileCount, 0)));
   c.dosNameList.assign(n + 1, std::string());
   c.modList.assign(n + 1, std::string());
-  int error = 0;
-  ListFiles(dos, spec, 0, c.dosNameList, 1, error);
-
-  // Files deleted between the count and the listing leave their slots
-  // empty; the list is closed up so that it holds only files that are there.
-  size_t listed = 0;
   for (size_t i = 1; i <= n; ++i) {
-    const std::string& dosName = c.dosNameList[i];
-    size_t p = dosName.find(".MOD");
-    if (common::Trim(dosName).empty() || p == std::string::npos) continue;
-    ++listed;
-    c.modList[listed] = common::Trim(std::string_view(dosName).substr(0, p));
+    c.dosNameList[i] = std::move(found[i - 1]);
+    c.modList[i] = ListName(c.dosNameList[i]);
   }
-  if (listed < n) {
-    c.fileCount = static_cast<int>(listed);
-    c.modList.resize(listed + 1);
-  }
+  c.fileCount = static_cast<int>(n);
   if (c.fileCount > 0) SORTST(c.modList, c.fileCount, 0);
 
   // A new list: no file is tagged.

@@ -28,9 +28,14 @@ void SetTagged(CatalogueState& c, int index, bool tagged);
 // The tagged files' names in list order (the order of the main screen).
 std::vector<std::string> TaggedNames(const CatalogueState& c);
 
-// The files of `modPath` matching *.mod, `fileCount` of them as counted
+// The module files of `modPath` (every extension the player reads, see
+// formats.h): their DOS names as 12-byte slots, in directory order.
+std::vector<std::string> ListModuleFiles(MachineRef& dos, std::string_view modPath);
+int CountModuleFiles(MachineRef& dos, std::string_view modPath);
+
+// The module files of `modPath`, at most `fileCount` of them as counted
 // before (files gone since then are left out): their DOS names in directory
-// order, their display names sorted, none tagged.
+// order, their list names (formats.h) sorted, none tagged.
 void ScanModDirectory(MachineRef& dos, std::string_view modPath, CatalogueState& catalogue);
 
 }  // namespace quib

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/formats.h"
 #include "catalogue/scan.h"
 #include "common/text.h"
 #include "dosio/dosfiles.h"
@@ -50,7 +51,9 @@ PauseOutcome Pause(State& s, const std::string& song, const std::string& current
   s.tuneBoxShown = false;  // the panel lies over it until it is erased
   Text16(s, "Pausing.... 4 Seconds", 7, 410, 0);
   Text16(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 11, 7);
-  Text16(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 0);
+  // A module of another format than MOD is named with its own extension.
+  const std::string file = IsModName(song) ? song + ".Mod" : song;
+  Text16(s, "Next Song: " + file + "   Song (" + current + " of " + count + ")", 7, 460, 0);
   for (int k = 1; k <= 4; ++k) {
     int ascii = 0, scan = 0;
     PollKey(s, ascii, scan);
@@ -132,7 +135,9 @@ std::optional<std::string> PlayerCommandLine(const SettingsState& s, const std::
     return true;
   };
   if (!plain(s.settings.modPath) || !plain(song) || !plain(s.playerOptions)) return std::nullopt;
-  return "Wowii " + RightTrimmed(s.settings.modPath + song) + ".MOD " + s.playerOptions + " >nul";
+  // A MOD file by its base, a module of another format by its whole name.
+  const std::string extension = IsModName(song) ? ".MOD " : " ";
+  return "Wowii " + RightTrimmed(s.settings.modPath + song) + extension + s.playerOptions + " >nul";
 }
 
 void WriteRunSettings(State& s) {
@@ -160,13 +165,13 @@ void StartPlayRun(State& s) {
     ++count;
     text += name + "\r\n";
   }
-  WriteRunSettings(s);
   const bool written = WriteFileAtomic(s, s.programDir + kPlayList, text);
   if (count == 0) return;  // nothing tagged
   if (!written) {
     ShowNote(s, "Cannot write QuibPlay.Lst - play run ended");
     return;
   }
+  WriteRunSettings(s);
   PlayEffect(s, kEffectPlaySong);
   ContinuePlayRun(s, 1, count);
 }

@@ -37,21 +37,12 @@ namespace quib {
 
 namespace {
 
-// The wildcard name of the MOD directory's files.
-std::string ModSpec(const State& s) { return RightTrimmed(s.settings.modPath) + "*.mod"; }
-
-int CountModFiles(State& s, const std::string& spec) {
-  int count = 0, error = 0;
-  CountFiles(s, spec, 0, count, error);
-  return count;
-}
-
 // The start-up check: the MOD directory must hold MOD files. The question is
 // asked on the graphics screen's own text console, the way a plain console
 // program prints and reads lines, before anything else is drawn there.
 void CheckModDirectory(State& s) {
   for (bool typed = false;; typed = true) {
-    if (IsUsableModPath(s.settings.modPath) && CountModFiles(s, ModSpec(s)) > 0) {
+    if (IsUsableModPath(s.settings.modPath) && CountModuleFiles(s, s.settings.modPath) > 0) {
       // A path typed by long names is kept in its 8.3 form, as the Change
       // Directory dialog keeps it.
       if (typed) s.settings.modPath = KeptPathForm(s, s.settings.modPath);
@@ -111,7 +102,7 @@ void MainLoop(State& s) {
   // accepted in the dialog leaves it there.
   bool frameShown = false;
   for (;;) {
-    s.fileCount = CountModFiles(s, ModSpec(s));
+    s.fileCount = CountModuleFiles(s, s.settings.modPath);
     if (s.fileCount == 0) {
       // The directory lost its files while the program ran.
       frameShown = DirectoryDialog(s) == DirectoryOutcome::Changed || frameShown;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace host {
@@ -167,11 +169,13 @@ const Option* FindOption(std::string_view name) {
 }
 
 std::string Usage() {
-  std::string text = "usage: quib [OPTIONS] [TAIL]\n";
+  std::string text = "usage: quib [OPTIONS] [FILE... | DIR | TAIL]\n";
   for (const Option& option : kOptions)
     if (!option.hidden) text += option.help;
   text +=
-      "  TAIL                the command tail of the first program run (e.g. S.1.7.2.3)\n"
+      "  FILE...             modules to play at once, from their folder as drive M:\n"
+      "  DIR                 a folder of modules, as drive M: (as --mods DIR)\n"
+      "  TAIL                the command tail of the first program run (e.g. S.1.7.2.3), when it is no file\n"
       "Every option with a value also takes the form --option=value.\n"
       "\n"
       "For scripting and benchmarks:\n";
@@ -225,6 +229,42 @@ bool Finish(const LaunchEnv& env, std::string tail, SessionOptions& o, std::stri
 std::string LaunchUsage() { return Usage(); }
 const char* LaunchVersion() { return kVersion; }
 
+namespace {
+
+// The positional words from `first` on, when the first names an existing
+// file or folder: the folder is drive M: and the MOD directory, as --mods
+// makes them, and the files of that folder are the songs of a play run
+// (a desktop's "open with"). False when they are a command tail.
+bool OpenPaths(const std::vector<std::string>& args, size_t first, SessionOptions& o, std::string& error,
+               bool& opened) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  opened = false;
+  const fs::path path(args[first]);
+  if (args[first].empty() || !fs::exists(path, ec)) return true;
+  if (!o.startModPath.empty()) return Fail(error, "--mods and a file or folder to open are given together");
+  const bool folder = fs::is_directory(path, ec);
+  const fs::path dir = folder ? path : fs::absolute(path, ec).parent_path();
+  if (!Usable(dir.string())) return Fail(error, "cannot use " + dir.string() + " as drive M:");
+  o.mounts.push_back({kModsDrive, dir.string(), true});
+  o.startModPath = std::string(1, kModsDrive) + ":\\";
+  opened = true;
+  if (folder) return true;
+  for (size_t i = first; i < args.size(); ++i) {
+    const fs::path file = fs::absolute(args[i], ec);
+    if (fs::is_regular_file(file, ec) && file.parent_path() == dir)
+      o.openFiles.push_back(file.filename().string());
+    else
+      std::fprintf(stderr, "quib: %s is not a file in %s; left out\n", args[i].c_str(), dir.string().c_str());
+  }
+  // The play run from its first song, as if they had been tagged and "Play
+  // Song" clicked: tune 0 (the first), the cursor at the top.
+  o.tail = "S.0.0.1." + std::to_string(o.openFiles.size());
+  return true;
+}
+
+}  // namespace
+
 bool ParseLaunchArgs(const std::vector<std::string>& args, const LaunchEnv& env, LaunchRequest& out,
                      std::string& error) {
   out = LaunchRequest{};
@@ -233,6 +273,16 @@ bool ParseLaunchArgs(const std::vector<std::string>& args, const LaunchEnv& env,
   auto addTail = [&](const std::string& word) { tail += (tail.empty() ? "" : " ") + word; };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
+    if (tail.empty() && !word.empty() && (word[0] != '-' || word == "-")) {
+      bool opened = false;
+      if (!OpenPaths(args, i, out.session, error, opened)) return false;
+      if (opened) {
+        std::string openTail = out.session.tail;
+        if (!Finish(env, std::string(), out.session, error)) return false;
+        out.session.tail = std::move(openTail);
+        return true;
+      }
+    }
     if (!tail.empty() || word.empty() || word[0] != '-' || word == "-") {
       addTail(word);  // the tail: this word and every one after it
       continue;

@@ -13,10 +13,12 @@
 #include "common/machine_ref.h"
 #include "common/text.h"
 #include "dosio/dosfiles.h"
+#include "flow/playoff.h"
 #include "flow/quib.h"
 #include "host/headless.h"
 #include "host/sdl_host.h"
 #include "host/wav.h"
+#include "pc/dos_codepage.h"
 #include "pc/machine.h"
 #include "player/wowii.h"
 #include "settings/config.h"
@@ -31,6 +33,7 @@ namespace {
 // The program's settings file, read and written through the machine's DOS
 // as the program itself does.
 const char kConfigFile[] = "C:\\QUIB\\QUIB.CFG";
+const char kPlayListFile[] = "C:\\QUIB\\QuibPlay.Lst";
 
 // The settings in the file, read through the machine's DOS as the program
 // reads it, the defaults for what it lacks.
@@ -58,6 +61,27 @@ std::string ChooseModPath(pc::Machine& m, const std::string& modPath) {
   if (!quib::WriteFileAtomic(ref, kConfigFile, quib::SettingsFileText(t)))
     std::fprintf(stderr, "quib: cannot write %s; the MOD directory stays %s\n", kConfigFile, before.c_str());
   return before;
+}
+
+// The files to open as the play list of a run that starts at once, each
+// by the name the main screen's list gives it (its 8.3 name on M:); the
+// run's settings are those QUIB.CFG holds now.
+void ListOpenedFiles(pc::Machine& m, const std::vector<std::string>& hostNames) {
+  pc::Dos& dos = m.dos;
+  std::string list;
+  for (const std::string& host : hostNames) {
+    std::string dosPath;
+    if (dos.shortPathName("M:\\" + pc::dosname::hostToCodePage(host), dosPath) != 0) continue;
+    // As the main screen's list names it: a MOD file by its base.
+    std::string name = dosPath.substr(dosPath.rfind('\\') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".MOD") == 0) name.resize(name.size() - 4);
+    list += name + "\r\n";
+  }
+  quib::MachineRef ref(m);
+  if (!quib::WriteFileAtomic(ref, kPlayListFile, list) ||
+      !quib::WriteFileAtomic(ref, std::string("C:\\QUIB\\") + quib::kRunSettingsFile,
+                             quib::SettingsFileText(ReadSettings(m))))
+    std::fprintf(stderr, "quib: cannot write the play list in C:\\QUIB\n");
 }
 
 }  // namespace
@@ -121,6 +145,7 @@ SessionResult RunSession(const SessionOptions& options) {
   m->dos.changeDir("C:\\QUIB");
   std::string modPathBefore;
   if (!options.startModPath.empty()) modPathBefore = ChooseModPath(*m, options.startModPath);
+  if (!options.openFiles.empty()) ListOpenedFiles(*m, options.openFiles);
 
   m->vga.onLine = [&](const std::string& line) {
     result.transcript.push_back(line);

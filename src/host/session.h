@@ -44,6 +44,9 @@ struct SessionOptions {
   // QUIB.CFG as the directory dialog would; the one it replaced is put back
   // at the end unless the user chose another meanwhile.
   std::string startModPath;
+  // Files of the --mods folder (host names) to play at once, as the songs of
+  // a play run; the tail then starts it.
+  std::vector<std::string> openFiles;
   bool startQuib = true;       // false: start at the prompt with `firstCommand`
   std::string firstCommand;    // typed at the prompt instead of "QUIB tail"
   bool echoTranscript = true;  // headless: text-screen lines to stdout

@@ -81,9 +81,7 @@ DirectoryOutcome DirectoryDialog(State& s) {
     if (c == 13) {
       if (entry.empty()) break;
       if (entry.back() != '\\') entry += '\\';
-      int count = 0, error = 0;
-      CountFiles(s, RightTrimmed(entry) + "*.mod", 0, count, error);
-      if (count != 0) {
+      if (CountModuleFiles(s, RightTrimmed(entry)) != 0) {
         // Kept in its 8.3 form, typed by long names or not, so that
         // QUIB.CFG and every batch line hold a DOS path without blanks.
         s.settings.modPath = KeptPathForm(s, RightTrimmed(entry));

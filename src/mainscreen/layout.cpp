@@ -3,6 +3,7 @@
 // and the menu buttons; and the looks of a file cell.
 #include "mainscreen/layout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "flow/state.h"
@@ -16,11 +17,24 @@ namespace quib {
 namespace {
 
 // A name fills eight cells of the font: longer names are cut, shorter ones
-// padded with blanks (which paint nothing).
+// padded with blanks (which paint nothing). A name with an extension (a
+// module of another format than MOD) keeps its extension, its base cut
+// instead ("LONGNAME.XM" -> "LONGN.XM"), so that it is never taken for the
+// MOD file of its base.
+std::string CellText(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (name.size() <= 8 || dot == std::string_view::npos || name.size() - dot > 4) {
+    std::string text(name.substr(0, 8));
+    text.resize(8, ' ');
+    return text;
+  }
+  const std::string_view ext = name.substr(dot);
+  return std::string(name.substr(0, std::min(dot, 8 - ext.size()))) + std::string(ext);
+}
+
 void DrawCellName(Toolkit& s, int cell, std::string_view name, int colour) {
   const ButtonRect& r = s.hitRects[cell];
-  std::string text(name.substr(0, 8));
-  text.resize(8, ' ');
+  const std::string text = CellText(name);
   int x = r.x1 + 6, y = r.y1 + 4;
   DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, colour);
 }

@@ -137,8 +137,7 @@ class Dos {
   // directory applied.
   std::string canonical(const std::string& dosPath) const;
 
-  // ---- Current drive and directory (functions 0Eh, 19h, 3Bh, 47h) ----
-  char currentDrive() const { return drive_; }
+  // ---- Current drive and directory (functions 0Eh, 3Bh, 47h) ----
   bool setDrive(char letter);
   std::string currentDir() const;  // "C:\QUIB" form, no trailing '\' but for the root
   uint16_t changeDir(const std::string& dosPath);

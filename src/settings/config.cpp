@@ -12,7 +12,6 @@
 
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
-#include "flow/state.h"
 
 namespace quib {
 
@@ -99,7 +98,7 @@ std::vector<std::string> ParseFields(std::string_view text, size_t count) {
   return ParseWith([&]() { return pos < text.size() ? static_cast<unsigned char>(text[pos++]) : -1; }, count);
 }
 
-bool ReadFields(State& s, std::string_view name, size_t count, std::vector<std::string>& out) {
+bool ReadFields(MachineRef& s, std::string_view name, size_t count, std::vector<std::string>& out) {
   std::vector<uint8_t> chunk;
   int64_t chunkStart = 0;
   size_t pos = 0;
@@ -134,7 +133,7 @@ bool IsUsableModPath(std::string_view path) {
   return true;
 }
 
-void LoadSettings(State& s, std::string_view name) {
+void LoadSettings(SettingsState& s, std::string_view name) {
   Settings defaults;
   Settings& t = s.settings;
   std::string modPath = t.modPath;
@@ -178,13 +177,13 @@ std::string SettingsFileText(const Settings& settings) {
   return text;
 }
 
-bool SaveSettings(State& s, std::string_view name) {
+bool SaveSettings(SettingsState& s, std::string_view name) {
   // Written beside the old file and renamed over it: a full disk or a
   // read-only drive leaves the old file as it was, and the program goes on.
   return WriteFileAtomic(s, name, SettingsFileText(s.settings));
 }
 
-void BuildPlayerOptions(State& s) {
+void BuildPlayerOptions(SettingsState& s) {
   const Settings& t = s.settings;
   std::string card = RightTrimmed(t.sbType) == "SB" ? " /SB" : " /PRO";
   std::string filter = RightTrimmed(t.sbProFilter) == "On" ? " /FLT" : "";

@@ -255,7 +255,8 @@ TEST(Launcher, HelpReadmeAndManualNameTheSameOptions) {
   const std::set<std::string> fromHelp = OptionNames(help);
   EXPECT_GE(fromHelp.size(), 16u) << help;
   const std::string readme = testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/README.md");
-  const std::set<std::string> fromReadme = OptionNames(Between(readme, "quib [OPTIONS] [TAIL]\n", "```"));
+  const std::set<std::string> fromReadme =
+      OptionNames(Between(readme, "quib [OPTIONS] [FILE... | DIR | TAIL]\n", "```"));
   std::string manual =
       Between(testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/docs/quib.1"), ".SH OPTIONS", ".SH DRIVES");
   const std::set<std::string> fromManual = OptionNames(Unescaped(manual));

@@ -9,6 +9,7 @@
 #include "host/launcher_args.h"
 #include "host/session.h"
 #include "pc/machine.h"
+#include "support/module_files.h"
 #include "support/process.h"
 #include "support/quib_rig.h"
 
@@ -135,6 +136,88 @@ TEST(Mods, ASubfolderOfMChosenInTheSessionIsNotKept) {
     EXPECT_EQ(FirstLine(testsupport::ReadFile(drive + "/QUIB/QUIB.CFG")), k.after) << k.label;
     testsupport::RemoveTree(dir);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The way a desktop opens files: `quib FILE...` plays them at once from
+// their folder as M:, `quib DIR` opens on the folder; a word that names
+// nothing stays the command tail.
+TEST(OpenFiles, TheArgumentsSayWhatIsOpened) {
+  const std::string dir = testsupport::MakeTempDir("quibopen");
+  const std::string folder = dir + "/with spaces";
+  fs::create_directories(folder);
+  testsupport::WriteFile(folder + "/Song Name.xm", testsupport::XmFile("Song", {"Lead"}));
+  testsupport::WriteFile(folder + "/b.s3m", testsupport::S3mFile("B", {"Lead"}));
+  testsupport::WriteFile(dir + "/elsewhere.it", testsupport::ItFile("E", {"Lead"}));
+  const struct {
+    std::vector<std::string> args;
+    std::string tail, modPath;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{folder + "/Song Name.xm"}, "S.0.0.1.1", "M:\\", {"Song Name.xm"}},
+      {{folder + "/Song Name.xm", folder + "/b.s3m", dir + "/elsewhere.it"},
+       "S.0.0.1.2",
+       "M:\\",
+       {"Song Name.xm", "b.s3m"}},
+      {{folder}, "", "M:\\", {}},
+      {{"S.1.7.2.3"}, "S.1.7.2.3", "", {}},
+      {{"no such file", "x"}, "no such file x", "", {}},
+  };
+  for (const auto& k : cases) {
+    std::vector<std::string> args = {"--headless", "--drive-c", dir + "/c"};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    host::LaunchRequest req;
+    std::string error;
+    ASSERT_TRUE(host::ParseLaunchArgs(args, {dir, ""}, req, error)) << error;
+    EXPECT_EQ(req.session.tail, k.tail) << k.args[0];
+    EXPECT_EQ(req.session.startModPath, k.modPath) << k.args[0];
+    EXPECT_EQ(req.session.openFiles, k.files) << k.args[0];
+  }
+  host::LaunchRequest req;
+  std::string error;
+  EXPECT_FALSE(host::ParseLaunchArgs({"--mods", folder, folder + "/b.s3m"}, {dir, ""}, req, error));
+  testsupport::RemoveTree(dir);
+}
+
+// A file manager's invocation: the files played one after the other, by
+// their long names, and the main screen of their folder after them.
+TEST(OpenFiles, FilesArePlayedAtOnceAsIfTaggedAndPlayed) {
+  const std::string dir = testsupport::MakeTempDir("quibopen");
+  const std::string folder = dir + "/with spaces";
+  fs::create_directories(folder);
+  testsupport::WriteFile(folder + "/Song Name.xm", testsupport::XmFile("Song", {"Lead"}));
+  testsupport::WriteFile(folder + "/b.s3m", testsupport::S3mFile("B", {"Lead"}));
+  host::LaunchRequest req;
+  std::string error;
+  ASSERT_TRUE(host::ParseLaunchArgs(
+      {"--headless", "--drive-c", dir + "/c", folder + "/b.s3m", folder + "/Song Name.xm"}, {dir, ""}, req, error))
+      << error;
+  req.session.echoTranscript = false;
+  std::string script;
+  for (int i = 0; i < 24; ++i) script += "wait 1\nshot s.png\n";
+  int line = 0;
+  ASSERT_TRUE(host::ParseScript(script + "quit\n", req.session.script, line, error)) << error;
+  req.session.hasScript = true;
+  std::vector<std::string> files;
+  bool mainScreen = false;
+  req.session.onShot = [&](const std::string&, pc::Machine& m) {
+    mainScreen = m.vga.mode() == pc::VideoMode::Graphics640x480;
+    const std::string row = m.vga.rowText(1);
+    if (m.vga.mode() == pc::VideoMode::Text80x25 && row.find("File") != std::string::npos &&
+        (files.empty() || files.back() != row))
+      files.push_back(row);
+  };
+  host::RunSession(req.session);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_NE(files[0].find("M:\\b.s3m"), std::string::npos) << files[0];
+  EXPECT_NE(files[1].find("M:\\Song Name.xm"), std::string::npos) << files[1];
+  EXPECT_TRUE(mainScreen);
+  // The folder was for this start only.
+  EXPECT_EQ(FirstLine(testsupport::ReadFile(dir + "/c/QUIB/QUIB.CFG")), "C:\\");
+  testsupport::RemoveTree(dir);
 }
 
 }  // namespace

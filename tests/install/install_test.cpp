@@ -80,7 +80,15 @@ TEST(Install, TheDesktopEntryAndMetadataValidate) {
   // The two name each other and the icon the theme holds.
   const std::string entry = testsupport::ReadFile(src + ".desktop");
   EXPECT_NE(entry.find("\nIcon=quib\n"), std::string::npos);
-  EXPECT_NE(entry.find("\nExec=quib\n"), std::string::npos);
+  // Files opened from a file manager are handed over, and the module types
+  // are declared, in the entry and the metadata alike.
+  EXPECT_NE(entry.find("\nExec=quib %F\n"), std::string::npos);
+  const std::string metadata = testsupport::ReadFile(src + ".metainfo.xml");
+  for (const char* type : {"audio/x-mod", "audio/x-xm", "audio/x-s3m", "audio/x-it", "audio/x-stm"}) {
+    EXPECT_NE(entry.find(std::string(type) + ";"), std::string::npos) << type;
+    EXPECT_NE(metadata.find(std::string("<mediatype>") + type + "</mediatype>"), std::string::npos) << type;
+  }
+  EXPECT_NE(entry.find("\nMimeType="), std::string::npos);
   EXPECT_NE(testsupport::ReadFile(src + ".metainfo.xml")
                 .find(std::string("<launchable type=\"desktop-id\">") + QUIB_APP_ID + ".desktop</launchable>"),
             std::string::npos);
