@@ -77,27 +77,27 @@ const char* RefusedSetting(int returnCode) {
 // A tail beginning with "S": the play run goes on where the batch file
 // says. A tail that does not hold a play run's position (typed by hand) is
 // a fresh start without the title screen. A setting the player refused
-// would be refused for every song: the run ends, and the note for the main
-// screen names the setting.
-std::string Resume(State& s) {
+// would be refused for every song: the run ends, and the main screen's note
+// names the setting.
+void Resume(State& s) {
   int tune = 0, cursor = 0, next = 0, count = 0;
   if (!ParseResumeTail(s.commandTail, tune, cursor, next, count) || next < 1) {
     PlayEffect(s, kEffectWelcome);
-    return "";
+    return;
   }
   s.cursorIndex = std::abs(cursor);  // the main screen puts its cursor back there
   s.tuneNumber = tune;
-  if (const char* refused = RefusedSetting(s.m.dos.lastReturnCode))
-    return std::string("WOWII refused the ") + refused + " - run ended";
+  if (const char* refused = RefusedSetting(s.m.dos.lastReturnCode)) {
+    s.noteOnEntry = std::string("WOWII refused the ") + refused + " - run ended";
+    return;
+  }
   if (count >= next) {
     LoadRunSettings(s);
     ContinuePlayRun(s, next, count);
   }
-  return "";
 }
 
-// `note`: said once the main screen is first shown.
-void MainLoop(State& s, std::string note) {
+void MainLoop(State& s) {
   // Whether the main screen's frame is already on the screen: a directory
   // accepted in the dialog leaves it there.
   bool frameShown = false;
@@ -111,8 +111,6 @@ void MainLoop(State& s, std::string note) {
     ScanModDirectory(s, s.settings.modPath, s);
     s.pageNumber = 0;
     if (!frameShown) DrawMainFrame(s, RightTrimmed(s.settings.modPath));
-    if (!note.empty()) ShowNote(s, note);
-    note.clear();
     SetPointerPos(s, 50, 390);
     ShowPointer(s);
     SetPointerShape(s, 1);
@@ -217,12 +215,11 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   LoadClips(s);
   SetStartupPalette(s);
   // A play run goes on where its batch file says, or the user is welcomed.
-  std::string note;
   if (!s.commandTail.empty() && s.commandTail[0] == 'S')
-    note = Resume(s);
+    Resume(s);
   else
     PlayEffect(s, kEffectWelcome);
-  MainLoop(s, note);
+  MainLoop(s);
   return 0;
 }
 

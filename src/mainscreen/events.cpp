@@ -14,6 +14,7 @@
 #include "flow/state.h"
 #include "mainscreen/directory.h"
 #include "mainscreen/layout.h"
+#include "mainscreen/note.h"
 #include "mainscreen/windows.h"
 #include "music/music.h"
 #include "settings/dialog.h"
@@ -174,6 +175,8 @@ MainScreenOutcome RunMainScreen(State& s) {
   int cursor = Clamp(s.cursorIndex > 0 ? s.cursorIndex : 1, s.fileCount);
   s.pageNumber = (cursor - 1) / kPageSize;
   DrawPage(s, cursor);
+  if (!s.noteOnEntry.empty()) ShowNote(s, s.noteOnEntry);
+  s.noteOnEntry.clear();
 
   for (;;) {
     MusicService(s);

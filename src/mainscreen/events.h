@@ -1,5 +1,6 @@
 // The main screen's event loop and hit-testing.
 #pragma once
+#include <string>
 
 namespace quib {
 
@@ -13,6 +14,9 @@ struct MainScreenData {
   int cursorIndex = 0;
   // The page of 96 files on show (0-based).
   int pageNumber = 0;
+  // A note shown once the main screen is next on show (a play run that
+  // ended), then cleared.
+  std::string noteOnEntry;
 };
 
 // Why the main screen returned to the main loop. Playing and the Quit

@@ -102,7 +102,11 @@ TEST_F(LauncherErrors, NoDisplayWithoutARuntimeFolderIsOurOneLineAlone) {
       argv.push_back(a);
     std::string out;
     EXPECT_EQ(testsupport::Run(argv, &out, {}, 30000), 2) << out;
-    EXPECT_EQ(out, "quib: cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+    // Ours first and alone (a sanitized build adds its report at the end).
+    const std::string line =
+        "quib: cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
+    EXPECT_EQ(out.rfind(line + "\n", 0), 0u) << out;
+    EXPECT_EQ(ErrorLines(out), std::vector<std::string>{line}) << out;
   }
 }
 
