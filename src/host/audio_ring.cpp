@@ -313,7 +313,7 @@ std::vector<int16_t> AudioRing::lastTaken(size_t count) const {
   return copyOut(h - std::min<uint64_t>(count, kept), h);
 }
 
-bool AudioRing::Silent(const int16_t* frame) {
+bool AudioRing::silent(const int16_t* frame) {
   return std::abs(int{frame[0]}) <= kSilentLevel && std::abs(int{frame[1]}) <= kSilentLevel;
 }
 
@@ -321,7 +321,7 @@ void AudioRing::write(const int16_t* frames, size_t count) {
   // What the machine owes for a device's replacement goes while it is
   // silence; from the first sound on, all is kept.
   while (dropNext_ > 0 && count > 0) {
-    if (!Silent(frames)) {
+    if (!silent(frames)) {
       dropNext_ = 0;
       break;
     }
@@ -370,7 +370,7 @@ void AudioRing::read(int16_t* out, size_t count, uint64_t& from) {
     const size_t least = *std::min_element(window_, window_ + kTrimReads);
     size_t drop = 0;
     if (least > target + period_)
-      while (drop < least - target && Silent(&ring_[((h + drop) % capacity_) * 2])) ++drop;
+      while (drop < least - target && silent(&ring_[((h + drop) % capacity_) * 2])) ++drop;
     if (drop > 0) {
       // How loud what is dropped was: silence, by the rule above.
       int peak = trimmedPeak_.load(std::memory_order_relaxed);

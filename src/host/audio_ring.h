@@ -115,7 +115,7 @@ class AudioRing {
   size_t lastFill() const { return lastFill_.load(std::memory_order_relaxed); }
 
  private:
-  static bool Silent(const int16_t* frame);
+  static bool silent(const int16_t* frame);
   void steer();
   void adapt(double dt);
   void absorb();

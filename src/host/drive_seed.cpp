@@ -115,7 +115,7 @@ class Seeder {
     if (quibName.empty()) {
       // New, or a seeding cut short: the demo modules first, then the
       // program's folder, which says by being there that seeding is done.
-      if (Unseeded(names, data / "demo") && !copyMissing(data / "demo", root_.fd, shown_)) return false;
+      if (unseeded(names, data / "demo") && !copyMissing(data / "demo", root_.fd, shown_)) return false;
       return buildQuibFolder(data / "QUIB");
     }
     Fd quib(pc::dospath::openBeneath(root_, quibName, O_RDONLY | O_DIRECTORY));
@@ -153,7 +153,7 @@ class Seeder {
 
   // Whether the drive holds nothing but what a seeding writes: the demo
   // modules as shipped and our temporary names.
-  bool Unseeded(const std::vector<std::string>& names, const fs::path& demo) {
+  bool unseeded(const std::vector<std::string>& names, const fs::path& demo) {
     const std::vector<std::string> shipped = ShippedFiles(demo);
     for (const std::string& n : names) {
       if (n == kQuibFolderTemp) continue;
