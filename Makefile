@@ -27,12 +27,13 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
 
 ARCH ?= $(shell dpkg --print-architecture)
 CROSS_ARCHES = arm64 s390x
-# Left to the native suite: the window tests, which need an X server; the
-# levels of the 38 whole tunes, a property of Music.000 alone (ten minutes
-# under qemu; CrossBuild.SameAsNative finds Music.000 and its sound the same);
-# the one sleep of a paced wait, a measure of the host's timing that an
-# emulated process on a loaded machine misses by milliseconds.
-CROSS_EXCLUDE = ^((Window|WindowSession|WindowSoundPeriod|WindowIcon|MainScreenWindow)\.|Window/FirstFrames\.|TuneLevels\.|RealTimeSleep\.)
+# Left to the native suite: the window tests (they skip themselves under
+# qemu: the window is the host's); the levels of the 38 whole tunes, a
+# property of Music.000 alone (ten minutes under qemu; CrossBuild.SameAsNative
+# finds Music.000 and its sound the same); the one sleep of a paced wait, a
+# measure of the host's timing that an emulated process on a loaded machine
+# misses by milliseconds.
+CROSS_EXCLUDE = ^(TuneLevels\.|RealTimeSleep\.)
 
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
   clean bench fuzz $(addprefix test-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native
