@@ -3,7 +3,12 @@
 #                the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # make install - the launcher, its data, desktop entry, icons, manual page and metadata
 #                under $(DESTDIR)$(PREFIX)
-# make package - a Debian package of the same, in $(BUILD)
+# make package - a Debian package of the same, in $(BUILD); ARCH=arm64 (or s390x)
+#                cross-builds it in build-ARCH
+# make test-arm64, make test-s390x - the cross build for Debian arm64 (the Raspberry
+#                Pi's) or s390x (big-endian) against a root of that architecture's
+#                packages (made once, in build-ARCH/sysroot), its suite run under
+#                qemu-user, and its output compared byte for byte with the native build's
 # make bench   - build, then run every benchmark against its peer (bench/README.md)
 # make screenshots - build, then remake the README's pictures in docs/screens
 # make tidy    - clang-tidy's naming rules (.clang-tidy) over every source of the tree
@@ -25,8 +30,18 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
 
+ARCH ?= $(shell dpkg --print-architecture)
+CROSS_ARCHES = arm64 s390x
+# Left to the native suite: the window tests (they skip themselves under
+# qemu: the window is the host's); the levels of the 38 whole tunes, a
+# property of Music.000 alone (ten minutes under qemu; CrossBuild.SameAsNative
+# finds Music.000 and its sound the same); the one sleep of a paced wait, a
+# measure of the host's timing that an emulated process on a loaded machine
+# misses by milliseconds.
+CROSS_EXCLUDE = ^(TuneLevels\.|RealTimeSleep\.)
+
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
-  clean bench fuzz tidy
+  clean bench fuzz $(addprefix test-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
 
 all: build
 
@@ -51,9 +66,36 @@ install: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
+ifeq ($(filter $(ARCH),$(CROSS_ARCHES)),)
 package: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target installable
 	cd $(BUILD) && cpack -G DEB
+else
+package: cross-configure-$(ARCH)
+	@cmake --build build-$(ARCH) -j $(JOBS) --target installable
+	cd build-$(ARCH) && cpack -G DEB
+endif
+
+# A cross build in build-ARCH: the cross compilers, the root of ARCH
+# packages, and the native build beside it to compare with (configured as
+# make test does, so that neither rebuilds the other's way; built once when
+# both architectures are made at once, make -j2 test-arm64 test-s390x).
+cross-native: TESTS = ON
+cross-native: WERROR = ON
+cross-native: setup-test configure
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
+
+CROSS_CONFIGURE = $(addprefix cross-configure-,$(CROSS_ARCHES))
+$(CROSS_CONFIGURE): cross-configure-%: cross-native
+	@scripts/setup --cross $*
+	@scripts/sysroot $* build-$*/sysroot
+	@cmake -S . -B build-$* -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$*.cmake \
+	  -DQUIB_SYSROOT=$(CURDIR)/build-$*/sysroot/root -DQUIB_NATIVE_BUILD=$(CURDIR)/$(BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
+
+test-arm64 test-s390x: test-%: cross-configure-%
+	@cmake --build build-$* -j $(JOBS)
+	cd build-$* && ctest --output-on-failure -j $(JOBS) -E '$(CROSS_EXCLUDE)'
 
 test: test-plain test-sanitized
 
@@ -75,7 +117,7 @@ bench: setup-test build
 	bench/run_all.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(addprefix build-,$(CROSS_ARCHES))
 
 # The compile commands come from the build; GCC's own warning options mean
 # nothing to clang.

@@ -25,7 +25,24 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 # reads at run time (the compiler's notes) go.
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_strip.cmake)
+# The toolchain's own strip: a cross build's launcher is not this machine's.
+set(CPACK_QUIB_STRIP ${CMAKE_STRIP})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  # dpkg-shlibdeps knows this machine's packages only: a cross build's
+  # dependencies come from the shlibs files of its root's packages, worked
+  # out once the launcher is linked and read when CPack starts.
+  set(QUIB_CROSS_DEPENDS ${CMAKE_BINARY_DIR}/cross-depends.txt)
+  add_custom_command(TARGET quib POST_BUILD
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/cross-depends ${QUIB_SYSROOT}/../shlibs $<TARGET_FILE:quib>
+            ${QUIB_CROSS_DEPENDS}
+    VERBATIM)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUIB_CROSS_DEB_ARCH})
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack-cross.cmake)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+       "file(STRINGS \"${QUIB_CROSS_DEPENDS}\" CPACK_DEBIAN_PACKAGE_DEPENDS)\n")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 include(CPack)

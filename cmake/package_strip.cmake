@@ -6,7 +6,7 @@ if(NOT launchers)
   message(FATAL_ERROR "package_strip: no launcher under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 endif()
 foreach(launcher ${launchers})
-  execute_process(COMMAND strip --remove-section=.comment --remove-section=.note --strip-unneeded ${launcher}
+  execute_process(COMMAND ${CPACK_QUIB_STRIP} --remove-section=.comment --remove-section=.note --strip-unneeded ${launcher}
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "package_strip: strip failed on ${launcher}")

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -292,7 +293,8 @@ uint64_t bigEndian(const NameKey& k, size_t from) {
   if (from + 8 <= k.size) {
     uint64_t v;
     memcpy(&v, k.name + from, 8);
-    return __builtin_bswap64(v);
+    // The first byte the most significant, whichever way the host loads.
+    return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
   }
   uint64_t v = 0;
   for (size_t i = from; i < from + 8; ++i) v = v << 8 | (i < k.size ? static_cast<unsigned char>(k.name[i]) : 0u);

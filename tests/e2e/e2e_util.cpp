@@ -29,6 +29,9 @@ Xvfb::~Xvfb() {
 
 bool Xvfb::start(const std::string& screen) {
   if (FindProgram("Xvfb").empty() || FindProgram("xdotool").empty()) return false;
+  // A cross build's window tests are left to the native run: the window is
+  // the host's, and under qemu its timing is not.
+  if (!Emulator().empty()) return false;
   // The server picks a free display itself and writes its number to
   // standard output, so tests running side by side never share one.
   logDir_ = MakeTempDir("quibxvfb");

@@ -17,7 +17,8 @@ class Xvfb {
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
   ~Xvfb();
-  // False when Xvfb or xdotool is not installed or the server did not start.
+  // False when Xvfb or xdotool is not installed, in a cross build (under
+  // qemu), or when the server did not start.
   // `screen`: the screen's width x height x depth.
   bool start(const std::string& screen = "1024x768x24");
   const std::string& display() const { return display_; }

@@ -129,7 +129,8 @@ TEST_F(LauncherErrors, RecordingThatFillsUpSaysSoWhenItFailsAndKeepsWhatFitted) 
   WriteFile(dir_ + "/long.txt", "wait 8\nquit\n");
   const std::string wav = dir_ + "/rec.wav";
   std::string cmd = "trap '' XFSZ; ulimit -f 400; exec";
-  for (const std::string& a : quib({"--script", dir_ + "/long.txt", "--record", wav, "X"})) cmd += " '" + a + "'";
+  for (const std::string& a : testsupport::WithEmulator(quib({"--script", dir_ + "/long.txt", "--record", wav, "X"})))
+    cmd += " '" + a + "'";
   std::string out;
   EXPECT_EQ(testsupport::Run({"bash", "-c", cmd}, &out), 1);
   EXPECT_EQ(ErrorLines(out), std::vector<std::string>{"quib: recording to " + wav + " failed: File too large"});

@@ -15,9 +15,12 @@ using namespace testsupport;
 TEST(ReadmeScreens, TheScriptWritesEveryPicture) {
   const std::string dir = MakeTempDir("quibscreens");
   std::string out;
-  ASSERT_EQ(testsupport::Run(
-                {"sh", std::string(QUIB_SOURCE_DIR) + "/scripts/screenshots/make-screens", QUIB_BINARY, dir}, &out),
-            0)
+  std::string emulator;
+  for (const std::string& w : Emulator()) emulator += (emulator.empty() ? "" : " ") + w;
+  ASSERT_EQ(
+      testsupport::Run({"sh", std::string(QUIB_SOURCE_DIR) + "/scripts/screenshots/make-screens", QUIB_BINARY, dir},
+                       &out, {"QUIB_EMULATOR=" + emulator}),
+      0)
       << out;
   // The program's screens are 640 x 480 graphics; the player's is its
   // 640 x 400 text screen.

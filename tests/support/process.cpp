@@ -18,7 +18,53 @@ extern char** environ;
 
 namespace testsupport {
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& logFile) {
+namespace {
+
+// The machine an ELF file is built for, or 0 when it is none.
+int ElfMachine(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  unsigned char h[20] = {};
+  if (!f.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 0x7f || h[1] != 'E' || h[2] != 'L' || h[3] != 'F')
+    return 0;
+  const bool bigEndian = h[5] == 2;
+  return bigEndian ? h[18] << 8 | h[19] : h[19] << 8 | h[18];
+}
+
+std::string Resolve(const std::string& program) {
+  return program.find('/') == std::string::npos ? FindProgram(program) : program;
+}
+
+// Where the program to run stands in `argv`: first, or after env's options
+// and settings (env -u NAME NAME=value PROGRAM ...).
+size_t ProgramAt(const std::vector<std::string>& argv) {
+  if (argv.empty() || std::filesystem::path(argv[0]).filename() != "env") return 0;
+  size_t i = 1;
+  while (i < argv.size() && (argv[i][0] == '-' || argv[i].find('=') != std::string::npos)) i += argv[i] == "-u" ? 2 : 1;
+  return i;
+}
+
+}  // namespace
+
+std::vector<std::string> Emulator() {
+  std::vector<std::string> words;
+  std::stringstream ss(QUIB_TEST_EMULATOR);
+  for (std::string w; ss >> w;) words.push_back(w);
+  return words;
+}
+
+std::vector<std::string> WithEmulator(const std::vector<std::string>& argv) {
+  const std::vector<std::string> emulator = Emulator();
+  const size_t at = ProgramAt(argv);
+  if (emulator.empty() || at >= argv.size() || ElfMachine(Resolve(argv[at])) != ElfMachine("/proc/self/exe"))
+    return argv;
+  std::vector<std::string> all(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(at));
+  all.insert(all.end(), emulator.begin(), emulator.end());
+  all.insert(all.end(), argv.begin() + static_cast<std::ptrdiff_t>(at), argv.end());
+  return all;
+}
+
+pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& env, const std::string& logFile) {
+  const std::vector<std::string> argv = WithEmulator(command);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

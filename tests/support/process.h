@@ -7,6 +7,14 @@
 
 namespace testsupport {
 
+// A cross build's tests run under qemu-user, which cannot start another
+// program of the emulated machine by itself (no binfmt handler is needed
+// here): the build names its emulator (QUIB_TEST_EMULATOR), and programs
+// built for the tests' own machine are started through it, the host's tools
+// (Xvfb, dpkg) as they are. Empty in a native build.
+std::vector<std::string> Emulator();
+// `argv` as it is to be started: behind the emulator when it needs one.
+std::vector<std::string> WithEmulator(const std::vector<std::string>& argv);
 // Starts `argv` with extra environment entries ("NAME=value"); standard
 // output and error go to `logFile` when given. Returns the pid, or -1.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
