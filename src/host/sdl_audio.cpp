@@ -143,10 +143,6 @@ uint64_t AudioOut::awaitSteady() {
   }
   const uint64_t waited = MonotonicNs() - from;
   paceArmed_.store(true, std::memory_order_release);
-  // The machine starts after this, once the session is set up (tens of
-  // milliseconds, maybe): the ring holds the whole target meanwhile, so that
-  // the device's next reads find it whole however soon they come.
-  if (ring_->framesIn() == 0) ring_->padTo(ring_->target());
   if (report_) std::fprintf(stderr, "quib: sound device steady after %.1f ms\n", static_cast<double>(waited) / 1e6);
   return waited;
 }
