@@ -74,9 +74,8 @@ double ScanOnce(const fs::path& root, int& found) {
   int count = 0, error = 0;
   quib::CountFiles(s, "C:\\MODS\\*.mod", 0, count, error);
   s.fileCount = count;
-  quib::ScanModDirectory(s);
-  s.mainCursor = 1;
-  quib::DrawPage(s);
+  quib::ScanModDirectory(s, s.settings.modPath, s);
+  quib::DrawPage(s, 1);
   const double t1 = ThreadCpuMs();
   found = s.fileCount;
   return t1 - t0;

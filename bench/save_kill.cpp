@@ -164,7 +164,7 @@ void Random(int kills, Tally& t) {
     m.dos.changeDir("C:\\QUIB");
     s.programDir = "C:\\QUIB\\";
     s.configFile = "C:\\QUIB\\QUIB.CFG";
-    quib::RecoverInterruptedSaves(s);
+    quib::RecoverInterruptedSaves(s, s);
     quib::LoadSettings(s, s.configFile);
     const std::string read = quib::SettingsFileText(s.settings);
     t.lost += read != quib::SettingsFileText(a) && read != quib::SettingsFileText(b);

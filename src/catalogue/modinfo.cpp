@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "catalogue/formats.h"
 #include "common/text.h"
 #include "dosio/dosfiles.h"
 #include "flow/state.h"
@@ -35,14 +36,17 @@ std::string ReadAt(State& s, int handle, long offset, size_t n) {
 
 }  // namespace
 
-void ReadModInfo(State& s, int index, int& beyond, int count) {
+bool ReadModInfo(State& s, int index) {
   MusicService(s);
-  if (index > count || index < 1 || static_cast<size_t>(index) >= s.modList.size()) {
-    beyond = 1;
-    return;
-  }
-  const std::string name = s.settings.modPath + s.modList[index] + ".MOD";
+  if (index > s.fileCount || index < 1 || static_cast<size_t>(index) >= s.modList.size()) return false;
+  const std::string name = s.settings.modPath + FileNameOf(s.modList[index]);
   s.modFileSize = FileSize(s, name);
+  if (!IsModName(s.modList[index])) {
+    // Another format: the player's library reads it, no header of ours.
+    ReadOtherModuleInfo(s, name);
+    DrawModTitle(s);
+    return true;
+  }
 
   // A file that has gone since the scan, cannot be opened, is a directory
   // or is cut short gives zeros for what it does not hold: its values still
@@ -61,6 +65,11 @@ void ReadModInfo(State& s, int index, int& beyond, int count) {
   s.patternCount = static_cast<uint8_t>(ReadAt(s, handle, s.instrumentCount == 31 ? 950 : 470, 1)[0]);
   if (handle >= 0) s.m.dos.close(handle, err);
 
+  DrawModTitle(s);
+  return true;
+}
+
+void DrawModTitle(State& s) {
   FillBox(s, 66, 5, 235, 17, 15);
   // The 16-row cells (y 3-18) are taller than the field's interior (y 5-17):
   // letters leave their top and bottom rows blank, but the block and line
@@ -72,6 +81,14 @@ void ReadModInfo(State& s, int index, int& beyond, int count) {
   RestoreBlock(s, 66, 3, above);
   RestoreBlock(s, 66, 18, below);
   MusicService(s);
+}
+
+void ShowTaggedInWindowTitle(State& s, int index) {
+  if (index < 1 || static_cast<size_t>(index) >= s.modList.size()) return;
+  const std::string name = s.settings.modPath + FileNameOf(s.modList[index]);
+  std::string longName;
+  if (!LongPathName(s, name, longName)) longName = name;
+  s.m.setWindowTitle(longName.substr(longName.find_last_of("\\:") + 1));
 }
 
 }  // namespace quib

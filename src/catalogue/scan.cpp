@@ -5,42 +5,60 @@
 #include <algorithm>
 #include <string>
 
+#include "catalogue/formats.h"
 #include "common/text.h"
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
-#include "flow/state.h"
 
 namespace quib {
 
-void ScanModDirectory(State& s) {
-  const std::string spec = RightTrimmed(s.settings.modPath) + "*.mod";
-  const size_t n = static_cast<size_t>(std::max(s.fileCount, 0));
-  s.dosNameList.assign(n + 1, std::string());
-  s.modList.assign(n + 1, std::string());
-  s.tagList.assign(n + 1, std::string());
-  int error = 0;
-  ListFiles(s, spec, 0, s.dosNameList, 1, error);
+bool IsTagged(const CatalogueState& c, int index) { return c.tagged.count(index) != 0; }
 
-  // Files deleted between the count and the listing leave their slots
-  // empty; the list is closed up so that it holds only files that are there.
-  size_t listed = 0;
+void SetTagged(CatalogueState& c, int index, bool tagged) {
+  if (!tagged)
+    c.tagged.erase(index);
+  else if (index >= 1 && index <= c.fileCount)
+    c.tagged.insert(index);
+}
+
+std::vector<std::string> TaggedNames(const CatalogueState& c) {
+  std::vector<std::string> names;
+  for (int index : c.tagged) names.push_back(c.modList[static_cast<size_t>(index)]);
+  return names;
+}
+
+std::vector<std::string> ListModuleFiles(MachineRef& dos, std::string_view modPath) {
+  const std::string spec = RightTrimmed(modPath) + "*.*";
+  int count = 0, error = 0;
+  CountFiles(dos, spec, 0, count, error);
+  std::vector<std::string> all(static_cast<size_t>(std::max(count, 0)) + 1);
+  ListFiles(dos, spec, 0, all, 1, error);
+  std::vector<std::string> modules;
+  for (size_t i = 1; i < all.size(); ++i)
+    if (IsModuleFile(all[i])) modules.push_back(std::move(all[i]));
+  return modules;
+}
+
+int CountModuleFiles(MachineRef& dos, std::string_view modPath) {
+  return static_cast<int>(ListModuleFiles(dos, modPath).size());
+}
+
+void ScanModDirectory(MachineRef& dos, std::string_view modPath, CatalogueState& c) {
+  std::vector<std::string> found = ListModuleFiles(dos, modPath);
+  // Files that appeared since the count are left for the next scan; files
+  // deleted since then are not listed.
+  const size_t n = std::min(found.size(), static_cast<size_t>(std::max(c.fileCount, 0)));
+  c.dosNameList.assign(n + 1, std::string());
+  c.modList.assign(n + 1, std::string());
   for (size_t i = 1; i <= n; ++i) {
-    const std::string& dosName = s.dosNameList[i];
-    size_t p = dosName.find(".MOD");
-    if (common::Trim(dosName).empty() || p == std::string::npos) continue;
-    ++listed;
-    s.modList[listed] = common::Trim(std::string_view(dosName).substr(0, p));
+    c.dosNameList[i] = std::move(found[i - 1]);
+    c.modList[i] = ListName(c.dosNameList[i]);
   }
-  if (listed < n) {
-    s.fileCount = static_cast<int>(listed);
-    s.modList.resize(listed + 1);
-    s.tagList.resize(listed + 1);
-  }
-  if (s.fileCount > 0) SORTST(s.modList, s.fileCount, 0);
+  c.fileCount = static_cast<int>(n);
+  if (c.fileCount > 0) SORTST(c.modList, c.fileCount, 0);
 
-  // A new list: no file is tagged and the main screen starts on page 0.
-  s.tagMarks.clear();
-  s.pageNumber = 0;
+  // A new list: no file is tagged.
+  c.tagged.clear();
 }
 
 }  // namespace quib

@@ -21,12 +21,20 @@ inline std::string LowerAscii(std::string_view s) {
   return l;
 }
 
-// `s` without the characters of `blanks` at either end.
-inline std::string Trim(std::string_view s, std::string_view blanks = " ") {
+// `s` without the characters of `blanks` at its start, at its end, or at
+// either end.
+inline std::string TrimLeft(std::string_view s, std::string_view blanks = " ") {
   const size_t first = s.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
+  return first == std::string_view::npos ? std::string() : std::string(s.substr(first));
+}
+
+inline std::string TrimRight(std::string_view s, std::string_view blanks = " ") {
   const size_t last = s.find_last_not_of(blanks);
-  return std::string(s.substr(first, last - first + 1));
+  return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));
+}
+
+inline std::string Trim(std::string_view s, std::string_view blanks = " ") {
+  return TrimLeft(TrimRight(s, blanks), blanks);
 }
 
 }  // namespace common

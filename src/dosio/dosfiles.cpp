@@ -77,7 +77,55 @@ int Search(MachineRef& s, std::string_view spec, int attribute, Take take) {
   return err == pc::dos_error::kNoMoreFiles ? 0 : err;
 }
 
+// Function 7160h under the guard, the final "\\" of `path` kept.
+bool PathName(MachineRef& s, std::string_view path, bool longForm, std::string& out) {
+  const std::string name = NameBuffer(path);
+  if (name.empty()) return false;
+  CriticalErrorGuard g;
+  EnterGuard(s, g);
+  std::string found;
+  const uint16_t own = longForm ? s.m.dos.longPathName(name, found) : s.m.dos.shortPathName(name, found);
+  const uint16_t err = CallError(g, own);
+  LeaveGuard(s, g);
+  if (err != 0) return false;
+  if (name.back() == '\\' && found.back() != '\\') found += '\\';
+  out = std::move(found);
+  return true;
+}
+
+// Whether a name has the shape of a DOS name: base 1-8 and extension 0-3
+// characters, no blank, one dot at most ("" "." and ".." too).
+bool HasDosShape(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return true;
+  const size_t dot = name.find('.');
+  const size_t base = std::min(dot, name.size());
+  const size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+  if (name.find(' ') != std::string_view::npos || base == 0 || base > 8 || ext > 3) return false;
+  return dot == std::string_view::npos || name.find('.', dot + 1) == std::string_view::npos;
+}
+
 }  // namespace
+
+std::string KeptPathForm(MachineRef& s, std::string_view typed) {
+  const size_t start = typed.size() >= 2 && typed[1] == ':' ? 2 : 0;
+  std::string kept(typed.substr(0, start));
+  for (size_t i = start; i <= typed.size();) {
+    const size_t j = std::min(typed.find('\\', i), typed.size());
+    const std::string_view name = typed.substr(i, j - i);
+    std::string shortForm;
+    if (!HasDosShape(name) && ShortPathName(s, kept + std::string(name), shortForm))
+      kept += shortForm.substr(shortForm.find_last_of('\\') + 1);
+    else
+      kept += name;
+    if (j < typed.size()) kept += '\\';
+    i = j + 1;
+  }
+  return kept;
+}
+
+bool ShortPathName(MachineRef& s, std::string_view path, std::string& out) { return PathName(s, path, false, out); }
+
+bool LongPathName(MachineRef& s, std::string_view path, std::string& out) { return PathName(s, path, true, out); }
 
 int FileExists(MachineRef& s, std::string_view name) {
   const std::string n = NameBuffer(name);

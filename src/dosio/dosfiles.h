@@ -18,6 +18,18 @@ void ListFiles(MachineRef& s, std::string_view spec, int attribute, std::vector<
 void GetProgramPath(MachineRef& s, std::string& buffer, int& length);
 int32_t FileSize(MachineRef& s, std::string_view name);
 
+// The long-name services (function 7160h): the 8.3 form of an existing
+// path, its components typed by their 8.3 or long names ("M:\AMIGA
+// CLASSICS\" -> "M:\AMIGAC~1\", a final "\" kept), and its long form.
+// False, `out` untouched, when the path does not name an existing entry.
+bool ShortPathName(MachineRef& s, std::string_view path, std::string& out);
+bool LongPathName(MachineRef& s, std::string_view path, std::string& out);
+
+// The form a typed path is kept in: each of its names that has not the
+// shape of a DOS name (a blank, longer than 8.3) and names an existing
+// entry by its long name is given as its 8.3 name; the rest as typed.
+std::string KeptPathForm(MachineRef& s, std::string_view typed);
+
 // Whole-file helpers over DOS handles for the program's own files.
 // ReadFileBytes: up to `length` bytes from 0-based `offset`; bytes past the
 // end of the file are left out (the result is shorter). False when the file

@@ -4,17 +4,13 @@
 
 #include <algorithm>
 
+#include "common/text.h"
+
 namespace quib {
 
 namespace {
 
-std::string SortKey(const std::string& s, int caseFlag) {
-  if (caseFlag != 0) return s;
-  std::string k = s;
-  for (char& c : k)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return k;
-}
+std::string SortKey(const std::string& s, int caseFlag) { return caseFlag != 0 ? s : common::UpperAscii(s); }
 
 bool IsBlankOrControl(char c) { return static_cast<uint8_t>(c) <= ' '; }
 
@@ -106,11 +102,7 @@ int IsControlChar(std::string_view s) {
   return (c <= 31 || c == 127) ? -1 : 0;
 }
 
-std::string RightTrimmed(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
-}
+std::string RightTrimmed(std::string_view s) { return common::TrimRight(s); }
 
 std::string NumberText(long value) {
   if (value < 0) return "-" + std::to_string(-static_cast<long long>(value));

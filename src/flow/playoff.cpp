@@ -7,13 +7,17 @@
 // file for the next song and ends again.
 #include "flow/playoff.h"
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/formats.h"
+#include "catalogue/scan.h"
+#include "common/text.h"
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/quib.h"
+#include "flow/recover.h"
 #include "flow/state.h"
 #include "mainscreen/note.h"
 #include "music/music.h"
@@ -30,15 +34,11 @@ namespace {
 
 constexpr char kPlayList[] = "QuibPlay.Lst";
 constexpr char kBatchFile[] = "0.bat";
-
-// A play run that cannot go on (the play list has gone or is short, the
-// batch file cannot be written) ends with a short note in the panel's place;
-// what was there (the main screen's buttons, or the empty screen of a
-// restarted run) comes back afterwards.
-void EndRunWithMessage(State& s, std::string_view message) { ShowNote(s, message); }
+// Far more than seven lines of settings ever take.
+constexpr size_t kMaxRunSettingsBytes = 8 * 1024;
 
 // "0.bat" in the current directory, where the command interpreter finds it.
-std::string BatchFileName(State& s) {
+std::string BatchFileName(MachineRef& s) {
   std::string dir = s.m.dos.currentDir();
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   return dir + kBatchFile;
@@ -48,9 +48,12 @@ enum class PauseOutcome { Abort, Jump, Go };
 
 PauseOutcome Pause(State& s, const std::string& song, const std::string& current, const std::string& count) {
   DrawNotePanel(s);
+  s.tuneBoxShown = false;  // the panel lies over it until it is erased
   Text16(s, "Pausing.... 4 Seconds", 7, 410, 0);
   Text16(s, "Press ESC to Abort or J to Jump to next song", 7, 435, 11, 7);
-  Text16(s, "Next Song: " + song + ".Mod   Song (" + current + " of " + count + ")", 7, 460, 0);
+  // A module of another format than MOD is named with its own extension.
+  const std::string file = IsModName(song) ? song + ".Mod" : song;
+  Text16(s, "Next Song: " + file + "   Song (" + current + " of " + count + ")", 7, 460, 0);
   for (int k = 1; k <= 4; ++k) {
     int ascii = 0, scan = 0;
     PollKey(s, ascii, scan);
@@ -68,10 +71,10 @@ PauseOutcome Pause(State& s, const std::string& song, const std::string& current
 
 // One part of a resume tail: a decimal number, blanks around it allowed,
 // within the 16-bit range the numbers are kept in.
-bool TailNumber(std::string_view text, int& value) {
-  size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  while (n > i && text[n - 1] == ' ') --n;
+bool TailNumber(std::string_view part, int& value) {
+  const std::string text = common::Trim(part);
+  size_t i = 0;
+  const size_t n = text.size();
   if (i >= n) return false;
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
@@ -86,6 +89,19 @@ bool TailNumber(std::string_view text, int& value) {
   if (v < -32768 || v > 32767) return false;
   value = static_cast<int>(v);
   return true;
+}
+
+// The song is handed over: the program ends and the batch file runs.
+[[noreturn]] void HandOverSong(State& s) {
+  HidePointer(s);
+  MusicShutdown(s);
+  WaitSeconds(s, 2);
+  VoiceStop(s);
+  VoicesReset(s);
+  SetTextMode(s);  // light grey on black
+  ClearScreen(s);
+  StuffKeyboard(s, "0\r ");
+  s.m.exitProgram(0);
 }
 
 }  // namespace
@@ -109,108 +125,90 @@ bool ParseResumeTail(const std::string& tail, int& tune, int& cursor, int& next,
   return true;
 }
 
-std::string PlayerCommandLine(const State& s, const std::string& song) {
-  return "Wowii " + RightTrimmed(s.settings.modPath + song) + ".MOD " + s.playerOptions + " >nul";
+std::optional<std::string> PlayerCommandLine(const SettingsState& s, const std::string& song) {
+  // The interpreter would take a redirection or pipe in the data for its
+  // own (and create the file it names), and a line end or Ctrl-Z would end
+  // the line or the batch file: the only ones the line holds are its own.
+  auto plain = [](const std::string& data) {
+    for (char c : data)
+      if (IsRedirectionChar(c) || IsControlChar(std::string_view(&c, 1))) return false;
+    return true;
+  };
+  if (!plain(s.settings.modPath) || !plain(song) || !plain(s.playerOptions)) return std::nullopt;
+  // A MOD file by its base, a module of another format by its whole name.
+  const std::string extension = IsModName(song) ? ".MOD " : " ";
+  return "Wowii " + RightTrimmed(s.settings.modPath + song) + extension + s.playerOptions + " >nul";
 }
 
-void KeepRunSettings(State& s, int songIndex) {
-  if (songIndex < 2) return;
-  std::vector<std::string> names;
-  if (!ReadFields(s, s.programDir + kPlayList, static_cast<size_t>(songIndex - 1), names) ||
-      names.size() < static_cast<size_t>(songIndex - 1))
-    return;
-  const std::string song = names.back();
+void WriteRunSettings(State& s) {
+  const std::string name = s.programDir + kRunSettingsFile;
+  if (WriteFileAtomic(s, name, SettingsFileText(s.settings))) return;
+  // A record of an earlier run must not stand for this one.
+  uint16_t err = 0;
+  if (FileExists(s, name)) s.m.dos.remove(name, err);
+}
+
+void LoadRunSettings(State& s) {
+  const std::string name = s.programDir + kRunSettingsFile;
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(s, BatchFileName(s), 0, 4096, bytes)) return;
-  const std::string text(bytes.begin(), bytes.end());
-  // The second line: "Wowii " + directory + song + ".MOD " + options + " >nul".
-  const size_t first = text.find("\r\n");
-  if (first == std::string::npos) return;
-  const size_t end = text.find("\r\n", first + 2);
-  if (end == std::string::npos) return;
-  const std::string line = text.substr(first + 2, end - first - 2);
-  const std::string prefix = "Wowii ", suffix = " >nul", file = song + ".MOD ";
-  if (song.empty() || line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + file.size() + suffix.size() ||
-      line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+  if (!ReadFileBytes(s, name, 0, kMaxRunSettingsBytes + 1, bytes) || bytes.size() > kMaxRunSettingsBytes ||
+      !CompleteSettingsText(std::string(bytes.begin(), bytes.end())))
     return;
-  const size_t at = line.find(file, prefix.size());
-  if (at == std::string::npos || at + file.size() > line.size() - suffix.size()) return;
-  const std::string dir = line.substr(prefix.size(), at - prefix.size());
-  if (dir.empty() || dir.back() != '\\') return;
-  s.settings.modPath = dir;
-  s.playerOptions = line.substr(at + file.size(), line.size() - suffix.size() - at - file.size());
+  LoadSettings(s, name);
+  BuildPlayerOptions(s);
 }
 
-void PlayTagged(State& s, int& cursor, int& tune, int& songIndex, int& songCount, int& fileCount, int& highestPage) {
-  const std::string playList = s.programDir + kPlayList;
-
-  // 1. A new play run: the tagged names in list order, page by page.
-  if (songIndex <= 0) {
-    std::string text;
-    int j = 0;
-    for (int page = 0; page <= highestPage && j <= fileCount; ++page)
-      for (int column = 1; column <= 8 && j <= fileCount; ++column)
-        for (int row = 1; row <= 12; ++row) {
-          ++j;
-          if (j > fileCount) break;
-          if (j < static_cast<int>(s.tagList.size()) && !s.tagList[j].empty()) {
-            ++songCount;
-            text += s.tagList[j] + "\r\n";
-          }
-        }
-    // A list that cannot be written shows up when its first song is
-    // fetched, below.
-    WriteFileAtomic(s, playList, text);
-    if (songCount == 0) return;  // nothing tagged
-    PlayEffect(s, kEffectPlaySong);
-    songIndex = 1;
+void StartPlayRun(State& s) {
+  std::string text;
+  int count = 0;
+  for (const std::string& name : TaggedNames(s)) {
+    ++count;
+    text += name + "\r\n";
   }
+  const bool written = WriteFileAtomic(s, s.programDir + kPlayList, text);
+  if (count == 0) return;  // nothing tagged
+  if (!written) {
+    ShowNote(s, "Cannot write QuibPlay.Lst - play run ended");
+    return;
+  }
+  WriteRunSettings(s);
+  PlayEffect(s, kEffectPlaySong);
+  ContinuePlayRun(s, 1, count);
+}
 
-  // 2. The next song.
-  for (;;) {
-    if (songIndex > songCount) {
-      FillBox(s, 0, 400, 350, 480, 0);  // erases a pause panel
-      return;
-    }
+void ContinuePlayRun(State& s, int next, int count) {
+  // A run that cannot go on (the play list has gone or is short, the batch
+  // file cannot be written) ends with a note in the panel's place.
+  for (int current = next; current <= count; ++current) {
     std::vector<std::string> names;
-    if (!ReadFields(s, playList, static_cast<size_t>(songIndex), names) ||
-        names.size() < static_cast<size_t>(songIndex)) {
-      EndRunWithMessage(s, "Play list is missing - play run ended");
+    if (!ReadFields(s, s.programDir + kPlayList, static_cast<size_t>(current), names) ||
+        names.size() < static_cast<size_t>(current)) {
+      ShowNote(s, "Play list is missing - play run ended");
       return;
     }
     const std::string song = names.back();
-
-    const std::string current = std::to_string(songIndex);
-    songIndex = songIndex + 1;
-    const std::string nextText = std::to_string(songIndex);
-    const std::string countText = std::to_string(songCount);
-    const std::string tuneText = std::to_string(tune);
-    const std::string cursorText = std::to_string(std::abs(cursor));
-
-    const std::string batch = "Echo off\r\n" + PlayerCommandLine(s, song) + "\r\n" + "Quib S." + tuneText + "." +
-                              cursorText + "." + nextText + "." + countText + "\r\n";
-    if (!WriteFileAtomic(s, BatchFileName(s), batch)) {
-      EndRunWithMessage(s, "Cannot write 0.bat - play run ended");
+    const std::string countText = std::to_string(count);
+    const std::optional<std::string> playerLine = PlayerCommandLine(s, song);
+    if (!playerLine) {
+      ShowNote(s, "Cannot play that name - play run ended");
       return;
     }
-
-    if (songIndex - 1 > 1) {
-      PauseOutcome outcome = Pause(s, song, current, countText);
+    const std::string batch = "Echo off\r\n" + *playerLine + "\r\n" + "Quib S." + std::to_string(s.tuneNumber) + "." +
+                              std::to_string(s.cursorIndex) + "." + std::to_string(current + 1) + "." + countText +
+                              "\r\n";
+    if (!WriteFileAtomic(s, BatchFileName(s), batch)) {
+      ShowNote(s, "Cannot write 0.bat - play run ended");
+      return;
+    }
+    // The first song of a run has no pause; J skips the song announced.
+    if (current > 1) {
+      const PauseOutcome outcome = Pause(s, song, std::to_string(current), countText);
       if (outcome == PauseOutcome::Abort) return;
       if (outcome == PauseOutcome::Jump) continue;
     }
-
-    // The song is handed over: the program ends and the batch file runs.
-    HidePointer(s);
-    MusicShutdown(s);
-    WaitSeconds(s, 2);
-    VoiceStop(s);
-    VoicesReset(s);
-    SetTextMode(s);  // light grey on black
-    ClearScreen(s);
-    StuffKeyboard(s, "0\r ");
-    s.m.exitProgram(0);
+    HandOverSong(s);
   }
+  FillBox(s, 0, 400, 350, 480, 0);  // erases a pause panel
 }
 
 }  // namespace quib

@@ -9,9 +9,11 @@
 #include "flow/quib.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "catalogue/scan.h"
+#include "common/text.h"
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
 #include "flow/playoff.h"
@@ -35,21 +37,17 @@ namespace quib {
 
 namespace {
 
-// The wildcard name of the MOD directory's files.
-std::string ModSpec(const State& s) { return RightTrimmed(s.settings.modPath) + "*.mod"; }
-
-int CountModFiles(State& s, const std::string& spec) {
-  int count = 0, error = 0;
-  CountFiles(s, spec, 0, count, error);
-  return count;
-}
-
-// Step 8 of start-up: the MOD directory must hold MOD files. The question is
+// The start-up check: the MOD directory must hold MOD files. The question is
 // asked on the graphics screen's own text console, the way a plain console
 // program prints and reads lines, before anything else is drawn there.
 void CheckModDirectory(State& s) {
-  for (;;) {
-    if (CountModFiles(s, ModSpec(s)) > 0) return;
+  for (bool typed = false;; typed = true) {
+    if (IsUsableModPath(s.settings.modPath) && CountModuleFiles(s, s.settings.modPath) > 0) {
+      // A path typed by long names is kept in its 8.3 form, as the Change
+      // Directory dialog keeps it.
+      if (typed) s.settings.modPath = KeptPathForm(s, s.settings.modPath);
+      return;
+    }
     s.m.print("No MOD files where found in! " + s.settings.modPath + "\r\n");
     s.m.print("Enter Full Drive and Path name :");
     // 79 characters: the longest name DOS takes.
@@ -67,48 +65,62 @@ void CheckModDirectory(State& s) {
   }
 }
 
-// Start-up step 14 for a tail beginning with "S". A tail that does not hold a
-// play run's position (typed by hand) is a fresh start without the title
-// screen.
-void Resume(State& s) {
+// The setting whose value WOWII refused, by the return code it ended the
+// song before with (its own codes for a bad /H:, /I: and /B:), or null.
+const char* RefusedSetting(int returnCode) {
+  if (returnCode == 4) return "Frequency";
+  if (returnCode == 5) return "Interrupt";
+  if (returnCode == 6) return "DMA Buffer";
+  return nullptr;
+}
+
+// A tail beginning with "S": the play run goes on where the batch file
+// says. A tail that does not hold a play run's position (typed by hand) is
+// a fresh start without the title screen. A setting the player refused
+// would be refused for every song: the run ends, and the note for the main
+// screen names the setting.
+std::string Resume(State& s) {
   int tune = 0, cursor = 0, next = 0, count = 0;
   if (!ParseResumeTail(s.commandTail, tune, cursor, next, count) || next < 1) {
     PlayEffect(s, kEffectWelcome);
-    return;
+    return "";
   }
-  s.songCount = count;
-  s.songIndex = next;
-  s.cursorIndex = -cursor;  // the main screen puts its cursor back there
+  s.cursorIndex = std::abs(cursor);  // the main screen puts its cursor back there
   s.tuneNumber = tune;
-  if (s.songCount >= s.songIndex) {
-    KeepRunSettings(s, s.songIndex);
-    int unused1 = 0, unused2 = 0;
-    PlayTagged(s, s.cursorIndex, s.tuneNumber, s.songIndex, s.songCount, unused1, unused2);
+  if (const char* refused = RefusedSetting(s.m.dos.lastReturnCode))
+    return std::string("WOWII refused the ") + refused + " - run ended";
+  if (count >= next) {
+    LoadRunSettings(s);
+    ContinuePlayRun(s, next, count);
   }
+  return "";
 }
 
-void MainLoop(State& s) {
+// `note`: said once the main screen is first shown.
+void MainLoop(State& s, std::string note) {
+  // Whether the main screen's frame is already on the screen: a directory
+  // accepted in the dialog leaves it there.
+  bool frameShown = false;
   for (;;) {
-    s.fileCount = CountModFiles(s, ModSpec(s));
+    s.fileCount = CountModuleFiles(s, s.settings.modPath);
     if (s.fileCount == 0) {
       // The directory lost its files while the program ran.
-      DirectoryDialog(s, s.settings.modPath, s.rescanRequest, s.frameDrawn);
+      frameShown = DirectoryDialog(s) == DirectoryOutcome::Changed || frameShown;
       continue;
     }
-    ScanModDirectory(s);
-    if (s.frameDrawn == 0) DrawMainFrame(s, RightTrimmed(s.settings.modPath));
+    ScanModDirectory(s, s.settings.modPath, s);
+    s.pageNumber = 0;
+    if (!frameShown) DrawMainFrame(s, RightTrimmed(s.settings.modPath));
+    if (!note.empty()) ShowNote(s, note);
+    note.clear();
     SetPointerPos(s, 50, 390);
     ShowPointer(s);
     SetPointerShape(s, 1);
     MusicService(s);
-    s.frameDrawn = 0;
-    RunMainScreen(s, s.fileCount, s.mainScreenState, s.cursorIndex, s.pageNumber);
+    const MainScreenOutcome outcome = RunMainScreen(s);
     MusicService(s);
-    if (s.rescanRequest == 1) {
-      s.rescanRequest = 0;
-      continue;
-    }
-    QuitProgram(s);  // the main screen returned for Esc
+    if (outcome == MainScreenOutcome::Quit) QuitProgram(s);
+    frameShown = true;  // a rescan: the dialog left the frame on the screen
   }
 }
 
@@ -133,10 +145,11 @@ void ShutDownSound(State& s) {
 [[noreturn]] void QuitProgram(State& s) {
   PlayEffect(s, kEffectQuit);
   DrawPressed(s, kHitQuit);
-  const std::string playList = s.programDir + "QuibPlay.lst";
-  if (FileExists(s, playList)) {
+  // The play list every play run leaves behind, and the run's settings.
+  for (const std::string& name : {s.programDir + "QuibPlay.lst", s.programDir + kRunSettingsFile}) {
+    if (!FileExists(s, name)) continue;
     uint16_t err = 0;
-    s.m.dos.remove(playList, err);
+    s.m.dos.remove(name, err);
   }
   HidePointer(s);
   MusicShutdown(s);
@@ -151,51 +164,65 @@ void ShutDownSound(State& s) {
   s.m.exitProgram(0);
 }
 
-int QuibMain(pc::Machine& m, const std::string& tail) {
-  size_t first = tail.find_first_not_of(' ');
-  State s(m, first == std::string::npos ? std::string() : tail.substr(first));
+namespace {
 
-  // 1-2: the tables live in the state; a mouse is required.
+// `ProgramDir`: the folder of the program's own file, where its settings,
+// play list and data files are (empty when DOS does not give the path: they
+// are then looked for in the current directory).
+std::string FindProgramDir(State& s) {
+  std::string buffer(80, ' ');
+  int length = 0;
+  GetProgramPath(s, buffer, length);
+  const std::string path = buffer.substr(0, static_cast<size_t>(std::clamp(length, 0, 80)));
+  int p = 0;
+  RINSTR(path, "\\", p);
+  return path.substr(0, static_cast<size_t>(std::max(p, 0)));
+}
+
+}  // namespace
+
+int QuibMain(pc::Machine& m, const std::string& tail) {
+  State s(m, common::TrimLeft(tail));
+
+  // A mouse is required; without one nothing has been started yet.
   ClearScreen(s);
   if (MouseReset(s) == 0) {
     s.m.print("No mouse was found! A Mouse is required for Quib\r\n");
     s.m.exitProgram(0);
   }
-  // 3-4
+  // The screen, the fonts, the tables and the sound players (from here on
+  // the timer interrupt is hooked, and every way out shuts the sound down).
   SetGraphicsMode(s);
   GetRomFonts(s, s.fontRefs);
   InitTablesAndSound(s);
-  // 5-7: the settings beside the program's own file.
+  // The settings beside the program's own file, after what an interrupted
+  // save left behind is put right.
   s.settings.modPath = "C:\\";
-  std::string buffer(80, ' ');
-  int length = 0;
-  GetProgramPath(s, buffer, length);
-  std::string path = buffer.substr(0, static_cast<size_t>(std::clamp(length, 0, 80)));
-  int p = 0;
-  RINSTR(path, "\\", p);
-  s.programDir = path.substr(0, static_cast<size_t>(std::max(p, 0)));
+  s.programDir = FindProgramDir(s);
   s.configFile = s.programDir + "QUIB.CFG";
-  RecoverInterruptedSaves(s);
+  RecoverInterruptedSaves(s, s);
   LoadSettings(s, s.configFile);
-  // 8-10
+  // A MOD directory with files in it, saved when the user had to type one.
   CheckModDirectory(s);
   ClearScreen(s);
   if (s.settingsDirty && !SaveSettings(s, s.configFile)) ShowNote(s, kNotSavedNote);
   BuildPlayerOptions(s);
-  // 11
-  s.tagMarks.clear();
+  // No module read yet; the main screen starts on page 0.
   s.modTitle = {};
   s.instrumentNames = {};
   s.pageNumber = 0;
-  // 12-14
+  // The title screen on a fresh start only; the effects' clips, then the
+  // main screen's colours.
   if (s.commandTail.empty()) ShowTitleScreen(s);
-  LoadClips(s);  // also sets the start-up palette
+  LoadClips(s);
+  SetStartupPalette(s);
+  // A play run goes on where its batch file says, or the user is welcomed.
+  std::string note;
   if (!s.commandTail.empty() && s.commandTail[0] == 'S')
-    Resume(s);
+    note = Resume(s);
   else
     PlayEffect(s, kEffectWelcome);
-  // 15
-  MainLoop(s);
+  MainLoop(s, note);
   return 0;
 }
 

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "dosio/dosfiles.h"
-#include "flow/state.h"
+#include "flow/playoff.h"
 #include "pc/machine.h"
+#include "settings/config.h"
 
 namespace quib {
 
@@ -14,7 +15,7 @@ namespace {
 // Far more than seven lines of settings ever take.
 constexpr size_t kMaxSettingsBytes = 8 * 1024;
 
-void RemoveIfThere(State& s, const std::string& name) {
+void RemoveIfThere(MachineRef& s, const std::string& name) {
   if (!FileExists(s, name)) return;
   uint16_t err = 0;
   s.m.dos.remove(name, err);
@@ -29,18 +30,19 @@ bool CompleteSettingsText(const std::string& text) {
   return lines >= 7;
 }
 
-void RecoverInterruptedSaves(State& s) {
-  const std::string temp = TempFileName(s.configFile);
-  if (FileExists(s, temp) && !FileExists(s, s.configFile)) {
+void RecoverInterruptedSaves(MachineRef& s, const SettingsState& where) {
+  const std::string temp = TempFileName(where.configFile);
+  if (FileExists(s, temp) && !FileExists(s, where.configFile)) {
     std::vector<uint8_t> bytes;
     if (ReadFileBytes(s, temp, 0, kMaxSettingsBytes + 1, bytes) && bytes.size() <= kMaxSettingsBytes &&
         CompleteSettingsText(std::string(bytes.begin(), bytes.end()))) {
       uint16_t err = 0;
-      s.m.dos.replace(temp, s.configFile, err);
+      s.m.dos.replace(temp, where.configFile, err);
     }
   }
   RemoveIfThere(s, temp);
-  RemoveIfThere(s, TempFileName(s.programDir + "QuibPlay.Lst"));
+  RemoveIfThere(s, TempFileName(where.programDir + "QuibPlay.Lst"));
+  RemoveIfThere(s, TempFileName(where.programDir + kRunSettingsFile));
   std::string dir = s.m.dos.currentDir();
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   RemoveIfThere(s, TempFileName(dir + "0.bat"));

@@ -1,6 +1,7 @@
 // The data files of C:\QUIB are ours: one that is empty or shorter than the
 // program's table of its contents needs (a copy cut short, a disk that
-// filled up) is put back from the shipped copy, saying so.
+// filled up) is put back from the shipped copy when drive C is seeded
+// (drive_seed.h), saying so.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,11 +12,5 @@ namespace host {
 // last tune of Music.000 and of the last clip of Sounds.000. 0 for any
 // other name.
 int64_t DataFileBytesNeeded(const std::string& name);
-
-// Replaces each damaged data file in `quibDir` by its copy in `shippedDir`
-// (in one rename, so that a crash meanwhile leaves the old one or the new
-// one), and prints one line on stderr for each file put back or that could
-// not be.
-void RepairDataFiles(const std::string& shippedDir, const std::string& quibDir);
 
 }  // namespace host

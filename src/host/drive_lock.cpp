@@ -14,7 +14,7 @@ DriveLock::~DriveLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool DriveLock::take(const std::string& driveDir, std::string& error) {
+bool DriveLock::take(const std::string& driveDir, std::string& error, char letter) {
   std::error_code ec;
   std::filesystem::create_directories(driveDir, ec);
   // The lock is on the folder itself, so that nothing is added to it: a new
@@ -25,7 +25,7 @@ bool DriveLock::take(const std::string& driveDir, std::string& error) {
     const int e = errno;
     ::close(fd);
     if (e == EWOULDBLOCK) {
-      error = "drive C (" + driveDir + ") is in use by another session";
+      error = std::string("drive ") + letter + " (" + driveDir + ") is in use by another session";
       return false;
     }
     return true;

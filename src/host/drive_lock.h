@@ -15,10 +15,11 @@ class DriveLock {
   DriveLock(const DriveLock&) = delete;
   DriveLock& operator=(const DriveLock&) = delete;
 
-  // Takes the lock of `driveDir`, creating the folder when it is not there
-  // yet. False with a message when another session holds it. A folder that
+  // Takes the lock of `driveDir` (drive `letter`), creating the folder when
+  // it is not there yet. False with a message when another session holds it
+  // (as any of its writable drives). A folder that
   // cannot be locked at all (a file system without locks) is used unlocked.
-  bool take(const std::string& driveDir, std::string& error);
+  bool take(const std::string& driveDir, std::string& error, char letter = 'C');
 
  private:
   int fd_ = -1;

@@ -29,7 +29,7 @@ bool ParseLaunchArgs(const std::vector<std::string>& args, const LaunchEnv& env,
                      std::string& error);
 
 // The --help text and the --version line.
-const char* LaunchUsage();
+std::string LaunchUsage();
 const char* LaunchVersion();
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/screenshot_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +48,11 @@ std::string PicturesDir(const char* xdgPictures, const char* home, const char* c
     if (IsFolder(named)) return named;
   }
   if (home && *home && IsFolder(std::string(home) + "/Pictures")) return std::string(home) + "/Pictures";
-  return ".";
+  // The home folder, never the current one (under `make run` that was the
+  // source tree); without $HOME, the account's.
+  if (home && *home) return home;
+  const passwd* account = getpwuid(getuid());
+  return account && account->pw_dir ? account->pw_dir : "/";
 }
 
 bool ReserveShotFile(const std::string& dir, std::time_t when, std::string& path, std::string& error) {

@@ -9,7 +9,7 @@ namespace host {
 
 // $XDG_PICTURES_DIR when it names a folder, else the one the desktop's
 // user-dirs.dirs (in `configHome`, else ~/.config) names, else ~/Pictures
-// when there is one, else the current folder (".").
+// when there is one, else the home folder ($HOME, else the account's).
 std::string PicturesDir(const char* xdgPictures, const char* home, const char* configHome = nullptr);
 
 // Creates, empty and for the caller alone, the first free file

@@ -119,7 +119,7 @@ bool AudioOut::open(std::string& error, int period) {
     return false;
   }
   size_t frames = 0;
-  const SDL_AudioDeviceID device = OpenDevice(period > 0 ? period : kQuickPeriod, frames, error);
+  const SDL_AudioDeviceID device = openDevice(period > 0 ? period : kQuickPeriod, frames, error);
   if (!device) return false;
   makeRing(frames, false, {});
   started(device, frames);
@@ -183,7 +183,7 @@ bool AudioOut::reopen(bool longOutput) {
   const int period = longOutput ? kLongPeriod : kQuickPeriod;
   std::string error;
   size_t frames = 0;
-  const SDL_AudioDeviceID device = OpenDevice(period, frames, error);
+  const SDL_AudioDeviceID device = openDevice(period, frames, error);
   if (device) {
     makeRing(frames, longOutput, carried);
     started(device, frames);
@@ -207,7 +207,7 @@ bool AudioOut::reopen(bool longOutput) {
   if (!longOutput) {
     const uint64_t stoodFrom = MonotonicNs();
     SDL_CloseAudioDevice(old);
-    const SDL_AudioDeviceID d = OpenDevice(period, frames, error);
+    const SDL_AudioDeviceID d = openDevice(period, frames, error);
     const uint64_t stood = (MonotonicNs() - stoodFrom) * pc::Mixer::kRate / 1000000000u;
     if (!d) {
       SayCannotReopen(error);
@@ -228,7 +228,7 @@ bool AudioOut::reopen(bool longOutput) {
     SDL_CloseAudioDevice(old);
     size_t frames = 0;
     std::string why;
-    const SDL_AudioDeviceID d = OpenDevice(period, frames, why);
+    const SDL_AudioDeviceID d = openDevice(period, frames, why);
     if (!d) switchError_ = why;
     // Started at once: a paused device first sits out a period of silence.
     if (d) SDL_PauseAudioDevice(d, 0);
@@ -262,13 +262,13 @@ void AudioOut::askServer(int period) const {
   SDL_setenv(kServerLatencyVar, period == kQuickPeriod ? kQuickServerLatencyMs : "", 1);
 }
 
-SDL_AudioDeviceID AudioOut::OpenDevice(int period, size_t& frames, std::string& error) {
+SDL_AudioDeviceID AudioOut::openDevice(int period, size_t& frames, std::string& error) {
   SDL_AudioSpec want{}, have{};
   want.freq = pc::Mixer::kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = static_cast<Uint16>(period);
-  want.callback = &AudioOut::Callback;
+  want.callback = &AudioOut::callback;
   want.userdata = this;
   askServer(period);
   // The rate and format are ours to keep (SDL converts if it must); the
@@ -340,7 +340,7 @@ uint64_t AudioOut::delay(uint64_t nowNs) const {
   return fill + (played < period ? period - played : 0);
 }
 
-void AudioOut::Callback(void* user, Uint8* stream, int len) {
+void AudioOut::callback(void* user, Uint8* stream, int len) {
   auto* a = static_cast<AudioOut*>(user);
   const size_t n = static_cast<size_t>(len) / 4;
   uint64_t from = 0;

@@ -94,9 +94,9 @@ class AudioOut {
   void poll(pc::Machine& m);
 
  private:
-  static void Callback(void* user, Uint8* stream, int len);
+  static void callback(void* user, Uint8* stream, int len);
   void noteWrite();
-  SDL_AudioDeviceID OpenDevice(int period, size_t& frames, std::string& error);
+  SDL_AudioDeviceID openDevice(int period, size_t& frames, std::string& error);
   void askServer(int period) const;
   // The callback's: a read that shows the device's stream ran dry.
   void noteLateness(uint64_t nowNs, size_t frames);

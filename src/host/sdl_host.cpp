@@ -20,10 +20,12 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/sound_margins.h"
+#include "host/window_state.h"
 
 // Last: it brings in Xlib's macros.
 #include <SDL_syswm.h>
 
+#include "pc/dos_codepage.h"
 #include "pc/font.h"
 
 namespace host {
@@ -79,18 +81,30 @@ constexpr size_t kPaletteQueue = 32;
 bool InitVideo(std::string& error) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   const bool anyDriver = asked && *asked;
+  // Wayland needs the runtime folder for its socket; tried without one, its
+  // library only complains on stderr before our own line.
+  const bool x11Only = !anyDriver && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR");
+  constexpr char kNoDisplay[] =
+      "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
+  if (x11Only) {
+    if (!SDL_getenv("DISPLAY")) {
+      error = kNoDisplay;
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   for (int attempt = 0;; ++attempt) {
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       const bool nowhere = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
       if (anyDriver || !nowhere) return true;
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    } else if (attempt == 0) {
+    } else if (attempt == 0 && !x11Only) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
     if (attempt == 30) {
-      error = "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
+      error = kNoDisplay;
       return false;
     }
     // Again on X alone when there is one, so that the other drivers' own
@@ -107,6 +121,7 @@ SdlHost::SdlHost(const WindowOptions& options, ScriptPlayer player) : options_(o
 }
 
 SdlHost::~SdlHost() {
+  keepState();
   audio_.reset();
   if (staging_) SDL_FreeSurface(Surf(staging_));
   if (window_) SDL_DestroyWindow(Win(window_));
@@ -120,31 +135,20 @@ bool SdlHost::open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!InitVideo(error)) return false;
   openAudio();
-  int scale = options_.scale;
   SDL_DisplayMode dm;
   if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0) frameUs_ = 1000000 / dm.refresh_rate;
-  if (scale <= 0) {
-    scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      // Leave room for the window's frame.
-      scale = std::max(1, std::min(usable.w / 640, (usable.h - 40) / 480));
-    } else if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
-      scale = std::max(1, std::min(dm.w / 640, (dm.h - 80) / 480));
-    }
-  }
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  bool fullscreen = options_.fullscreen;
+  openingPlace(x, y, windowedW_, windowedH_, fullscreen);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  windowedW_ = 640 * scale;
-  windowedH_ = 480 * scale;
-  window_ =
-      SDL_CreateWindow("Quib-Ma-Dunk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedW_, windowedH_, flags);
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(kWindowName, x, y, windowedW_, windowedH_, flags);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
   SDL_SetWindowMinimumSize(Win(window_), 320, 240);
-  fullscreen_ = options_.fullscreen;
+  fullscreen_ = fullscreen;
   // The icon of the desktop's theme, for the window's frame and task bars.
   std::vector<uint32_t> icon = IconPixels(64, &pc::InstalledBiosFonts().f16[uint8_t(kIconLetter) * 16]);
   if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 64, 64, 32, 64 * 4, SDL_PIXELFORMAT_RGB888)) {
@@ -159,8 +163,9 @@ bool SdlHost::open(std::string& error) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
   }
-  // Where leaving fullscreen puts the window: centred when it opened in fullscreen.
-  windowedX_ = windowedY_ = SDL_WINDOWPOS_CENTERED;
+  // Where leaving fullscreen puts the window: where it was kept, else centred.
+  windowedX_ = x;
+  windowedY_ = y;
   if (!fullscreen_) SDL_GetWindowPosition(Win(window_), &windowedX_, &windowedY_);
   rects_.reserve(pc::Vga::kHeight);
   SDL_ShowCursor(SDL_DISABLE);
@@ -170,6 +175,59 @@ bool SdlHost::open(std::string& error) {
   // first sound is heard whole; the window was made meanwhile.
   if (audio_) audio_->awaitSteady();
   return true;
+}
+
+void SdlHost::openingPlace(int& x, int& y, int& w, int& h, bool& fullscreen) const {
+  WindowState kept;
+  if (options_.scale <= 0 && !options_.fullscreen && !options_.stateFile.empty() &&
+      LoadWindowState(options_.stateFile, kept)) {
+    w = kept.w;
+    h = kept.h;
+    fullscreen = kept.fullscreen;
+    // The place only while a display still shows enough of the window to
+    // take hold of it (a screen since unplugged shows none).
+    const SDL_Rect window{kept.x, kept.y, kept.w, kept.h};
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+      SDL_Rect bounds, seen;
+      if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_IntersectRect(&window, &bounds, &seen) && seen.w >= 64 &&
+          seen.h >= 32) {
+        x = kept.x;
+        y = kept.y;
+        break;
+      }
+    }
+    return;
+  }
+  int scale = options_.scale;
+  if (scale <= 0) {
+    scale = 1;
+    SDL_Rect usable;
+    SDL_DisplayMode dm;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      // Leave room for the window's frame.
+      scale = std::max(1, std::min(usable.w / 640, (usable.h - 40) / 480));
+    } else if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+      scale = std::max(1, std::min(dm.w / 640, (dm.h - 80) / 480));
+    }
+  }
+  w = 640 * scale;
+  h = 480 * scale;
+}
+
+void SdlHost::keepState() const {
+  if (options_.stateFile.empty() || !window_) return;
+  WindowState s;
+  s.fullscreen = fullscreen_;
+  s.x = windowedX_;
+  s.y = windowedY_;
+  s.w = windowedW_;
+  s.h = windowedH_;
+  if (!fullscreen_) {
+    SDL_GetWindowPosition(Win(window_), &s.x, &s.y);
+    SDL_GetWindowSize(Win(window_), &s.w, &s.h);
+  }
+  if (!SaveWindowState(options_.stateFile, s))
+    std::fprintf(stderr, "quib: cannot keep the window's size and place in %s\n", options_.stateFile.c_str());
 }
 
 void SdlHost::openAudio() {
@@ -301,8 +359,7 @@ void SdlHost::handleEvents(pc::Machine& m) {
 void SdlHost::toScreen(int wx, int wy, int& x, int& y) const {
   // Screen pixels of the 640 x 480 mode; the text screen covers the same
   // 4:3 area.
-  x = std::clamp((wx - fit_.x) / fit_.scale, 0, pc::Vga::kWidth - 1);
-  y = std::clamp((wy - fit_.y) / fit_.scale, 0, pc::Vga::kHeight - 1);
+  WindowToScreen(scaler_.where(), wx, wy, x, y);
 }
 
 void SdlHost::keepHandOnPointer(pc::Machine& m) {
@@ -314,8 +371,9 @@ void SdlHost::keepHandOnPointer(pc::Machine& m) {
   handX_ = m.mouse.x();
   handY_ = m.mouse.y();
   if (SDL_GetMouseFocus() != Win(window_)) return;
-  SDL_WarpMouseInWindow(Win(window_), fit_.x + handX_ * fit_.scale + fit_.scale / 2,
-                        fit_.y + handY_ * fit_.scale + fit_.scale / 2);
+  int wx = 0, wy = 0;
+  ScreenToWindow(scaler_.where(), handX_, handY_, wx, wy);
+  SDL_WarpMouseInWindow(Win(window_), wx, wy);
   xMayHoldEvents_ = true;
 }
 
@@ -467,7 +525,8 @@ bool SdlHost::send(int h) {
     if (!DirectFormat(out)) staging_ = SDL_CreateRGBSurfaceWithFormat(0, out->w, out->h, 32, SDL_PIXELFORMAT_RGB888);
     if (!DirectFormat(out) && !staging_) return false;
   }
-  fit_ = FitPicture(surfaceW_, surfaceH_);
+  scaler_.fit(surfaceW_, surfaceH_, options_.scaling);
+  const Fit& fit = scaler_.where();
   SDL_Surface* target = staging_ ? Surf(staging_) : out;
   const uint32_t alpha = target->format->Amask;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -490,9 +549,9 @@ bool SdlHost::send(int h) {
       ++end;
     }
     int first = 0, stop = 0;
-    DrawRows(shown_.data(), h, y, last, fit_, pixels, target->pitch, surfaceW_, surfaceH_, alpha, first, stop);
+    scaler_.draw(shown_.data(), h, y, last, pixels, target->pitch, surfaceW_, surfaceH_, alpha, first, stop);
     if (first < stop) {
-      SDL_Rect r{std::max(fit_.x, 0), first, std::min(fit_.width(), surfaceW_ - std::max(fit_.x, 0)), stop - first};
+      SDL_Rect r{std::max(fit.x, 0), first, std::min(fit.width(), surfaceW_ - std::max(fit.x, 0)), stop - first};
       rects_.push_back(r);
     }
     y = last;
@@ -511,6 +570,16 @@ bool SdlHost::send(int h) {
   return true;
 }
 
+// The program's own title (what it plays, what was tagged last) before the
+// window's name, decoded from the code page it was given in.
+void SdlHost::showTitle(const pc::Machine& m) {
+  if (m.windowTitle() == shownTitle_) return;
+  shownTitle_ = m.windowTitle();
+  const std::string title =
+      shownTitle_.empty() ? std::string(kWindowName) : pc::dosname::codePageToUtf8(shownTitle_) + " - " + kWindowName;
+  SDL_SetWindowTitle(Win(window_), title.c_str());
+}
+
 void SdlHost::idlePoll(pc::Machine& m) {
   if (options_.reportStartup && !firstPollSeen_ && m.vga.mode() == pc::VideoMode::Graphics640x480) {
     firstPollSeen_ = true;
@@ -524,6 +593,7 @@ bool SdlHost::pump(pc::Machine& m) {
   handleEvents(m);
   if (closed_) return false;
   bool more = player_.apply(m);
+  showTitle(m);
   keepHandOnPointer(m);
   present(m, false);
   // The machine behind the host (it is taking the steps of a batch, or

@@ -4,8 +4,10 @@
 // at the display's rate and only when display memory, the palette or the
 // pointer changed; each palette state the program set is shown for at least
 // one frame, so even a flash shorter than a frame is seen. The host scales
-// the picture itself into the window's surface (4:3, the largest integer
-// scale that fits, centred on black) and sends only the rows that changed. Audio plays the
+// the picture itself into the window's surface (4:3, centred on black, at
+// the largest whole scale that fits or stretched sharply to fill the window)
+// and sends only the rows that changed. The window's size, place and
+// fullscreen state are kept for the next start. Audio plays the
 // mixer's output from a ring buffer a fixed latency behind; the audio
 // callback only copies samples out of the ring.
 #pragma once
@@ -20,29 +22,10 @@
 #include "host/scaler.h"
 #include "host/script_player.h"
 #include "host/sdl_audio.h"
+#include "host/window_options.h"
 #include "pc/machine.h"
 
 namespace host {
-
-struct WindowOptions {
-  int scale = 0;  // 0: the largest integer scale that fits the screen
-  bool fullscreen = false;
-  bool audio = true;
-  std::string screenshotDir;  // F12 writes here (default: the user's pictures folder)
-  // Print to standard error, on CLOCK_MONOTONIC, when the first picture in
-  // graphics mode is presented and when a program first polls for input in
-  // graphics mode (for the start-up benchmark).
-  bool reportStartup = false;
-  // Print each click, the moment the sound effect it started reached the
-  // sound device, each open of the device with its period, how the sound
-  // rings fared, and the screen's lead over the hand-off (for the latency
-  // and player benchmarks).
-  bool reportLatency = false;
-  int audioPeriod = 0;  // frames; 0: the sound device's own choice of ours
-  // Write every picture presented, as frame-NNNNN.png in this folder (for
-  // tests of what the window showed).
-  std::string dumpFramesDir;
-};
 
 class SdlHost : public pc::Host {
  public:
@@ -79,16 +62,22 @@ class SdlHost : public pc::Host {
   // Window coordinates to the screen's pixels.
   void toScreen(int wx, int wy, int& x, int& y) const;
   void keepHandOnPointer(pc::Machine& m);
+  void showTitle(const pc::Machine& m);
   void toggleFullscreen();
   void saveScreenshot(pc::Machine& m);
+  // The size and place the window opens with, from the options or as kept.
+  void openingPlace(int& x, int& y, int& w, int& h, bool& fullscreen) const;
+  void keepState() const;
 
   WindowOptions options_;
   ScriptPlayer player_;
+  static constexpr const char* kWindowName = "Quib-Ma-Dunk";
+  std::string shownTitle_;  // the program's title the window shows
   void* window_ = nullptr;
   void* staging_ = nullptr;  // an RGB888 copy of the window when its surface has another format
   int surfaceW_ = 0, surfaceH_ = 0;
   int shownH_ = 0;  // rows of the picture last sent
-  Fit fit_;
+  Scaler scaler_;
   std::vector<SDL_Rect> rects_;
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 640, windowedH_ = 480;  // the window's place before fullscreen
   bool closed_ = false;

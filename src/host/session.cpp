@@ -10,12 +10,15 @@
 #include <memory>
 #include <system_error>
 
+#include "common/machine_ref.h"
 #include "common/text.h"
+#include "dosio/dosfiles.h"
+#include "flow/playoff.h"
 #include "flow/quib.h"
-#include "host/data_repair.h"
 #include "host/headless.h"
 #include "host/sdl_host.h"
 #include "host/wav.h"
+#include "pc/dos_codepage.h"
 #include "pc/machine.h"
 #include "player/wowii.h"
 #include "settings/config.h"
@@ -27,81 +30,58 @@ namespace host {
 
 namespace {
 
-// Copies every file of `from` into `to` that `to` does not hold yet (names
-// compared without regard to case, as DOS sees them). Never overwrites.
-bool CopyMissing(const fs::path& from, const fs::path& to, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_directory(from, ec)) return true;  // nothing of that kind was built
-  fs::create_directories(to, ec);
-  if (ec) {
-    error = "cannot create " + to.string() + ": " + ec.message();
-    return false;
-  }
-  std::vector<std::string> have;
-  for (const auto& e : fs::directory_iterator(to, ec)) have.push_back(common::UpperAscii(e.path().filename().string()));
-  for (const auto& e : fs::directory_iterator(from, ec)) {
-    if (!e.is_regular_file()) continue;
-    std::string name = e.path().filename().string();
-    if (std::find(have.begin(), have.end(), common::UpperAscii(name)) != have.end()) continue;
-    fs::copy_file(e.path(), to / name, fs::copy_options::skip_existing, ec);
-    if (ec) {
-      error = "cannot copy " + name + " to " + to.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  return true;
-}
-
 // The program's settings file, read and written through the machine's DOS
 // as the program itself does.
 const char kConfigFile[] = "C:\\QUIB\\QUIB.CFG";
+const char kPlayListFile[] = "C:\\QUIB\\QuibPlay.Lst";
 
-std::string ReadDosFile(pc::Dos& dos, const std::string& path) {
-  uint16_t err = 0;
-  int h = dos.open(path, pc::OpenMode::Read, err);
-  if (h < 0) return {};
-  std::string text;
-  char buf[4096];
-  long got;
-  while ((got = dos.read(h, buf, sizeof buf, err)) > 0 && text.size() < (1u << 20)) text.append(buf, size_t(got));
-  dos.close(h, err);
-  return text;
+// The settings in the file, read through the machine's DOS as the program
+// reads it, the defaults for what it lacks.
+quib::Settings ReadSettings(pc::Machine& m) {
+  quib::MachineRef ref(m);
+  std::vector<uint8_t> bytes;
+  quib::ReadFileBytes(ref, kConfigFile, 0, size_t{1} << 20, bytes);
+  return quib::SettingsFromText(std::string(bytes.begin(), bytes.end()));
 }
 
-// Written as the program saves it: to a temporary file, committed, renamed
-// over the old one in one step, so that a session killed meanwhile leaves
-// the old file or the new one.
-bool WriteDosFile(pc::Dos& dos, const std::string& path, const std::string& text) {
-  uint16_t err = 0;
-  // NAME.$$$ beside it, the name the program's start clears away.
-  const std::string temp = path.substr(0, path.rfind('.')) + ".$$$";
-  int h = dos.create(temp, 0, err);
-  if (h < 0) return false;
-  bool ok = dos.write(h, text.data(), text.size(), err) == long(text.size()) && dos.commit(h, err);
-  ok = dos.close(h, err) && ok && dos.replace(temp, path, err);
-  if (!ok) dos.remove(temp, err);
-  return ok;
-}
-
-// The settings in the file, the defaults for what it lacks.
-quib::Settings ReadSettings(pc::Dos& dos) {
-  quib::Settings t;
-  std::vector<std::string> v = quib::ParseFields(ReadDosFile(dos, kConfigFile), 7);
-  std::string* fields[7] = {&t.modPath, &t.frequency,   &t.interrupt,       &t.dmaBuffer,
-                            &t.sbType,  &t.sbProFilter, &t.spectrumAnalyzer};
-  for (size_t i = 0; i < v.size(); ++i) *fields[i] = v[i];
-  return t;
+// Whether a MOD directory is on drive M:, the --mods folder of one start.
+bool OnDriveM(const std::string& modPath) {
+  return modPath.size() >= 2 && (modPath[0] == 'M' || modPath[0] == 'm') && modPath[1] == ':';
 }
 
 // Makes `modPath` the MOD directory as the directory dialog does: the
 // file's first line, the six settings unchanged. The one it replaced.
-std::string ChooseModPath(pc::Dos& dos, const std::string& modPath) {
-  quib::Settings t = ReadSettings(dos);
+std::string ChooseModPath(pc::Machine& m, const std::string& modPath) {
+  quib::Settings t = ReadSettings(m);
   std::string before = t.modPath;
   t.modPath = modPath;
-  if (!WriteDosFile(dos, kConfigFile, quib::SettingsFileText(t)))
+  // Saved as the program saves it, so that a session killed meanwhile
+  // leaves the old file or the new one.
+  quib::MachineRef ref(m);
+  if (!quib::WriteFileAtomic(ref, kConfigFile, quib::SettingsFileText(t)))
     std::fprintf(stderr, "quib: cannot write %s; the MOD directory stays %s\n", kConfigFile, before.c_str());
   return before;
+}
+
+// The files to open as the play list of a run that starts at once, each
+// by the name the main screen's list gives it (its 8.3 name on M:); the
+// run's settings are those QUIB.CFG holds now.
+void ListOpenedFiles(pc::Machine& m, const std::vector<std::string>& hostNames) {
+  pc::Dos& dos = m.dos;
+  std::string list;
+  for (const std::string& host : hostNames) {
+    std::string dosPath;
+    if (dos.shortPathName("M:\\" + pc::dosname::hostToCodePage(host), dosPath) != 0) continue;
+    // As the main screen's list names it: a MOD file by its base.
+    std::string name = dosPath.substr(dosPath.rfind('\\') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".MOD") == 0) name.resize(name.size() - 4);
+    list += name + "\r\n";
+  }
+  quib::MachineRef ref(m);
+  if (!quib::WriteFileAtomic(ref, kPlayListFile, list) ||
+      !quib::WriteFileAtomic(ref, std::string("C:\\QUIB\\") + quib::kRunSettingsFile,
+                             quib::SettingsFileText(ReadSettings(m))))
+    std::fprintf(stderr, "quib: cannot write the play list in C:\\QUIB\n");
 }
 
 }  // namespace
@@ -119,51 +99,11 @@ std::string DefaultDataDir() {
   return QUIB_DATA_DIR;
 }
 
-bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error) {
-  std::error_code ec;
-  fs::path c(driveC);
-  bool fresh = false;
-  if (fs::exists(c, ec)) {
-    if (!fs::is_directory(c, ec)) {
-      error = driveC + " is not a folder";
-      return false;
-    }
-    fresh = fs::is_empty(c, ec);
-    if (ec) {
-      error = "cannot read " + driveC + ": " + ec.message();
-      return false;
-    }
-  } else {
-    fs::create_directories(c, ec);
-    if (ec) {
-      error = "cannot create " + driveC + ": " + ec.message();
-      return false;
-    }
-    fresh = true;
-  }
-  if (access(driveC.c_str(), W_OK) != 0) {
-    // A read-only drive C still runs; nothing can be seeded into it.
-    return true;
-  }
-  fs::path data(dataDir);
-  // The program's folder: QUIB.EXE, WOWII.EXE and the data files; missing
-  // ones are put back on every start.
-  fs::path quibDir = c / "QUIB";
-  for (const auto& e : fs::directory_iterator(c, ec)) {
-    if (e.is_directory() && common::UpperAscii(e.path().filename().string()) == "QUIB") quibDir = e.path();
-  }
-  if (!CopyMissing(data / "QUIB", quibDir, error)) return false;
-  RepairDataFiles((data / "QUIB").string(), quibDir.string());
-  // The demo modules only into a new drive.
-  if (fresh && !CopyMissing(data / "demo", c, error)) return false;
-  return true;
-}
-
 SessionResult RunSession(const SessionOptions& options) {
   SessionResult result;
   std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   std::string error;
-  if (!SeedDriveC(options.driveC, dataDir, error)) {
+  if (!SeedDriveC(options.driveC, dataDir, error, options.onSeedStep)) {
     std::fprintf(stderr, "quib: %s\n", error.c_str());
     result.exitCode = 2;
     return result;
@@ -179,15 +119,9 @@ SessionResult RunSession(const SessionOptions& options) {
     host = headless.get();
     script = &headless->script();
   } else {
-    WindowOptions wo;
-    wo.scale = options.scale;
-    wo.fullscreen = options.fullscreen;
+    WindowOptions wo = options.window;
+    if (!options.stateDir.empty()) wo.stateFile = options.stateDir + "/window";
     wo.audio = options.sound;
-    wo.screenshotDir = options.screenshotDir;
-    wo.reportStartup = options.reportStartup;
-    wo.reportLatency = options.reportLatency;
-    wo.audioPeriod = options.audioPeriod;
-    wo.dumpFramesDir = options.dumpFramesDir;
     window = std::make_unique<SdlHost>(wo, std::move(player));
     if (!window->open(error)) {
       std::fprintf(stderr, "quib: %s\n", error.c_str());
@@ -210,7 +144,8 @@ SessionResult RunSession(const SessionOptions& options) {
   m->dos.setDrive('C');
   m->dos.changeDir("C:\\QUIB");
   std::string modPathBefore;
-  if (!options.startModPath.empty()) modPathBefore = ChooseModPath(m->dos, options.startModPath);
+  if (!options.startModPath.empty()) modPathBefore = ChooseModPath(*m, options.startModPath);
+  if (!options.openFiles.empty()) ListOpenedFiles(*m, options.openFiles);
 
   m->vga.onLine = [&](const std::string& line) {
     result.transcript.push_back(line);
@@ -253,7 +188,23 @@ SessionResult RunSession(const SessionOptions& options) {
   };
 
   shell::Interpreter interp(*m);
-  interp.registerProgram("QUIB", [](pc::Machine& mm, const std::string& tail) { return quib::QuibMain(mm, tail); });
+  // The last MOD directory off M: saved, after each run of QUIB however it
+  // ends: what a --mods start leaves behind when the user went on to a
+  // folder of M:, which the next start may not have.
+  std::string lastOffM = OnDriveM(modPathBefore) ? quib::Settings().modPath : modPathBefore;
+  interp.registerProgram("QUIB", [&lastOffM, &options](pc::Machine& mm, const std::string& tail) {
+    struct NoteChoice {
+      pc::Machine& m;
+      std::string& lastOffM;
+      bool mods;
+      ~NoteChoice() {
+        if (!mods) return;
+        const std::string now = ReadSettings(m).modPath;
+        if (!OnDriveM(now)) lastOffM = now;
+      }
+    } note{mm, lastOffM, !options.startModPath.empty()};
+    return quib::QuibMain(mm, tail);
+  });
   interp.registerProgram("WOWII", [](pc::Machine& mm, const std::string& tail) { return player::WowiiMain(mm, tail); });
   for (const auto& [name, main] : options.programs) interp.registerProgram(name, main);
   try {
@@ -268,9 +219,16 @@ SessionResult RunSession(const SessionOptions& options) {
   }
   m->vga.onLine = nullptr;
   m->shutdown();
-  // The directory was for this start only; one the user chose meanwhile stays.
-  if (!options.startModPath.empty() && ReadSettings(m->dos).modPath == options.startModPath)
-    ChooseModPath(m->dos, modPathBefore);
+  // The directory was for this start only; one the user chose meanwhile
+  // stays, unless it is on M:, which the next start may not have.
+  if (!options.startModPath.empty()) {
+    const std::string after = ReadSettings(*m).modPath;
+    if (after == options.startModPath) {
+      ChooseModPath(*m, modPathBefore);
+    } else if (OnDriveM(after)) {
+      ChooseModPath(*m, lastOffM);
+    }
+  }
   m->mixer.sink = nullptr;
   if (recording && !wav.close() && !recordingFailed) {
     std::fprintf(stderr, "quib: recording to %s failed: %s\n", options.recordFile.c_str(), wav.error().c_str());

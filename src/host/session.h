@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/drive_seed.h"
 #include "host/script.h"
+#include "host/window_options.h"
 
 namespace pc {
 class Machine;
@@ -32,13 +34,9 @@ struct SessionOptions {
   bool hasScript = false;
   Script script;           // with hasScript
   std::string recordFile;  // --record
-  int scale = 0;           // 0: largest that fits
-  bool fullscreen = false;
-  std::string screenshotDir;   // F12 in the window writes here
-  bool reportStartup = false;  // the window reports its first frame and input poll
-  bool reportLatency = false;  // the window reports clicks and their sound reaching the device
-  int audioPeriod = 0;         // the sound device's period in frames (0: the default)
-  std::string dumpFramesDir;   // the window writes every picture it presents here
+  // Without `headless`. Its place is kept in `stateDir` and its sound
+  // follows `sound`: the session fills those two in.
+  WindowOptions window;
   bool mouse = true;
   bool sound = true;
   std::string tail;  // command tail of the first QUIB run
@@ -46,17 +44,22 @@ struct SessionOptions {
   // QUIB.CFG as the directory dialog would; the one it replaced is put back
   // at the end unless the user chose another meanwhile.
   std::string startModPath;
+  // Files of the --mods folder (host names) to play at once, as the songs of
+  // a play run; the tail then starts it.
+  std::vector<std::string> openFiles;
   bool startQuib = true;       // false: start at the prompt with `firstCommand`
   std::string firstCommand;    // typed at the prompt instead of "QUIB tail"
   bool echoTranscript = true;  // headless: text-screen lines to stdout
   std::string dataDir;         // generated data files (default: the build's)
-  std::string stateDir;        // the DOS aliases given are kept here ("": for this session only)
+  std::string stateDir;        // the DOS aliases given and the window's place are kept here ("": for this session only)
   // Tests: called at every `shot` line with its file name and the machine,
   // instead of writing the PNG file, so that pixels can be probed in place.
   std::function<void(const std::string& file, pc::Machine& m)> onShot;
   // Tests: called once the machine is built, before anything runs on it
   // (to attach a fault injector to its DOS, for instance).
   std::function<void(pc::Machine& m)> onMachine;
+  // Tests: called before each step of seeding drive C that changes it.
+  SeedStep onSeedStep;
   // Programs the interpreter knows besides QUIB and WOWII (a later one of
   // the same name wins), by name.
   std::vector<std::pair<std::string, std::function<int(pc::Machine&, const std::string& tail)>>> programs;
@@ -66,11 +69,6 @@ struct SessionResult {
   int exitCode = 0;
   std::vector<std::string> transcript;  // every completed text-screen line
 };
-
-// Creates drive C when needed and seeds it with the program's folder and the
-// demo modules; never overwrites a file. False with a message when the
-// folder cannot be used.
-bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error);
 
 // Runs a whole session.
 SessionResult RunSession(const SessionOptions& options);

@@ -43,7 +43,7 @@ void WaitKey(State& s) {
 
 }  // namespace
 
-void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn) {
+DirectoryOutcome DirectoryDialog(State& s) {
   const ButtonRect& tune = s.hitRects[106];
   const int bx = tune.x1 - 5, by = tune.y1 - 5;
   BlockImage saved = SaveBlock(s, bx, by, tune.x2 + 50, tune.y2 + 5);
@@ -59,6 +59,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
 
   std::string entry;
   int x = 10;
+  DirectoryOutcome outcome = DirectoryOutcome::Kept;
   for (;;) {
     MusicService(s);
     int c = 0, scan = 0;
@@ -80,18 +81,15 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
     if (c == 13) {
       if (entry.empty()) break;
       if (entry.back() != '\\') entry += '\\';
-      int count = 0, error = 0;
-      CountFiles(s, RightTrimmed(entry) + "*.mod", 0, count, error);
-      if (count != 0) {
-        path = entry;
-        STRIP(path);
-        changed = 1;
-        frameDrawn = 1;
-        Settings settings = s.settings;
-        settings.modPath = path;
+      if (CountModuleFiles(s, RightTrimmed(entry)) != 0) {
+        // Kept in its 8.3 form, typed by long names or not, so that
+        // QUIB.CFG and every batch line hold a DOS path without blanks.
+        s.settings.modPath = KeptPathForm(s, RightTrimmed(entry));
+        STRIP(s.settings.modPath);
+        outcome = DirectoryOutcome::Changed;
         // Saved at once; a file that cannot be written keeps its old
         // contents and the new directory is used for this run.
-        if (!WriteFileAtomic(s, s.configFile, SettingsFileText(settings))) ShowNote(s, kNotSavedNote);
+        if (!WriteFileAtomic(s, s.configFile, SettingsFileText(s.settings))) ShowNote(s, kNotSavedNote);
         break;
       }
       // No MOD files there.
@@ -112,7 +110,8 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
       continue;
     }
     const std::string key(1, static_cast<char>(c));
-    if (IsControlChar(key)) continue;
+    // Nor redirections: the directory goes into 0.bat's player line.
+    if (IsControlChar(key) || IsRedirectionChar(key[0])) continue;
     if (entry.size() >= kMaxEntry) continue;
     char ch = static_cast<char>(c);
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -127,6 +126,7 @@ void DirectoryDialog(State& s, std::string& path, int& changed, int& frameDrawn)
   FillBox(s, 1, 430, 375, 480, 0);
   s.tuneBoxCovered = false;
   RestoreBlockShowingTune(s, bx, by, saved);
+  return outcome;
 }
 
 }  // namespace quib

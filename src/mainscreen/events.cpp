@@ -1,16 +1,16 @@
 // The main screen's event loop: it keeps the background music going, draws
 // the page of file names that holds its cursor, and hands every single left
-// click to DispatchClick, which finds what was hit and runs its action.
+// click to DispatchClick, which finds what was hit, runs its action and
+// says what the loop must do next.
 #include "mainscreen/events.h"
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 
 #include "catalogue/modinfo.h"
+#include "catalogue/scan.h"
 #include "dosio/strings.h"
 #include "flow/playoff.h"
-#include "flow/quib.h"
 #include "flow/state.h"
 #include "mainscreen/directory.h"
 #include "mainscreen/layout.h"
@@ -46,16 +46,97 @@ bool HitCell(const State& s, int x, int y, int& column, int& row) {
   return column != 0 && row != 0;
 }
 
+// The tune started shows its number in the tune box, which the tune library
+// draws whenever a tune starts.
+void NewBackgroundTune(State& s) {
+  PlayEffect(s, kEffectClose);
+  DrawPressed(s, kHitNewTune);
+  NextTune(s);
+  DrawReleased(s, kHitNewTune);
+  PlayEffect(s, kEffectClose);
+}
+
+// A click on the file cell `cell` (1-96), file `k`: tags an untagged file
+// (reading its header for the Title box), untags a tagged one. A cell
+// without a file reads nothing and changes nothing.
+void ToggleTag(State& s, int cell, int k) {
+  if (IsTagged(s, k)) {
+    PaintUntagged(s, cell, s.modList[k]);
+    SetTagged(s, k, false);
+    PlayEffect(s, kEffectClose);
+    return;
+  }
+  if (!ReadModInfo(s, k)) return;
+  PlayEffect(s, kEffectOpen);
+  PaintTagged(s, cell, s.modList[k]);
+  SetTagged(s, k, true);
+  ShowTaggedInWindowTitle(s, k);
+}
+
+// A page arrow: pressed, its sound (whether or not the page can turn),
+// released; `turns` says whether there is a page to go to.
+ClickOutcome PageArrow(State& s, int entry, bool turns, ClickOutcome outcome) {
+  DrawPressed(s, entry);
+  PlayEffect(s, kEffectClose);
+  HidePointer(s);
+  DrawReleased(s, entry);
+  ShowPointer(s);
+  return turns ? outcome : ClickOutcome::None;
+}
+
+// The buttons' actions, tried in this order; the rectangles do not overlap.
+ClickOutcome PressButton(State& s, int x, int y) {
+  const int page = s.pageNumber;
+  if (PointInRect(s, x, y, kHitNewTune)) {
+    NewBackgroundTune(s);
+  } else if (PointInRect(s, x, y, kHitPlaySong)) {
+    DrawPressed(s, kHitPlaySong);
+    return ClickOutcome::Play;
+  } else if (PointInRect(s, x, y, kHitChangeDirectory)) {
+    DrawPressed(s, kHitChangeDirectory);
+    const DirectoryOutcome outcome = DirectoryDialog(s);
+    DrawReleased(s, kHitChangeDirectory);
+    // A new directory: back to the main loop with the pointer hidden; the
+    // loop shows it again before the next showing of the screen.
+    if (outcome == DirectoryOutcome::Changed) return ClickOutcome::Rescan;
+  } else if (PointInRect(s, x, y, kHitNameBox)) {
+    ShowAboutWindow(s);
+  } else if (PointInRect(s, x, y, kHitQuit)) {
+    return ClickOutcome::Quit;
+  } else if (PointInRect(s, x, y, kHitSetup)) {
+    PlayEffect(s, kEffectOpen);
+    ChangeSettings(s, s.configFile);
+    PlayEffect(s, kEffectClose);
+  } else if (PointInRect(s, x, y, kHitPreviousPage)) {
+    return PageArrow(s, kHitPreviousPage, page > 0, ClickOutcome::PreviousPage);
+  } else if (PointInRect(s, x, y, kHitNextPage)) {
+    return PageArrow(s, kHitNextPage, kPageSize * page + kPageSize < s.fileCount, ClickOutcome::NextPage);
+  } else if (PointInRect(s, x, y, kHitTitle)) {
+    ShowFileInfoWindow(s, x, y);
+  } else if (PointInRect(s, x, y, kHitHelp)) {
+    ShowHelpWindow(s);
+  }
+  return ClickOutcome::None;
+}
+
+// "Play Song": a play run of the tagged files ends the program; with none
+// tagged it comes back, and so does the button.
+void PlaySong(State& s) {
+  StartPlayRun(s);
+  DrawReleased(s, kHitPlaySong);
+  ShowPointer(s);
+}
+
 }  // namespace
 
-void DrawPage(State& s) {
+void DrawPage(State& s, int cursor) {
   HidePointer(s);
-  const int first = kPageSize * ((s.mainCursor - 1) / kPageSize);
+  const int first = kPageSize * ((cursor - 1) / kPageSize);
   for (int i = 1; i <= kPageSize; ++i) {
     const int k = first + i;
     if (k <= s.fileCount) {
       MusicService(s);
-      if (!s.tagList[k].empty())
+      if (IsTagged(s, k))
         DrawTaggedCell(s, i, s.modList[k]);
       else
         DrawUntaggedCell(s, i, s.modList[k]);
@@ -66,137 +147,67 @@ void DrawPage(State& s) {
   ShowPointer(s);
 }
 
-void DispatchClick(State& s, int x, int y, int& page, int count) {
+ClickOutcome DispatchClick(State& s, int x, int y) {
   HidePointer(s);
   MusicService(s);
-
   int column = 0, row = 0;
   const bool cell = HitCell(s, x, y, column, row);
-  const int k = kPageSize * page + 12 * (column - 1) + row;
-
-  s.highestPage = std::max(s.highestPage, page);
   MusicService(s);
 
-  // The actions, tried in this order; the rectangles do not overlap.
-  if (PointInRect(s, x, y, kHitNewTune)) {
-    PlayEffect(s, kEffectClose);
-    DrawPressed(s, kHitNewTune);
-    FillBox(s, 174, 455, 190, 469, 15);
-    NextTune(s);
-    DrawReleased(s, kHitNewTune);
-    int tx = 167, ty = 455;
-    DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, NumberText(s.tuneNumber - 1), tx, ty, 8, 0, 14);
-    PlayEffect(s, kEffectClose);
-  } else if (PointInRect(s, x, y, kHitPlaySong)) {
-    DrawPressed(s, kHitPlaySong);
-    int songIndex = 0, songCount = 0;
-    PlayTagged(s, s.cursorIndex, s.tuneNumber, songIndex, songCount, count, s.highestPage);
-    DrawReleased(s, kHitPlaySong);
-  } else if (PointInRect(s, x, y, kHitChangeDirectory)) {
-    DrawPressed(s, kHitChangeDirectory);
-    DirectoryDialog(s, s.settings.modPath, s.rescanRequest, s.frameDrawn);
-    DrawReleased(s, kHitChangeDirectory);
-    // A new directory: back to the main loop with the pointer hidden; the
-    // loop shows it again before the next showing of the screen.
-    if (s.rescanRequest == 1) return;
-  } else if (PointInRect(s, x, y, kHitNameBox)) {
-    ShowAboutWindow(s);
-  } else if (PointInRect(s, x, y, kHitQuit)) {
-    QuitProgram(s);
-  } else if (PointInRect(s, x, y, kHitSetup)) {
-    PlayEffect(s, kEffectOpen);
-    ChangeSettings(s, s.configFile);
-    PlayEffect(s, kEffectClose);
-  } else if (cell && s.tagMarks[{column, row, page}] == 0) {
-    int beyond = 0;
-    ReadModInfo(s, k, beyond, count);
-    if (beyond == 1) {  // a cell without a file
-      ShowPointer(s);
-      return;
-    }
-    PlayEffect(s, kEffectOpen);
-    const int index = 12 * (column - 1) + row;
-    PaintTagged(s, index, s.modList[k]);
-    s.tagList[k] = s.modList[k];
-  } else if (cell) {
-    const int index = 12 * (column - 1) + row;
-    if (k >= 1 && k < static_cast<int>(s.modList.size())) {
-      PaintUntagged(s, index, s.modList[k]);
-      s.tagList[k].clear();
-    }
-    PlayEffect(s, kEffectClose);
-  } else if (PointInRect(s, x, y, kHitPreviousPage)) {
-    DrawPressed(s, kHitPreviousPage);
-    if (page > 0) {
-      page = page - 1;
-      s.pageRequest = 2;
-    }
-    PlayEffect(s, kEffectClose);
-    HidePointer(s);
-    DrawReleased(s, kHitPreviousPage);
-    ShowPointer(s);
-  } else if (PointInRect(s, x, y, kHitNextPage)) {
-    DrawPressed(s, kHitNextPage);
-    if (kPageSize * page + kPageSize < count) {
-      page = page + 1;
-      s.pageRequest = 1;
-    }
-    s.highestPage = std::max(s.highestPage, page);
-    PlayEffect(s, kEffectClose);
-    HidePointer(s);
-    DrawReleased(s, kHitNextPage);
-    ShowPointer(s);
-  } else if (PointInRect(s, x, y, kHitTitle)) {
-    ShowFileInfoWindow(s, x, y);
-  } else if (PointInRect(s, x, y, kHitHelp)) {
-    ShowHelpWindow(s);
-  }
-
-  ShowPointer(s);
+  ClickOutcome outcome = ClickOutcome::None;
   if (cell) {
-    int& mark = s.tagMarks[{column, row, page}];
-    mark = mark == 0 ? 1 : 0;
+    const int index = 12 * (column - 1) + row;
+    ToggleTag(s, index, kPageSize * s.pageNumber + index);
+  } else {
+    outcome = PressButton(s, x, y);
+    // These leave the pointer hidden: what comes next draws first.
+    if (outcome == ClickOutcome::Play || outcome == ClickOutcome::Rescan || outcome == ClickOutcome::Quit)
+      return outcome;
   }
+  ShowPointer(s);
+  return outcome;
 }
 
-void RunMainScreen(State& s, int& count, int& state, int& cursorIndex, int& page) {
-  state = 0;
-  int cursor = cursorIndex < 0 ? -cursorIndex : 1;
-  cursor = Clamp(cursor, count);
+MainScreenOutcome RunMainScreen(State& s) {
   // A cursor carried in from a play run may lie on a later page: the page
   // number follows it, so that a click tags the file that is shown.
-  page = (cursor - 1) / kPageSize;
-  s.highestPage = std::max(s.highestPage, page);
-  s.mainCursor = cursor;
-  DrawPage(s);
+  int cursor = Clamp(s.cursorIndex > 0 ? s.cursorIndex : 1, s.fileCount);
+  s.pageNumber = (cursor - 1) / kPageSize;
+  DrawPage(s, cursor);
 
   for (;;) {
     MusicService(s);
     int left = 0, right = 0;
     GetPresses(s, left, right);
+    ClickOutcome outcome = ClickOutcome::None;
     if (left == 1) {
       int x = 0, y = 0;
       GetPointerPos(s, x, y);
-      DispatchClick(s, x, y, page, count);
+      outcome = DispatchClick(s, x, y);
     }
-    if (s.pageRequest == 1 || s.pageRequest == 2) {
-      cursor += s.pageRequest == 1 ? kPageSize : -kPageSize;
-      s.pageRequest = 0;
-      cursor = Clamp(cursor, count);
-      s.mainCursor = cursor;
-      DrawPage(s);
-      MusicService(s);
-      continue;
+    switch (outcome) {
+      case ClickOutcome::NextPage:
+      case ClickOutcome::PreviousPage: {
+        const int step = outcome == ClickOutcome::NextPage ? 1 : -1;
+        s.pageNumber += step;
+        cursor = Clamp(cursor + step * kPageSize, s.fileCount);
+        DrawPage(s, cursor);
+        MusicService(s);
+        continue;
+      }
+      case ClickOutcome::Play:
+        PlaySong(s);
+        break;
+      case ClickOutcome::Rescan:
+        return MainScreenOutcome::Rescan;
+      case ClickOutcome::Quit:
+        return MainScreenOutcome::Quit;
+      case ClickOutcome::None:
+        break;
     }
-    if (s.rescanRequest == 1) return;
     MusicService(s);
     const std::string key = GetKeyString(s);
-    if (key.empty()) continue;
-    if (key == "\x1b") {
-      state = 27;
-      cursorIndex = cursor;
-      return;
-    }
+    if (key == "\x1b") return MainScreenOutcome::Quit;
     // Every other key, ordinary or extended, is ignored.
   }
 }

@@ -3,6 +3,7 @@
 // and the menu buttons; and the looks of a file cell.
 #include "mainscreen/layout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "flow/state.h"
@@ -16,18 +17,31 @@ namespace quib {
 namespace {
 
 // A name fills eight cells of the font: longer names are cut, shorter ones
-// padded with blanks (which paint nothing).
-void DrawCellName(State& s, int cell, std::string_view name, int colour) {
+// padded with blanks (which paint nothing). A name with an extension (a
+// module of another format than MOD) keeps its extension, its base cut
+// instead ("LONGNAME.XM" -> "LONGN.XM"), so that it is never taken for the
+// MOD file of its base.
+std::string CellText(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (name.size() <= 8 || dot == std::string_view::npos || name.size() - dot > 4) {
+    std::string text(name.substr(0, 8));
+    text.resize(8, ' ');
+    return text;
+  }
+  const std::string_view ext = name.substr(dot);
+  return std::string(name.substr(0, std::min(dot, 8 - ext.size()))) + std::string(ext);
+}
+
+void DrawCellName(Toolkit& s, int cell, std::string_view name, int colour) {
   const ButtonRect& r = s.hitRects[cell];
-  std::string text(name.substr(0, 8));
-  text.resize(8, ' ');
+  const std::string text = CellText(name);
   int x = r.x1 + 6, y = r.y1 + 4;
   DrawTextFont(s, s.fontRefs.gfxSeg, s.fontRefs.gfxOff, text, x, y, 8, 0, colour);
 }
 
 // The six lines of the sunken inner border of a tagged cell; untagging
 // paints the same lines in the face colour.
-void DrawTagBorder(State& s, int cell, bool tagged) {
+void DrawTagBorder(Toolkit& s, int cell, bool tagged) {
   const ButtonRect& r = s.hitRects[cell];
   const int dark = tagged ? 0 : 15, light = tagged ? 7 : 15;
   DrawLine(s, r.x1 + 1, r.y1 + 1, r.x2 - 2, r.y1 + 1, dark);
@@ -38,7 +52,7 @@ void DrawTagBorder(State& s, int cell, bool tagged) {
   DrawLine(s, r.x2, r.y1, r.x2, r.y2, light);
 }
 
-void DrawGapLines(State& s) {
+void DrawGapLines(Toolkit& s) {
   for (int r = 2; r <= 12; ++r) {
     const int t = 28 + 27 * (r - 1);
     DrawLine(s, 6, t, 633, t, 0);
@@ -48,7 +62,7 @@ void DrawGapLines(State& s) {
 
 }  // namespace
 
-void DrawFileGrid(State& s) {
+void DrawFileGrid(Toolkit& s) {
   FillBox(s, 1, 25, 639, 357, 15);
   DrawBevel(s, 1, 25, 639, 357, 7, 0);
   DrawBevel(s, 6, 30, 634, 352, 7, 0);
@@ -68,6 +82,13 @@ void DrawFileGrid(State& s) {
   // The horizontal gaps again, so that they run unbroken over the vertical
   // ones.
   DrawGapLines(s);
+}
+
+void SetStartupPalette(Toolkit& s) {
+  SetPaletteEntry(s, 0, PaletteValue(0, 0, 33));
+  SetPaletteEntry(s, 15, PaletteValue(45, 50, 55));
+  SetPaletteEntry(s, 11, PaletteValue(60, 0, 0));
+  SetPaletteEntry(s, 7, PaletteValue(63, 63, 63));
 }
 
 // The frame does not show the path it is given.
@@ -98,28 +119,28 @@ void DrawMainFrame(State& s, std::string_view /*path*/) {
   PlaceButton(s, 1, 450, "New background tune");
 }
 
-void DrawEmptyCell(State& s, int cell) {
+void DrawEmptyCell(Toolkit& s, int cell) {
   const ButtonRect& r = s.hitRects[cell];
   FillBox(s, r.x1 + 1, r.y1 + 1, r.x2, r.y2, 15);
 }
 
-void DrawUntaggedCell(State& s, int cell, std::string_view name) {
+void DrawUntaggedCell(Toolkit& s, int cell, std::string_view name) {
   DrawEmptyCell(s, cell);
   DrawCellName(s, cell, name, 6);
 }
 
-void DrawTaggedCell(State& s, int cell, std::string_view name) {
+void DrawTaggedCell(Toolkit& s, int cell, std::string_view name) {
   DrawEmptyCell(s, cell);
   DrawTagBorder(s, cell, true);
   DrawCellName(s, cell, name, 11);
 }
 
-void PaintTagged(State& s, int cell, std::string_view name) {
+void PaintTagged(Toolkit& s, int cell, std::string_view name) {
   DrawTagBorder(s, cell, true);
   DrawCellName(s, cell, name, 11);
 }
 
-void PaintUntagged(State& s, int cell, std::string_view name) {
+void PaintUntagged(Toolkit& s, int cell, std::string_view name) {
   DrawTagBorder(s, cell, false);
   DrawCellName(s, cell, name, 6);
 }

@@ -8,7 +8,7 @@
 
 namespace quib {
 
-void DrawNotePanel(State& s) {
+void DrawNotePanel(Toolkit& s) {
   FillBox(s, 0, 400, 350, 480, 15);
   DrawBevel(s, 5, 405, 345, 475, 0, 7);
 }

@@ -8,9 +8,10 @@
 namespace quib {
 
 struct State;
+struct Toolkit;
 
 // The panel's frame: white, with a sunken bevel.
-void DrawNotePanel(State& s);
+void DrawNotePanel(Toolkit& s);
 void ShowNote(State& s, std::string_view message);
 
 }  // namespace quib

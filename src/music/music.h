@@ -43,11 +43,18 @@ struct VoiceState {
 // The tune library: the number of the next tune, the tunes' places in
 // Music.000 (1..38) and the tune loaded.
 struct TuneLibrary {
+  // The tune NextTune starts next (not the one playing: that is
+  // tuneShown); 0 and numbers past the last start tune 1.
   int tuneNumber = 0;
   // The number the tune box shows (the tune started last), 0 before the
   // first; while a dialog lies over the box a new tune is not drawn there.
   int tuneShown = 0;
   bool tuneBoxCovered = false;
+  // Whether the box is on the screen: drawn when a tune started, not taken
+  // away since (the pause panel of a play run lies over it for good). A
+  // dialog that saved the screen under it puts the box back with the
+  // number of the tune playing.
+  bool tuneBoxShown = false;
   std::array<FilePiece, 39> tuneTable{};
   std::vector<uint8_t> musicBuffer;
   // A tune that could not be loaded (Music.000 missing, empty or cut
@@ -59,13 +66,13 @@ struct TuneLibrary {
 
 // ---- Tune library ----
 // Fills s.tuneTable with the positions of the 38 tunes inside Music.000.
-void FillTuneTable(State& s);
+void FillTuneTable(TuneLibrary& s);
 void NextTune(State& s);
 void MusicService(State& s);
 void DrawTuneBox(State& s);
 // Puts a saved screen block back (RestoreBlock); when it lies over the tune
-// box, the box then shows the tune playing, which may have started while
-// the block's owner covered it.
+// box and the box is on the screen, the box then shows the tune playing,
+// which may have started while the block's owner covered it.
 void RestoreBlockShowingTune(State& s, int x, int y, const BlockImage& image);
 
 // ---- PLAYMUS ----

@@ -14,35 +14,30 @@ namespace quib {
 
 namespace {
 
-constexpr int kTunes = 38;
+constexpr int kTunes = kTuneCount;
 constexpr size_t kBlock = 8192;
 // A second of BIOS clock ticks (18.2 a second), and the ticks of a day,
 // after which the count starts again from 0.
 constexpr uint32_t kHoldTicks = 19;
 constexpr uint32_t kTicksPerDay = 1573040;
 
-// Start (1-based) and length of each tune inside Music.000.
-constexpr FilePiece kTunePieces[kTunes + 1] = {
-    {0, 0},          {1, 46651},      {46652, 25596},  {72248, 7072},   {79320, 19501},  {98821, 20552},
-    {119373, 8267},  {127640, 23549}, {151189, 14444}, {165633, 22410}, {188043, 21227}, {209270, 24563},
-    {233833, 3681},  {237514, 16313}, {253827, 11471}, {265298, 17608}, {282906, 13774}, {296680, 25388},
-    {322068, 14926}, {336994, 33408}, {370402, 33612}, {404014, 20511}, {424525, 11925}, {436450, 10718},
-    {447168, 17321}, {464489, 26767}, {491256, 14617}, {505873, 18793}, {524666, 5820},  {530486, 41744},
-    {572230, 12780}, {585010, 10028}, {595038, 19279}, {614317, 26772}, {641089, 22981}, {664070, 12131},
-    {676201, 13816}, {690017, 6570},  {696587, 9346},
+// The tune box, beside the "New background tune" button.
+struct BoxRect {
+  int x1, y1, x2, y2;
 };
+constexpr BoxRect kTuneBox{169, 450, 195, 474};
 
 }  // namespace
 
-void FillTuneTable(State& s) {
-  for (int i = 0; i <= kTunes; ++i) s.tuneTable[i] = kTunePieces[i];
+void FillTuneTable(TuneLibrary& s) {
+  for (int i = 0; i <= kTunes; ++i) s.tuneTable[i] = PieceOf(kTuneLengths, static_cast<size_t>(i));
 }
 
 void DrawTuneBox(State& s) {
   MusicCheckPoint(s);
-  FillBox(s, 169, 450, 195, 474, 15);
-  DrawLine(s, 169, 450, 195, 450, 7);
-  DrawLine(s, 169, 450, 169, 474, 7);
+  FillBox(s, kTuneBox.x1, kTuneBox.y1, kTuneBox.x2, kTuneBox.y2, 15);
+  DrawLine(s, kTuneBox.x1, kTuneBox.y1, kTuneBox.x2, kTuneBox.y1, 7);
+  DrawLine(s, kTuneBox.x1, kTuneBox.y1, kTuneBox.x1, kTuneBox.y2, 7);
   DrawBevel(s, 173, 454, 191, 470, 0, 7);
 }
 
@@ -51,6 +46,7 @@ namespace {
 // The box with a tune's number, as the tune's start draws it.
 void DrawTuneNumber(State& s, int number) {
   DrawTuneBox(s);
+  s.tuneBoxShown = true;
   FillBox(s, 174, 455, 190, 469, 15);
   std::string text = " " + std::to_string(number);
   int x = 167, y = 455;
@@ -61,15 +57,9 @@ void DrawTuneNumber(State& s, int number) {
 
 void RestoreBlockShowingTune(State& s, int x, int y, const BlockImage& image) {
   RestoreBlock(s, x, y, image);
-  // Only a block that held the box (its light top edge and dark inner
-  // corner) gets it back: a block of an empty screen stays empty.
-  auto at = [&](int px, int py) {
-    const int ix = px - x, iy = py - y;
-    if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height) return -1;
-    return static_cast<int>(image.pixels[static_cast<size_t>(iy) * image.width + ix]);
-  };
-  const bool heldBox = at(169, 450) == 7 && at(173, 454) == 0;
-  if (heldBox && s.tuneShown > 0) DrawTuneNumber(s, s.tuneShown);
+  const bool overBox =
+      x <= kTuneBox.x1 && y <= kTuneBox.y1 && x + image.width - 1 >= kTuneBox.x2 && y + image.height - 1 >= kTuneBox.y2;
+  if (overBox && s.tuneBoxShown && s.tuneShown > 0) DrawTuneNumber(s, s.tuneShown);
 }
 
 void NextTune(State& s) {

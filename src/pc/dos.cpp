@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "pc/dos_codepage.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
 #include "pc/dos_sync.h"
@@ -71,6 +72,7 @@ struct Search {
   std::array<Entry, 2> dots;  // "." and ".." of a subfolder
   bool readOnlyDrive = false;
   uint64_t lastUse = 0;
+  uint32_t next = 0;  // a long-name search's next hit
 };
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -108,6 +110,18 @@ char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 
 uint32_t FindBuffer::size() const { return get32(bytes + kDtaSize); }
 
+uint32_t LongFindRecord::size() const { return get32(bytes + kSize); }
+
+std::string LongFindRecord::longName() const {
+  const char* p = reinterpret_cast<const char*>(bytes + kLongName);
+  return std::string(p, strnlen(p, kLongNameBytes));
+}
+
+std::string LongFindRecord::shortName() const {
+  const char* p = reinterpret_cast<const char*>(bytes + kShortName);
+  return std::string(p, strnlen(p, kShortNameBytes));
+}
+
 std::string FindBuffer::name() const {
   std::string r;
   for (int i = kDtaName; i < 43 && bytes[i] != 0 && r.size() < 12; ++i) r.push_back(static_cast<char>(bytes[i]));
@@ -126,6 +140,9 @@ struct Dos::Impl {
   std::array<OpenFile, kHandleCount> files;
   ListingCache listings;
   std::unordered_map<uint32_t, std::unique_ptr<Search>> searches;
+  // Long-name searches by their handles, the oldest first.
+  std::map<uint16_t, std::unique_ptr<Search>> longSearches;
+  uint16_t nextLongHandle = 1;
   uint32_t nextSearchId = 1;
   uint64_t uses = 0;
   dospath::Resolver resolver = dospath::Resolver::Kernel;
@@ -204,8 +221,11 @@ struct Dos::Impl {
   }
 
   // The canonical form of a DOS path: its drive and its components, with
-  // "." and ".." applied and each component cut to 8.3 as DOS cuts it.
-  void parse(const std::string& path, char& drive, std::vector<std::string>& comps) const {
+  // "." and ".." applied and each component cut to 8.3 as DOS cuts it;
+  // `typed`, when asked for, the same components as typed (upper case),
+  // for a name that is found by its long name.
+  void parse(const std::string& path, char& drive, std::vector<std::string>& comps,
+             std::vector<std::string>* typed = nullptr) const {
     std::string s = dosname::upper(std::string_view(path.c_str()));  // ends at a NUL, as an ASCIIZ name does
     for (char& c : s)
       if (c == '/') c = '\\';
@@ -219,6 +239,7 @@ struct Dos::Impl {
       comps.clear();
     else
       comps = driveCwd(drive);
+    if (typed) *typed = comps;
     while (i <= s.size()) {
       size_t j = s.find('\\', i);
       if (j == std::string::npos) j = s.size();
@@ -227,9 +248,11 @@ struct Dos::Impl {
       if (c.empty() || c == ".") continue;
       if (c == "..") {
         if (!comps.empty()) comps.pop_back();
+        if (typed && !typed->empty()) typed->pop_back();
         continue;
       }
       comps.push_back(dosname::truncateComponent(c));
+      if (typed) typed->push_back(std::move(c));
     }
   }
 
@@ -268,9 +291,11 @@ struct Dos::Impl {
     Drive* dv = nullptr;
     std::shared_ptr<const DriveRoot> root;
     std::vector<std::string> comps;  // the whole canonical path
+    std::vector<std::string> typed;  // its components as typed
     std::string rel;                 // host folder of the last component, beneath the root
     std::shared_ptr<Listing> dir;    // its listing
     std::string last;                // empty for the root itself
+    std::string lastTyped;           // as typed
 
     std::string key() const { return ListingCache::key(*root, rel); }
     std::string relOf(const Entry& e) const { return joinRel(rel, e.host); }
@@ -279,18 +304,28 @@ struct Dos::Impl {
   // The folders of the first `count` components, walked through the
   // listings; a folder that cannot be read is a read fault of the drive.
   uint16_t walk(Where& w, size_t count) {
-    int e = listings.walk(w.root, w.comps, count, w.rel, w.dir);
+    const bool typed = w.typed.size() == w.comps.size();
+    int e = listings.walk(w.root, w.comps, count, w.rel, w.dir, typed ? &w.typed : nullptr, &w.comps);
     if (e == 0) return 0;
     if (e == EIO) return raiseCritical(critical_error::kReadFault, w.drive);
     return dos_error::kPathNotFound;
   }
 
   uint16_t locate(const std::string& path, Where& w) {
-    parse(path, w.drive, w.comps);
+    parse(path, w.drive, w.comps, &w.typed);
     if (uint16_t e = rootOf(w.drive, w.dv, w.root)) return e;
     if (w.comps.empty()) return walk(w, 0);
     w.last = w.comps.back();
+    w.lastTyped = w.typed.back();
     return walk(w, w.comps.size() - 1);
+  }
+
+  // The existing entry the last component names, by its 8.3 name or else
+  // by its long name (then `last` becomes its 8.3 name).
+  static Entry* existing(Where& w) {
+    Entry* e = ListingCache::find(*w.dir, w.last, w.lastTyped);
+    if (e) w.last = e->dos;
+    return e;
   }
 
   // ---- Handles ----
@@ -382,7 +417,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return -1;
     }
-    Entry* e = ListingCache::lookup(*w.dir, w.last);
+    Entry* e = existing(w);
     if (!e) {
       err = dos_error::kFileNotFound;
       return -1;
@@ -421,7 +456,7 @@ struct Dos::Impl {
       err = dos_error::kTooManyOpenFiles;
       return -1;
     }
-    Entry* e = ListingCache::lookup(*w.dir, w.last);
+    Entry* e = existing(w);
     int fd;
     if (e) {
       // An existing file is emptied and keeps its host name; emptied through
@@ -591,7 +626,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    e = ListingCache::lookup(*a.dir, a.last);
+    e = existing(a);
     if (!e) {
       err = dos_error::kFileNotFound;
       return false;
@@ -631,7 +666,7 @@ struct Dos::Impl {
       return false;
     }
     std::string target = b.last;
-    if (Entry* old = ListingCache::lookup(*b.dir, b.last)) {
+    if (Entry* old = existing(b)) {
       if (old == e) return true;
       // The old file keeps its host name; a folder or a read-only file is
       // not replaced, as DOS would not delete it.
@@ -672,7 +707,7 @@ struct Dos::Impl {
       err = dos_error::kAccessDenied;
       return false;
     }
-    Entry* e = ListingCache::lookup(*w.dir, w.last);
+    Entry* e = existing(w);
     if (!e) {
       err = dos_error::kFileNotFound;
       return false;
@@ -720,7 +755,7 @@ struct Dos::Impl {
       return false;
     }
     // DOS renames a folder in place but never moves one.
-    if (ListingCache::lookup(*b.dir, b.last) || ((e->attr & dos_attr::kDirectory) && a.rel != b.rel)) {
+    if (existing(b) || ((e->attr & dos_attr::kDirectory) && a.rel != b.rel)) {
       err = dos_error::kAccessDenied;
       return false;
     }
@@ -759,7 +794,7 @@ struct Dos::Impl {
     Where w;
     if ((err = locate(path, w))) return -1;
     if (w.last.empty()) return dos_attr::kDirectory;
-    Entry* e = dosname::isDeviceName(w.last) ? nullptr : ListingCache::lookup(*w.dir, w.last);
+    Entry* e = dosname::isDeviceName(w.last) ? nullptr : existing(w);
     if (!e) {
       err = dos_error::kFileNotFound;
       return -1;
@@ -777,6 +812,11 @@ struct Dos::Impl {
 
   // ---- Find first / find next ----
 
+  // The attributes a search for `attr` passes by.
+  static uint8_t excludedBy(uint8_t attr) {
+    return static_cast<uint8_t>((dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory) & ~attr);
+  }
+
   void fill(FindBuffer& dta, Search& s, uint32_t index) {
     Entry& e = *s.hits[index];
     bool dot = &e == &s.dots[0] || &e == &s.dots[1];
@@ -790,31 +830,43 @@ struct Dos::Impl {
     put32(dta.bytes + kDtaPosition, index + 1);
   }
 
+  // A search's spec: the folder it searches (as a path that names it) and
+  // the pattern, its last component, as given.
+  static void splitSpec(const std::string& raw, std::string& dirPart, std::string& pattern) {
+    size_t cut = raw.find_last_of("\\/");
+    if (cut == std::string::npos) cut = (raw.size() >= 2 && raw[1] == ':') ? 1 : std::string::npos;
+    dirPart = cut == std::string::npos ? std::string() : raw.substr(0, cut + 1);
+    pattern = cut == std::string::npos ? raw : raw.substr(cut + 1);
+    if (dirPart.size() == 2 && dirPart[1] == ':') dirPart += '.';
+    if (dirPart.empty()) dirPart = ".";
+  }
+
+  // The folder a search looks in, walked to.
+  uint16_t searchFolder(const std::string& dirPart, Where& w) {
+    parse(dirPart, w.drive, w.comps, &w.typed);
+    if (uint16_t e = rootOf(w.drive, w.dv, w.root)) return e;
+    return walk(w, w.comps.size());
+  }
+
   uint16_t findFirst(const std::string& spec, uint8_t attr, FindBuffer& dta) {
     std::string raw(spec.c_str());
     if (raw.empty()) return dos_error::kFileNotFound;
-    // The last component is the pattern; what comes before it is the folder.
-    size_t cut = raw.find_last_of("\\/");
-    if (cut == std::string::npos) cut = (raw.size() >= 2 && raw[1] == ':') ? 1 : std::string::npos;
-    std::string dirPart = cut == std::string::npos ? std::string() : raw.substr(0, cut + 1);
-    std::string pattern = dosname::upper(cut == std::string::npos ? raw : raw.substr(cut + 1));
+    std::string dirPart, pattern;
+    splitSpec(raw, dirPart, pattern);
+    pattern = dosname::upper(pattern);
     if (pattern.empty()) return dos_error::kPathNotFound;
     dosname::Field pf;
     if (!dosname::patternField(pattern, pf)) return dos_error::kFileNotFound;
 
     Where w;
-    if (dirPart.size() == 2 && dirPart[1] == ':') dirPart += '.';
-    parse(dirPart.empty() ? std::string(".") : dirPart, w.drive, w.comps);
-    if (uint16_t e = rootOf(w.drive, w.dv, w.root)) return e;
-    if (uint16_t e = walk(w, w.comps.size())) return e;
+    if (uint16_t e = searchFolder(dirPart, w)) return e;
 
     auto s = std::make_unique<Search>();
     s->listing = w.dir;
     s->readOnlyDrive = w.dv->readOnly;
     // Volume labels (attribute 08h alone) are never found: these drives have none.
     if (attr != dos_attr::kVolume) {
-      const uint8_t excluded =
-          static_cast<uint8_t>((dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory) & ~attr);
+      const uint8_t excluded = excludedBy(attr);
       if (!w.comps.empty() && (attr & dos_attr::kDirectory)) {
         size_t cut = w.rel.rfind('/');
         const std::string parent = cut == std::string::npos ? std::string() : w.rel.substr(0, cut);
@@ -874,11 +926,91 @@ struct Dos::Impl {
     return 0;
   }
 
+  // ---- Long file names ----
+
+  uint16_t pathName(const std::string& path, bool longForm, std::string& out) {
+    Where w;
+    if (uint16_t e = locate(path, w)) return e;
+    Entry* e = nullptr;
+    if (!w.last.empty() && (dosname::isDeviceName(w.last) || !(e = existing(w)))) return dos_error::kFileNotFound;
+    std::vector<std::string> parts;
+    if (longForm) {
+      for (size_t i = 0; i < w.rel.size();) {
+        size_t j = std::min(w.rel.find('/', i), w.rel.size());
+        parts.push_back(dosname::hostToCodePage(std::string_view(w.rel).substr(i, j - i)));
+        i = j + 1;
+      }
+      if (e) parts.push_back(dosname::hostToCodePage(e->host));
+    } else {
+      parts = w.comps;
+      if (e) parts.back() = e->dos;
+    }
+    out = std::string{w.drive, ':', '\\'};
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
+    return 0;
+  }
+
+  void fillLong(LongFindRecord& rec, Search& s, uint32_t index) {
+    Entry& e = *s.hits[index];
+    const uint8_t attr = entryAttr(*s.listing, e, s.readOnlyDrive);
+    std::fill(std::begin(rec.bytes), std::end(rec.bytes), 0);
+    rec.bytes[LongFindRecord::kAttributes] = attr;
+    put16(rec.bytes + LongFindRecord::kWriteTime, e.time);
+    put16(rec.bytes + LongFindRecord::kWriteDate, e.date);
+    put32(rec.bytes + LongFindRecord::kSize, (attr & dos_attr::kDirectory) ? 0 : e.size);
+    const std::string name = dosname::hostToCodePage(e.host);
+    name.copy(reinterpret_cast<char*>(rec.bytes + LongFindRecord::kLongName), LongFindRecord::kLongNameBytes - 1);
+    if (name != e.dos) e.dos.copy(reinterpret_cast<char*>(rec.bytes + LongFindRecord::kShortName), 12);
+  }
+
+  uint16_t findFirstLong(const std::string& spec, uint8_t attr, LongFindRecord& rec, uint16_t& handle) {
+    std::string raw(spec.c_str());
+    if (raw.empty()) return dos_error::kFileNotFound;
+    std::string dirPart, pattern;
+    splitSpec(raw, dirPart, pattern);
+    if (pattern.empty()) return dos_error::kPathNotFound;
+    Where w;
+    if (uint16_t e = searchFolder(dirPart, w)) return e;
+    auto s = std::make_unique<Search>();
+    s->listing = w.dir;
+    s->readOnlyDrive = w.dv->readOnly;
+    dosname::Field pf;
+    const bool shortForm = dosname::patternField(dosname::upper(pattern), pf);
+    const uint8_t excluded = excludedBy(attr);
+    for (Entry& e : *w.dir->entries) {
+      if (e.attr & excluded) continue;
+      if (dosname::longNameMatches(pattern, dosname::hostToCodePage(e.host)) ||
+          (shortForm && dosname::matches(pf, e.field)))
+        s->hits.push_back(&e);
+    }
+    if (s->hits.empty()) return dosname::hasWildcard(pattern) ? dos_error::kNoMoreFiles : dos_error::kFileNotFound;
+    while (longSearches.size() >= kMaxSearches) longSearches.erase(longSearches.begin());
+    do handle = nextLongHandle++;
+    while (handle == 0 || longSearches.count(handle));
+    fillLong(rec, *s, 0);
+    s->next = 1;
+    longSearches[handle] = std::move(s);
+    return 0;
+  }
+
+  uint16_t findNextLong(uint16_t handle, LongFindRecord& rec) {
+    auto it = longSearches.find(handle);
+    if (it == longSearches.end()) return dos_error::kInvalidHandle;
+    Search& s = *it->second;
+    if (s.next >= s.hits.size()) return dos_error::kNoMoreFiles;
+    fillLong(rec, s, s.next++);
+    return 0;
+  }
+
+  uint16_t findCloseLong(uint16_t handle) {
+    return longSearches.erase(handle) ? dos_error::kNone : dos_error::kInvalidHandle;
+  }
+
   // ---- Current directory ----
 
   uint16_t changeDir(const std::string& path) {
     Where w;
-    parse(path, w.drive, w.comps);
+    parse(path, w.drive, w.comps, &w.typed);
     if (uint16_t e = rootOf(w.drive, w.dv, w.root)) return e;
     if (uint16_t e = walk(w, w.comps.size())) return e;
     w.dv->cwd = w.comps;
@@ -892,7 +1024,7 @@ struct Dos::Impl {
     if (e) return std::nullopt;
     if (w.last.empty()) return w.root->real;
     if (dosname::isDeviceName(w.last)) return std::nullopt;
-    Entry* entry = ListingCache::lookup(*w.dir, w.last);
+    Entry* entry = existing(w);
     if (!entry) return std::nullopt;
     return join(w.root->real, w.relOf(*entry));
   }
@@ -902,6 +1034,7 @@ struct Dos::Impl {
     for (int h = kFirstFileHandle; h < kHandleCount; ++h)
       if (files[h].used) close(h, err);
     searches.clear();
+    longSearches.clear();
   }
 };
 
@@ -1019,6 +1152,22 @@ uint16_t Dos::findFirst(const std::string& spec, uint8_t attr, FindBuffer& dta) 
 }
 
 uint16_t Dos::findNext(FindBuffer& dta) { return impl_->findNext(dta); }
+
+uint16_t Dos::shortPathName(const std::string& path, std::string& out) {
+  return impl_->guarded([&] { return impl_->pathName(path, false, out); });
+}
+
+uint16_t Dos::longPathName(const std::string& path, std::string& out) {
+  return impl_->guarded([&] { return impl_->pathName(path, true, out); });
+}
+
+uint16_t Dos::findFirstLong(const std::string& spec, uint8_t attr, LongFindRecord& rec, uint16_t& handle) {
+  return impl_->guarded([&] { return impl_->findFirstLong(spec, attr, rec, handle); });
+}
+
+uint16_t Dos::findNextLong(uint16_t handle, LongFindRecord& rec) { return impl_->findNextLong(handle, rec); }
+
+uint16_t Dos::findCloseLong(uint16_t handle) { return impl_->findCloseLong(handle); }
 
 void Dos::closeAll() { impl_->closeAll(); }
 

@@ -19,6 +19,12 @@
 // next free number; with nothing given yet they are numbered in the sorted
 // order of the folder's host names. Of two host names that differ only in
 // letter case, the first in sorted order keeps the plain name.
+// A host name written in UTF-8 letters beyond ASCII ("Café del Mar.mod")
+// is given an alias of the ASCII letters they come from (CAFEDE~1.MOD).
+// A path component that no 8.3 name matches is looked for by its long name,
+// the host's name as code page 437 gives it, in any letter case, as the
+// long-name services of a DOS box did; the long-name services themselves
+// are below.
 // The host's hidden files (names beginning with a dot) get aliases and the
 // hidden attribute, so plain searches pass them by. Only regular files and
 // folders are seen; pipes, devices and sockets in a host folder are not.
@@ -93,6 +99,22 @@ struct FindBuffer {
   std::string name() const;  // up to the NUL, at most 12 characters
 };
 
+// The record of a long-name search (functions 714Eh, 714Fh; the layout of
+// the 32-bit find data a DOS box of Windows 95 fills, times in DOS form):
+// attributes at 00h (32 bits), the last write's DOS time and date at 14h and
+// 16h, the size at 20h (its high 32 bits at 1Ch), the long name at 2Ch (260
+// bytes, NUL-terminated, in code page 437) and at 130h the 8.3 name (14
+// bytes), left empty when the long name is the 8.3 name.
+struct LongFindRecord {
+  static constexpr int kAttributes = 0x00, kWriteTime = 0x14, kWriteDate = 0x16, kSizeHigh = 0x1C, kSize = 0x20,
+                       kLongName = 0x2C, kLongNameBytes = 260, kShortName = 0x130, kShortNameBytes = 14;
+  uint8_t bytes[318] = {};
+  uint8_t attribute() const { return bytes[kAttributes]; }
+  uint32_t size() const;
+  std::string longName() const;
+  std::string shortName() const;
+};
+
 enum class OpenMode { Read = 0, Write = 1, ReadWrite = 2 };
 
 class Dos {
@@ -115,8 +137,7 @@ class Dos {
   // directory applied.
   std::string canonical(const std::string& dosPath) const;
 
-  // ---- Current drive and directory (functions 0Eh, 19h, 3Bh, 47h) ----
-  char currentDrive() const { return drive_; }
+  // ---- Current drive and directory (functions 0Eh, 3Bh, 47h) ----
   bool setDrive(char letter);
   std::string currentDir() const;  // "C:\QUIB" form, no trailing '\' but for the root
   uint16_t changeDir(const std::string& dosPath);
@@ -150,10 +171,30 @@ class Dos {
   uint16_t findFirst(const std::string& spec, uint8_t attr, FindBuffer& dta);
   uint16_t findNext(FindBuffer& dta);
 
+  // ---- Long file names (function 71h, as a DOS box of the late nineties
+  // offers them); long names are the host's, in code page 437 ----
+  // 7160h CL=01h: the 8.3 form of an existing path ("C:\AMIGAC~1\SONG.MOD");
+  // its components may be given by their long names.
+  uint16_t shortPathName(const std::string& path, std::string& out);
+  // 7160h CL=02h: the long form, each component as the host names it.
+  uint16_t longPathName(const std::string& path, std::string& out);
+  // 714Eh: the first entry whose long name or 8.3 name matches `spec`'s
+  // last component ('*' any run of characters, '?' one; any letter case),
+  // with `attr` as function 4Eh takes it; `handle` for the next calls.
+  uint16_t findFirstLong(const std::string& spec, uint8_t attr, LongFindRecord& rec, uint16_t& handle);
+  // 714Fh: the next one; 18 (no more files) at the end.
+  uint16_t findNextLong(uint16_t handle, LongFindRecord& rec);
+  // 71A1h: the search is done with.
+  uint16_t findCloseLong(uint16_t handle);
+
   // ---- Process ----
   uint16_t version() const { return 0x1606; }  // 6.22, major in the low byte
   std::string programPath;                     // full DOS path of the running program
   std::string commandTail;                     // as typed after the program name
+  // 4Dh: the return code of the program that ended last (the next program
+  // started reads its predecessor's); whoever runs programs sets it as each
+  // one ends, as 4Ch does.
+  uint8_t lastReturnCode = 0;
   // Standard output to NUL (the interpreter's ">nul").
   bool stdoutToNul = false;
   // Console writes of handles 1 and 2 (the machine sends them to the screen).

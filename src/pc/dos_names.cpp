@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "pc/dos_codepage.h"
+
 namespace pc::dosname {
 
 bool validChar(unsigned char c) {
@@ -196,7 +198,9 @@ std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts,
     if (!out[i].empty()) continue;
     std::string_view h = hosts[i];
     // Longer than "12345678.123" cannot be 8.3: no upper-case copy made.
-    bool plain = !h.empty() && h[0] != '.' && h.size() <= 12;
+    // A name written in UTF-8 letters beyond ASCII would show as the
+    // code page's signs for its bytes: it is given an alias of its letters.
+    bool plain = !h.empty() && h[0] != '.' && h.size() <= 12 && !hasUtf8Letters(h);
     std::string u;
     if (plain) {
       u = upper(h);
@@ -221,6 +225,8 @@ std::vector<std::string> assignNames(const std::vector<std::string_view>& hosts,
       __builtin_prefetch(ahead.data() + ahead.size() - 1);
     }
     std::string_view h = hosts[i];
+    std::string letters;
+    if (hasUtf8Letters(h)) h = letters = asciiLetters(h);
     size_t lastDot = h.rfind('.');
     std::string_view before = lastDot == std::string_view::npos ? h : h.substr(0, lastDot);
     std::string_view after = lastDot == std::string_view::npos ? std::string_view() : h.substr(lastDot + 1);

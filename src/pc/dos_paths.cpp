@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/dos_codepage.h"
 
 namespace pc::dospath {
 
@@ -322,145 +323,200 @@ void sortByName(std::vector<NameKey>& keys) { sortFrom(keys.data(), keys.data() 
 
 }  // namespace
 
-// A folder's regular files and folders with their 8.3 names. Symbolic links
-// count as what they lead to when that is inside the drive and are left out
-// when it is not; anything else (devices, pipes, sockets) is left out too.
-int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::string& rel,
-                      std::shared_ptr<Listing>& out) {
-  int fd = openBeneath(*root, rel, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return errno == EIO ? EIO : ENOENT;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-    close(fd);
-    return ENOTDIR;
-  }
-  std::string k = key(*root, rel);
-  auto it = cache_.find(k);
-  if (it != cache_.end()) {
-    Listing& l = *it->second;
-    if (!l.racy && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-        l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-      close(fd);
-      l.root = root;
-      l.lastUse = ++uses_;
-      out = it->second;
-      return 0;
-    }
-    cache_.erase(it);
-  }
+// A folder's host names as read, each ended by its NUL in one buffer rather
+// than one allocation per name.
+struct RawEntry {
+  uint32_t at, size;
+  uint8_t attr;
+  bool link;
+};
+struct RawFolder {
+  std::string pool;
+  std::vector<RawEntry> entries;
+};
 
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+namespace {
+
+// Whether an entry of the folder `fd` is one DOS sees, and as what:
+// regular files and folders; symbolic links count as what they lead to when
+// that is inside the drive and are left out when it is not; anything else
+// (devices, pipes, sockets) is left out.
+bool classify(const DriveRoot& root, const std::string& rel, int fd, const dirent& de, bool& dir, bool& link) {
+  dir = link = false;
+  if (de.d_type == DT_REG) return true;
+  if (de.d_type == DT_DIR) return dir = true;
+  if (de.d_type != DT_LNK && de.d_type != DT_UNKNOWN) return false;
+  struct stat ls;
+  if (fstatat(fd, de.d_name, &ls, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(ls.st_mode)) {
+    link = true;
+    if (!statBeneath(root, joinRel(rel, de.d_name), ls)) return false;
+  }
+  dir = S_ISDIR(ls.st_mode);
+  return dir || S_ISREG(ls.st_mode);
+}
+
+// The entries DOS sees of the open folder `fd`: 0, or EIO / ENOENT.
+int readFolder(const DriveRoot& root, const std::string& rel, int fd, RawFolder& out) {
   int readFd = dup(fd);
   DIR* d = readFd < 0 ? nullptr : fdopendir(readFd);
   if (!d) {
     int e = errno;
     if (readFd >= 0) close(readFd);
-    close(fd);
     return e == EIO ? EIO : ENOENT;
   }
-  // The names go into one buffer, each ended by its NUL, rather than one
-  // allocation per name.
-  struct Raw {
-    uint32_t at, size;
-    uint8_t attr;
-    bool link;
-  };
-  std::string pool;
-  std::vector<Raw> raw;
   errno = 0;
   while (dirent* de = readdir(d)) {
     const char* n = de->d_name;
+    bool dir, link;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    bool dir = false, link = false;
-    if (de->d_type == DT_REG) {
-    } else if (de->d_type == DT_DIR) {
-      dir = true;
-    } else if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
-      struct stat ls;
-      if (fstatat(fd, n, &ls, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISLNK(ls.st_mode)) {
-        link = true;
-        if (!statBeneath(*root, joinRel(rel, n), ls)) continue;
-      }
-      if (S_ISDIR(ls.st_mode))
-        dir = true;
-      else if (!S_ISREG(ls.st_mode))
-        continue;
-    } else {
-      continue;
-    }
+    if (!classify(root, rel, fd, *de, dir, link)) continue;
     uint8_t attr = dir ? dos_attr::kDirectory : dos_attr::kArchive;
     if (n[0] == '.') attr |= dos_attr::kHidden;  // the host's hidden files are DOS's
     const size_t size = strlen(n);
-    raw.push_back(Raw{static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(size), attr, link});
-    pool.append(n, size + 1);
+    out.entries.push_back(RawEntry{static_cast<uint32_t>(out.pool.size()), static_cast<uint32_t>(size), attr, link});
+    out.pool.append(n, size + 1);
     errno = 0;
   }
   int readErr = errno;
   closedir(d);
-  if (readErr == EIO) {
-    close(fd);
-    return EIO;
-  }
+  return readErr == EIO ? EIO : 0;
+}
 
+// The raw entries' places, in byte order of their host names.
+std::vector<NameKey> sortedOrder(const RawFolder& raw) {
   std::vector<NameKey> order;
-  order.reserve(raw.size());
-  for (uint32_t i = 0; i < raw.size(); ++i) order.push_back(NameKey{0, 0, pool.data() + raw[i].at, raw[i].size, i});
+  order.reserve(raw.entries.size());
+  for (uint32_t i = 0; i < raw.entries.size(); ++i) {
+    const RawEntry& r = raw.entries[i];
+    order.push_back(NameKey{0, 0, raw.pool.data() + r.at, r.size, i});
+  }
   sortByName(order);
-  std::vector<std::string_view> hostNames;
-  hostNames.reserve(raw.size());
-  for (const NameKey& o : order) hostNames.push_back(std::string_view(o.name, o.size));
-  // The aliases given before keep their host names.
-  const std::string folder = rel.empty() ? root->real : root->real + '/' + rel;
-  dosname::NameIndex byName;
-  std::vector<std::string> names = dosname::assignNames(hostNames, &aliases_.given(folder), &byName);
+  return order;
+}
 
-  auto l = std::make_shared<Listing>();
-  l->root = root;
-  l->rel = rel;
-  l->fd = fd;
-  // The entries and their host names are made in name order, so that they
-  // lie in memory in the order a search goes through them.
-  std::vector<Entry>& entries = *l->entries;
-  entries.reserve(raw.size());
+// The entries of the sorted names that were given a DOS name, made in name
+// order so that they lie in memory in the order a search goes through them.
+void makeEntries(const RawFolder& raw, const std::vector<NameKey>& order, const std::vector<std::string_view>& hosts,
+                 std::vector<std::string>& names, std::vector<Entry>& entries) {
+  entries.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     // The names lie in the folder's order: the next ones are asked for
     // while this one is copied.
-    if (i + 16 < order.size()) __builtin_prefetch(hostNames[i + 16].data());
+    if (i + 16 < order.size()) __builtin_prefetch(hosts[i + 16].data());
     if (names[i].empty()) continue;
-    const Raw& r = raw[order[i].at];
+    const RawEntry& r = raw.entries[order[i].at];
     Entry& e = entries.emplace_back();
-    e.host = hostNames[i];
+    e.host = hosts[i];
     e.field = dosname::field(names[i]);
     e.dos = std::move(names[i]);
     e.attr = r.attr;
     e.link = r.link;
   }
-  if (entries.size() == names.size()) {
-    // Every name was given one: the entries stand where the names did.
-    l->byName = std::move(byName);
-  } else {
-    l->byName.reset(entries.size());
-    auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
-    for (uint32_t i = 0; i < entries.size(); ++i) l->byName.insert(i, dosOf);
+}
+
+// The index of the entries by DOS name: the one the names were given with
+// when every name got one (the entries then stand where the names did).
+void indexEntries(Listing& l, dosname::NameIndex&& byName, size_t nameCount) {
+  std::vector<Entry>& entries = *l.entries;
+  if (entries.size() == nameCount) {
+    l.byName = std::move(byName);
+    return;
   }
-  // Those given now are kept for the next time (the views are of the
-  // entries, which the store keeps).
+  l.byName.reset(entries.size());
+  auto dosOf = [&entries](uint32_t i) -> const std::string& { return entries[i].dos; };
+  for (uint32_t i = 0; i < entries.size(); ++i) l.byName.insert(i, dosOf);
+}
+
+// A listing read less than kRacyNs after its folder last changed; a time
+// well in the future was set by hand, not by a change: any later change
+// moves it back to the present, so such a listing may be kept.
+bool racyAt(const timespec& now, const timespec& mtime) {
+  int64_t age = (now.tv_sec - mtime.tv_sec) * 1'000'000'000ll + (now.tv_nsec - mtime.tv_nsec);
+  return age < kRacyNs && age > -1'000'000'000ll;
+}
+
+bool sameFolder(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+         l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+int ListingCache::openFolder(const DriveRoot& root, const std::string& rel, struct stat& st) {
+  int fd = openBeneath(root, rel, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return errno == EIO ? -EIO : -ENOENT;
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -ENOTDIR;
+  }
+  return fd;
+}
+
+std::shared_ptr<Listing> ListingCache::kept(const std::string& k, const std::shared_ptr<const DriveRoot>& root,
+                                            const struct stat& st) {
+  auto it = cache_.find(k);
+  if (it == cache_.end()) return nullptr;
+  if (it->second->racy || !sameFolder(*it->second, st)) {
+    cache_.erase(it);
+    return nullptr;
+  }
+  it->second->root = root;
+  it->second->lastUse = ++uses_;
+  return it->second;
+}
+
+void ListingCache::keepAliases(const std::string& folder, const Listing& l) {
+  // The views are of the entries, which the store keeps.
   dosname::GivenAliases givenNow;
-  givenNow.reserve(entries.size());
-  for (const Entry& e : entries)
+  givenNow.reserve(l.entries->size());
+  for (const Entry& e : *l.entries)
     if (dosname::isAlias(e.host, e.dos)) givenNow.push_back(dosname::GivenAlias{e.host, e.dos});
   std::shared_ptr<const void> owner;
-  if (!givenNow.empty()) owner = l->entries;
+  if (!givenNow.empty()) owner = l.entries;
   aliases_.update(folder, std::move(givenNow), std::move(owner));
+}
+
+void ListingCache::name(const std::string& folder, const RawFolder& raw, Listing& l) {
+  const std::vector<NameKey> order = sortedOrder(raw);
+  std::vector<std::string_view> hosts;
+  hosts.reserve(order.size());
+  for (const NameKey& o : order) hosts.push_back(std::string_view(o.name, o.size));
+  // The aliases given before keep their host names.
+  dosname::NameIndex byName;
+  std::vector<std::string> names = dosname::assignNames(hosts, &aliases_.given(folder), &byName);
+  const size_t nameCount = names.size();
+  makeEntries(raw, order, hosts, names, *l.entries);
+  indexEntries(l, std::move(byName), nameCount);
+  keepAliases(folder, l);
+}
+
+int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::string& rel,
+                      std::shared_ptr<Listing>& out) {
+  struct stat st;
+  int fd = openFolder(*root, rel, st);
+  if (fd < 0) return -fd;
+  std::string k = key(*root, rel);
+  if ((out = kept(k, root, st))) {
+    close(fd);
+    return 0;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  RawFolder raw;
+  if (int e = readFolder(*root, rel, fd, raw)) {
+    close(fd);
+    return e;
+  }
+  auto l = std::make_shared<Listing>();
+  l->root = root;
+  l->rel = rel;
+  l->fd = fd;
+  name(rel.empty() ? root->real : root->real + '/' + rel, raw, *l);
   l->mtime = st.st_mtim;
   l->dev = st.st_dev;
   l->ino = st.st_ino;
-  int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1'000'000'000ll + (now.tv_nsec - st.st_mtim.tv_nsec);
-  // A time well in the future was set by hand, not by a change: any later
-  // change moves it back to the present, so such a listing may be kept.
-  l->racy = age < kRacyNs && age > -1'000'000'000ll;
+  l->racy = racyAt(now, st.st_mtim);
   l->lastUse = ++uses_;
   cache_[k] = l;
   evict();
@@ -469,14 +525,16 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
 }
 
 int ListingCache::walk(const std::shared_ptr<const DriveRoot>& root, const std::vector<std::string>& comps,
-                       size_t count, std::string& rel, std::shared_ptr<Listing>& out) {
+                       size_t count, std::string& rel, std::shared_ptr<Listing>& out,
+                       const std::vector<std::string>* typed, std::vector<std::string>* found) {
   rel.clear();
   for (size_t i = 0; i < count; ++i) {
     std::shared_ptr<Listing> l;
     if (int e = get(root, rel, l)) return e;
-    Entry* e = lookup(*l, comps[i]);
+    Entry* e = typed ? find(*l, comps[i], (*typed)[i]) : lookup(*l, comps[i]);
     if (!e || !(e->attr & dos_attr::kDirectory)) return ENOENT;
     rel = joinRel(rel, e->host);
+    if (found) (*found)[i] = e->dos;
   }
   return get(root, rel, out);
 }
@@ -486,6 +544,19 @@ Entry* ListingCache::lookup(Listing& l, const std::string& name) {
   std::vector<Entry>& entries = *l.entries;
   uint32_t i = l.byName.find(name, [&entries](uint32_t k) -> const std::string& { return entries[k].dos; });
   return i == dosname::NameIndex::kNone ? nullptr : &entries[i];
+}
+
+Entry* ListingCache::lookupLong(Listing& l, std::string_view longName) {
+  if (longName.empty()) return nullptr;
+  for (Entry& e : *l.entries)
+    if (e.host.size() >= longName.size() && dosname::sameNameAnyCase(dosname::hostToCodePage(e.host), longName))
+      return &e;
+  return nullptr;
+}
+
+Entry* ListingCache::find(Listing& l, const std::string& dosName, std::string_view typed) {
+  if (Entry* e = lookup(l, dosName)) return e;
+  return typed == dosName ? nullptr : lookupLong(l, typed);
 }
 
 // A plain entry is looked at in the folder that was listed, without

@@ -79,8 +79,8 @@ struct Entry {
   std::string host;  // the host name
   std::string dos;   // "NAME.EXT"
   dosname::Field field;
-  uint8_t attr = 0;     // directory and hidden bits, known from the listing
-  bool link = false;    // a symbolic link that stayed inside the drive when listed
+  uint8_t attr = 0;   // directory and hidden bits, known from the listing
+  bool link = false;  // a symbolic link that stayed inside the drive when listed
   // Filled on first use, so that a search stats only the entries it
   // returns, and each of them once while the folder stays unchanged.
   bool statted = false;
@@ -109,7 +109,7 @@ struct Listing {
   // In byte order of the host names; shared with the aliases kept for the
   // folder, which view its names.
   std::shared_ptr<std::vector<Entry>> entries = std::make_shared<std::vector<Entry>>();
-  dosname::NameIndex byName;            // positions in `entries` by DOS name
+  dosname::NameIndex byName;  // positions in `entries` by DOS name
   timespec mtime{};
   dev_t dev = 0;
   ino_t ino = 0;
@@ -121,6 +121,8 @@ struct Listing {
   Listing& operator=(const Listing&) = delete;
   ~Listing();
 };
+
+struct RawFolder;
 
 // The listings of the folders DOS has looked at, each kept while its folder
 // is unchanged (the same folder, the same modification time), at most a few
@@ -136,12 +138,22 @@ class ListingCache {
 
   // From the root through the folders named by the first `count` DOS names
   // of `comps`: the host folder reached, beneath the root, and its listing.
-  // 0, ENOENT when a name is not a folder there, or get()'s errno.
+  // 0, ENOENT when a name is not a folder there, or get()'s errno. With
+  // `typed` (the components as typed, before they were cut to 8.3), a
+  // folder no 8.3 name matches is looked for by its long name, and `found`
+  // (which may be `comps` itself) gets the DOS name of each folder passed.
   int walk(const std::shared_ptr<const DriveRoot>& root, const std::vector<std::string>& comps, size_t count,
-           std::string& rel, std::shared_ptr<Listing>& out);
+           std::string& rel, std::shared_ptr<Listing>& out, const std::vector<std::string>* typed = nullptr,
+           std::vector<std::string>* found = nullptr);
 
   // The entry of a valid 8.3 name, or null.
   static Entry* lookup(Listing& l, const std::string& dosName);
+  // The entry whose host name, as a DOS program reads it (code page 437),
+  // is `longName` in any letter case, or null. The first in host name
+  // order when several are.
+  static Entry* lookupLong(Listing& l, std::string_view longName);
+  // By its 8.3 name `dosName`, else by the long name `typed`.
+  static Entry* find(Listing& l, const std::string& dosName, std::string_view typed);
 
   // Size, time and write permission of an entry, read the first time they
   // are asked for.
@@ -162,6 +174,18 @@ class ListingCache {
   }
 
  private:
+  // The folder opened beneath the root, its stat in `st`: a descriptor, or
+  // minus the errno get() gives.
+  static int openFolder(const DriveRoot& root, const std::string& rel, struct stat& st);
+  // The kept listing under `k` while it still stands for the folder `st`;
+  // one that does not is forgotten.
+  std::shared_ptr<Listing> kept(const std::string& k, const std::shared_ptr<const DriveRoot>& root,
+                                const struct stat& st);
+  // The entries of the host folder `folder` (its absolute host path) read
+  // into `raw`, sorted and given their DOS names, into `l`.
+  void name(const std::string& folder, const RawFolder& raw, Listing& l);
+  // The aliases the listing's names are now, kept for the next time.
+  void keepAliases(const std::string& folder, const Listing& l);
   void evict();
 
   HostIds ids_;

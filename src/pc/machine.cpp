@@ -25,6 +25,7 @@ Machine::Machine(const MachineConfig& config, Host* host, Clock::HostTime hostTi
     uint8_t colour = vga.mode() == VideoMode::Graphics640x480 ? 15 : 7;
     for (size_t i = 0; i < n; ++i) vga.teletype(p[i], colour);
   };
+  sb.onIrq = [this] { interrupt(SoundBlaster::kIrq); };
 }
 
 Machine::~Machine() = default;
@@ -42,6 +43,40 @@ void Machine::out8(uint16_t port, uint8_t value) {
   if (opl.handlesPort(port)) return opl.out8(port, value);
   if (sb.handlesPort(port)) return sb.out8(port, value);
   if (pit.handlesPort(port)) return pit.out8(port, value);
+}
+
+IrqHook Machine::hookIrq(int line, std::function<void()> handler) {
+  IrqVector& v = irqVectors_.at(static_cast<size_t>(line));
+  v.handler = std::move(handler);
+  v.id = ++hooks_;
+  return IrqHook(this, line, v.id);
+}
+
+void Machine::unhookIrq(int line, uint64_t id) {
+  IrqVector& v = irqVectors_.at(static_cast<size_t>(line));
+  if (v.id == id) v.handler = nullptr;
+}
+
+void Machine::interrupt(int line) {
+  const IrqVector& v = irqVectors_.at(static_cast<size_t>(line));
+  if (v.handler) v.handler();
+}
+
+IrqHook::IrqHook(IrqHook&& other) noexcept : m_(other.m_), line_(other.line_), id_(other.id_) { other.m_ = nullptr; }
+
+IrqHook& IrqHook::operator=(IrqHook&& other) noexcept {
+  if (this != &other) {
+    if (m_) m_->unhookIrq(line_, id_);
+    m_ = other.m_;
+    line_ = other.line_;
+    id_ = other.id_;
+    other.m_ = nullptr;
+  }
+  return *this;
+}
+
+IrqHook::~IrqHook() {
+  if (m_) m_->unhookIrq(line_, id_);
 }
 
 void Machine::service() {
@@ -91,13 +126,6 @@ uint64_t Machine::pace(uint64_t now, uint64_t step) {
   host = clock.readHost();
   if (input) stepwiseUntil_ = host + kPacedAfterInputUs;
   return std::min(step, host);
-}
-
-bool Machine::keyWaiting(Key& k) {
-  service();
-  if (bios.peekKey(k)) return true;
-  idle();
-  return false;
 }
 
 bool Machine::pollKey(Key& k) {
@@ -193,6 +221,11 @@ void Machine::exitProgram(int code) { throw ProgramExit{code}; }
 void Machine::shutdown() {
   // Render what is still due so a recording ends where the session did.
   mixer.catchUp();
+}
+
+void Machine::setWindowTitle(const std::string& title) {
+  // The title buffer of the call is 80 bytes, its NUL included.
+  windowTitle_ = title.substr(0, std::min(title.find('\0'), size_t{79}));
 }
 
 }  // namespace pc

@@ -3,10 +3,13 @@
 //
 // Everything runs on the program's thread. Programs talk to the devices
 // through the operations below (the BIOS, driver and DOS services they would
-// call on the real machine) and through port I/O. The machine never calls
-// into a program; it learns of the outside world only when a program polls,
-// waits or reads the tick count, at which point it lets the host deliver
-// input, mixes sound up to now and presents the picture (service()).
+// call on the real machine) and through port I/O. The machine calls into a
+// program only where the hardware does: an interrupt handler a driver hooked
+// onto an interrupt line (hookIrq) runs when a device raises the line, at
+// the emulated moment it does. It learns of the outside world only when a
+// program polls, waits or reads the tick count, at which point it lets the
+// host deliver input, mixes sound up to now and presents the picture
+// (service()).
 //
 // Time moves as a program waits: an idle poll (no key, no press) advances
 // it by 1 ms, a busy-wait on the BIOS tick count jumps to the next tick,
@@ -19,7 +22,9 @@
 // window sounds as the headless recording does, sample for sample, while
 // the host wakes a few dozen times a second instead of at every step.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pc/bios.h"
@@ -63,6 +68,26 @@ struct ProgramExit {
 // through the program and the interpreter to the launcher.
 struct SessionEnd {};
 
+// A handler hooked onto an interrupt line, for as long as this lives: its
+// end unhooks it (a driver's handler goes with the driver), unless another
+// was hooked there since.
+class IrqHook {
+ public:
+  IrqHook() = default;
+  IrqHook(IrqHook&& other) noexcept;
+  IrqHook& operator=(IrqHook&& other) noexcept;
+  IrqHook(const IrqHook&) = delete;
+  IrqHook& operator=(const IrqHook&) = delete;
+  ~IrqHook();
+
+ private:
+  friend class Machine;
+  IrqHook(Machine* m, int line, uint64_t id) : m_(m), line_(line), id_(id) {}
+  Machine* m_ = nullptr;
+  int line_ = -1;
+  uint64_t id_ = 0;
+};
+
 struct MachineConfig {
   bool realTime = false;
   bool mouse = true;
@@ -99,6 +124,14 @@ class Machine {
   uint8_t in8(uint16_t port);
   void out8(uint16_t port, uint8_t value);
 
+  // ---- Interrupt lines ----
+  // Hooks `handler` onto interrupt request `line` (0..15) in place of what
+  // was there. A device that raises the line calls it at that moment (the
+  // Sound Blaster's end of a transfer: inside the mixer's rendering, at the
+  // sample it falls on), so a handler talks to the ports only, as an
+  // interrupt handler would, and never waits.
+  IrqHook hookIrq(int line, std::function<void()> handler);
+
   // ---- Time ----
   // Let the host deliver input and present, and mix sound up to now.
   // Throws SessionEnd once the host has ended the session.
@@ -119,9 +152,6 @@ class Machine {
   static constexpr uint64_t kPacedMaxLagUs = 200000;
 
   // ---- Keyboard BIOS (interrupt 16h) ----
-  // AH=01h: the next key, left in the buffer; false (after an idle poll)
-  // when none is waiting.
-  bool keyWaiting(Key& k);
   // AH=01h then AH=00h: take the next key if one is waiting, else an idle poll.
   bool pollKey(Key& k);
   // AH=00h: wait for a key and take it.
@@ -147,6 +177,15 @@ class Machine {
   // ends at Enter (not stored). At most `maxLen` characters.
   std::string readLine(size_t maxLen = 127);
 
+  // ---- Multiplex (interrupt 2Fh), the window's title ----
+  // AX=168Eh DX=0000h: the title a program gives the window it runs in
+  // (code page 437, at most 79 characters; "" for none), as a DOS box of
+  // the time let its programs set theirs. The host shows it beside its own
+  // name; the emulated screen does not change. The interpreter clears it
+  // when a program ends.
+  void setWindowTitle(const std::string& title);
+  const std::string& windowTitle() const { return windowTitle_; }
+
   // Ends the running program (interrupt 21h function 4Ch). Never returns.
   [[noreturn]] void exitProgram(int code = 0);
 
@@ -160,6 +199,17 @@ class Machine {
   // Real time: the step the clock may take towards `step` without passing
   // the host's clock; sleeps the host first when it has caught up.
   uint64_t pace(uint64_t now, uint64_t step);
+
+  std::string windowTitle_;
+  friend class IrqHook;
+  void unhookIrq(int line, uint64_t id);
+  void interrupt(int line);
+  struct IrqVector {
+    std::function<void()> handler;
+    uint64_t id = 0;  // which hook put it there
+  };
+  std::array<IrqVector, 16> irqVectors_;
+  uint64_t hooks_ = 0;
 
   bool ended_ = false;
   uint64_t stepwiseUntil_ = 0;  // the host's time until which it sleeps step by step

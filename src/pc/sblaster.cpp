@@ -36,23 +36,15 @@ struct SoundBlaster::Impl {
   const uint8_t* dma = nullptr;
   size_t dmaSize = 0;
 
-  // ---- Playback ----
+  // ---- The transfer ----
   bool playing = false;
-  bool chain = false;  // a block chain (else a single 14h transfer)
-  const uint8_t* data = nullptr;
-  size_t size = 0, pos = 0;  // pos: next block header
-  // The segment sounding: samples (nullptr for silence), how many, which.
-  int blockType = 0;
-  const uint8_t* samples = nullptr;
+  const uint8_t* samples = nullptr;  // nullptr for silence (80h)
   uint32_t count = 0, index = 0;
   uint64_t period = 0, acc = 0;  // acc: time into the current sample
-  uint8_t soundTc = 0;           // rate of sound blocks, for continuations
-  // Repeat: where the repeated part starts, how many more times it plays.
-  bool repeating = false, endless = false, playedInLoop = false;
-  size_t repeatPos = 0;
-  uint32_t repeatLeft = 0;
-  bool markerSeen = false;
-  uint16_t marker = 0;
+  // Set while the interrupt at a transfer's end is taken: a transfer begun
+  // then keeps the sample clock's phase.
+  bool ending = false;
+  std::function<void()>* onIrq = nullptr;
   // Playbacks begun, and the mixer's frame at which the last one began
   // (every start renders up to its moment first).
   const Mixer* mixer = nullptr;
@@ -60,108 +52,37 @@ struct SoundBlaster::Impl {
 
   void end() {
     playing = false;
-    blockType = 0;
     samples = nullptr;
     count = index = 0;
   }
 
-  // Starts a segment of `n` samples at time constant `t`; false when empty.
-  bool startSegment(int type, const uint8_t* p, uint32_t n, uint8_t t) {
-    if (n == 0) return false;
-    blockType = type;
+  void raise() {
+    irq = true;
+    if (*onIrq) (*onIrq)();
+  }
+
+  // The last sample has played: the transfer interrupts, and the handler
+  // may start the next one on the spot.
+  void finish() {
+    end();
+    ending = true;
+    raise();
+    ending = false;
+  }
+
+  void begin(const uint8_t* p, uint32_t n) {
+    if (!ending) {
+      ++starts;
+      startFrame = mixer->framesRendered();
+      acc = 0;
+    }
+    paused = false;
+    playing = true;
     samples = p;
     count = n;
     index = 0;
-    tc = t;
-    period = periodUnits(t);
-    playedInLoop = true;
-    return true;
-  }
-
-  // Walks the chain to the next block that takes time, or to its end.
-  void nextSegment() {
-    for (;;) {
-      if (!chain || pos >= size || data[pos] == 0 || size - pos < 4) {
-        bool transferDone = playing && !chain;
-        end();
-        // A single-cycle transfer interrupts when it is done.
-        if (transferDone) irq = true;
-        return;
-      }
-      const int type = data[pos];
-      const size_t len = data[pos + 1] | data[pos + 2] << 8 | static_cast<size_t>(data[pos + 3]) << 16;
-      const size_t body = pos + 4;
-      // A block claiming more than the buffer holds is cut at its end.
-      const size_t have = std::min(len, size - body);
-      const uint8_t* b = data + body;
-      pos = body + have;
-      switch (type) {
-        case 1:
-          if (have < 2) break;
-          soundTc = b[0];
-          tc = b[0];
-          // Pack byte: 0 = 8-bit PCM; compressed sound is not played.
-          if (b[1] == 0 && startSegment(1, b + 2, static_cast<uint32_t>(have - 2), soundTc)) return;
-          break;
-        case 2:
-          if (startSegment(2, b, static_cast<uint32_t>(have), soundTc)) return;
-          break;
-        case 3:
-          if (have < 3) break;
-          if (startSegment(3, nullptr, (b[0] | b[1] << 8) + 1u, b[2])) return;
-          break;
-        case 4:
-          if (have < 2) break;
-          marker = static_cast<uint16_t>(b[0] | b[1] << 8);
-          markerSeen = true;
-          break;
-        case 6:
-          if (have < 2) break;
-          repeating = true;
-          repeatLeft = b[0] | b[1] << 8;
-          endless = repeatLeft == 0xFFFF;
-          repeatPos = pos;
-          playedInLoop = false;
-          break;
-        case 7:
-          if (!repeating) break;
-          if (!playedInLoop) {
-            // Nothing in the loop takes time: repeating it would never end.
-            repeating = false;
-            break;
-          }
-          if (endless || repeatLeft > 0) {
-            if (!endless) --repeatLeft;
-            pos = repeatPos;
-            playedInLoop = false;
-          } else {
-            repeating = false;
-          }
-          break;
-        default:  // 5 text, and every type this DSP does not know
-          break;
-      }
-    }
-  }
-
-  void start(const uint8_t* p, size_t n, bool isChain) {
-    ++starts;
-    startFrame = mixer->framesRendered();
-    data = p;
-    size = p ? n : 0;
-    pos = 0;
-    chain = isChain;
-    repeating = endless = false;
-    markerSeen = false;
-    marker = 0;
-    paused = false;
-    acc = 0;
-    playing = true;
-    if (isChain) {
-      nextSegment();
-    } else if (!startSegment(1, p, static_cast<uint32_t>(size), tc)) {
-      nextSegment();
-    }
+    period = periodUnits(tc);
+    if (n == 0) finish();  // no memory to fetch from: done at once
   }
 
   void reset() {
@@ -174,6 +95,8 @@ struct SoundBlaster::Impl {
     irq = false;
     readQueue.push_back(0xAA);
   }
+
+  uint32_t length() const { return (args[0] | args[1] << 8) + 1u; }
 
   void execute(int cmd) {
     switch (cmd) {
@@ -200,16 +123,17 @@ struct SoundBlaster::Impl {
         paused = false;
         break;
       case 0xF2:
-        irq = true;
+        raise();
         break;
       case 0x40:
         tc = args[0];
         break;
-      case 0x14: {
-        size_t n = (args[0] | args[1] << 8) + 1u;
-        start(dma, std::min(n, dmaSize), false);
+      case 0x14:
+        begin(dma, static_cast<uint32_t>(std::min<size_t>(length(), dmaSize)));
         break;
-      }
+      case 0x80:
+        begin(nullptr, length());
+        break;
       default:
         break;  // 10h direct output and the rest: not modelled
     }
@@ -222,6 +146,7 @@ struct SoundBlaster::Impl {
       case 0x10:
         return 1;
       case 0x14:
+      case 0x80:
         return 2;
       default:
         return 0;
@@ -232,6 +157,7 @@ struct SoundBlaster::Impl {
 SoundBlaster::SoundBlaster(Mixer& mixer, const Clock& clock, bool present)
     : impl_(std::make_unique<Impl>()), mixer_(mixer), clock_(clock), present_(present) {
   impl_->mixer = &mixer_;
+  impl_->onIrq = &onIrq;
   if (present_) mixer_.attach(this);
 }
 
@@ -283,6 +209,8 @@ void SoundBlaster::out8(uint16_t port, uint8_t value) {
 
 uint8_t SoundBlaster::in8(uint16_t port) {
   if (!handlesPort(port)) return 0xFF;
+  // The transfers (and the interrupts they raise) up to the present.
+  mixer_.catchUp();
   Impl& d = *impl_;
   switch (port - kBase) {
     case 0xA:
@@ -301,18 +229,6 @@ uint8_t SoundBlaster::in8(uint16_t port) {
   }
 }
 
-void SoundBlaster::startVoc(const uint8_t* data, size_t size) {
-  if (!present_) return;
-  mixer_.catchUp();
-  impl_->start(data, size, true);
-}
-
-void SoundBlaster::stop() {
-  if (!present_) return;
-  mixer_.catchUp();
-  impl_->end();
-}
-
 void SoundBlaster::release() {
   if (!present_) return;
   impl_->end();
@@ -326,9 +242,6 @@ SoundBlaster::Status SoundBlaster::status() {
   mixer_.catchUp();
   const Impl& d = *impl_;
   st.playing = d.playing;
-  st.blockType = d.blockType;
-  st.markerSeen = d.markerSeen;
-  st.marker = d.marker;
   st.timeConstant = d.tc;
   st.speaker = d.speaker;
   st.paused = d.paused;
@@ -351,7 +264,7 @@ void SoundBlaster::render(int32_t* mix, size_t frames) {
   for (size_t i = 0; i < frames && d.playing; ++i) {
     if (d.paused) return;
     if (d.samples && d.speaker) {
-      // Linear interpolation towards the next sample of the segment.
+      // Linear interpolation towards the next sample of the transfer.
       int32_t a = d.samples[d.index] - 128;
       int32_t b = d.index + 1 < d.count ? d.samples[d.index + 1] - 128 : a;
       int64_t v = (static_cast<int64_t>(a) * static_cast<int64_t>(d.period - d.acc) +
@@ -363,7 +276,7 @@ void SoundBlaster::render(int32_t* mix, size_t frames) {
     d.acc += kFrameUnits;
     while (d.playing && d.acc >= d.period) {
       d.acc -= d.period;
-      if (++d.index >= d.count) d.nextSegment();
+      if (++d.index >= d.count) d.finish();
     }
   }
 }

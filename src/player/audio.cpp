@@ -109,6 +109,7 @@ void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
   int32_t* scope = a.scope.data();
   size_t scopeAt = a.scopeAt;
   double pos = a.pos;
+  const double gain = a.gain;
   Pair in[kBlock];
   T out[kBlock];
   for (size_t done = 0; done < frames;) {
@@ -126,7 +127,7 @@ void RenderStretch(Audio& a, int32_t* mix, size_t frames) {
       } else {
         x = frame(i);
       }
-      in[n] = x;
+      in[n] = x * gain;
       pos += step;
     }
     for (size_t n = 0; n < count; ++n) {
@@ -227,7 +228,17 @@ void AudioFlush(Audio& a) {
   a.pos = static_cast<double>(a.written);
 }
 
+void AudioCut(Audio& a, uint64_t from) {
+  from = std::clamp(from, a.base, a.written);
+  a.buffer.resize((a.offset + static_cast<size_t>(from - a.base)) * 2);
+  a.written = from;
+}
+
+// Frame `pos` and the one after it (the interpolation's) are in use.
+uint64_t AudioUnused(const Audio& a) { return static_cast<uint64_t>(a.pos) + 2; }
+
 void AudioRender(Audio& a, int32_t* mix, size_t frames) {
+  if (a.held) return;  // paused: silence, and the stream stays where it is
   Stretch render;
   if (a.rate == pc::Mixer::kRate)
     render = a.smooth ? PickStretch<false, true>(a.stereo, a.filter) : PickStretch<false, false>(a.stereo, a.filter);

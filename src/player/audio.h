@@ -43,6 +43,10 @@ struct Audio {
   // sides (twice the mono signal: halved only when it is looked at).
   std::vector<int32_t> scope = std::vector<int32_t>(kScopeSize, 0);
   size_t scopeAt = 0;
+  // The listener's volume, a factor on the output; and a pause, which
+  // leaves the stream where it is and outputs nothing.
+  double gain = 1.0;
+  bool held = false;
 };
 
 void AudioInit(Audio& a, int rate, bool stereo, bool filter);
@@ -50,6 +54,11 @@ void AudioInit(Audio& a, int rate, bool stereo, bool filter);
 void AudioPush(Audio& a, const int16_t* frames, size_t count);
 // Drops what is still buffered (Esc: the sound stops at once).
 void AudioFlush(Audio& a);
+// Drops what is buffered from stream frame `from` on (a seek: the song goes
+// on from elsewhere, after what the output has begun on).
+void AudioCut(Audio& a, uint64_t from);
+// The first stream frame the output has not yet used.
+uint64_t AudioUnused(const Audio& a);
 // The mixer's side: adds the next `frames` frames at the machine's rate into
 // `mix`. Where the stream has run dry it is silent.
 void AudioRender(Audio& a, int32_t* mix, size_t frames);

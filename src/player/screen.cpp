@@ -212,6 +212,26 @@ void MakeTexts(Wowii& w) {
   w.textsMade = true;
 }
 
+std::string Decibels(int db) { return (db > 0 ? "+" : "") + std::to_string(db) + " dB"; }
+
+// The status line: each key and what it does now.
+void DrawKeys(Wowii& w, int row) {
+  TextScreen& scr = w.screen;
+  const std::string arrows = {'\x1B', '/', '\x1A'};  // code page 437's left and right arrows
+  const struct {
+    std::string keys, action;
+  } keys[] = {{"Space/P", w.paused ? "go on" : "pause"},
+              {arrows, "order"},
+              {"+/-", "volume " + Decibels(w.volumeDb)},
+              {"N/Enter", "next"},
+              {"Esc", "stop"}};
+  int col = 2;
+  for (const auto& k : keys) {
+    for (unsigned char c : k.keys) Put(scr, col++, row, c, kKey);  // the arrows are below 32
+    col = Text(scr, col + 1, row, k.action, kLabel) + 3;
+  }
+}
+
 }  // namespace
 
 void DrawScreen(Wowii& w) {
@@ -223,6 +243,17 @@ void DrawScreen(Wowii& w) {
     w.shown = w.snaps[w.snapFirst];  // a copy: the ring keeps its entry's room
     w.snapFirst = (w.snapFirst + 1) % w.snaps.size();
     --w.snapCount;
+  }
+  // Paused after a step to another order: the new place at once, though
+  // nothing of it is heard before the pause ends.
+  if (w.paused && w.seekedWhilePaused) {
+    for (size_t k = 0; k < w.snapCount; ++k) {
+      const Snapshot& next = w.snaps[(w.snapFirst + k) % w.snaps.size()];
+      if (next.frame < w.seekFrom) continue;
+      w.shown = next;
+      played = next.frame;
+      break;
+    }
   }
 
   std::fill(std::begin(scr.cells), std::end(scr.cells), pc::Vga::Cell{' ', kLabel});
@@ -247,7 +278,7 @@ void DrawScreen(Wowii& w) {
   Put(scr, hc + 3 + static_cast<int>(heading.size()), 0, kNote, kTitle);
 
   // The song.
-  std::string file = w.opt.file;
+  std::string file = w.longFile;
   if (file.size() > 68) file = "..." + file.substr(file.size() - 65);
   Text(scr, 2, 1, "File", kLabel);
   Text(scr, 10, 1, file, kValue);
@@ -273,8 +304,9 @@ void DrawScreen(Wowii& w) {
   col = Text(scr, col, 5, std::to_string(s.speed), kValue);
   col = Text(scr, col + 3, 5, "Tempo ", kLabel);
   Text(scr, col, 5, std::to_string(s.tempo), kValue);
+  if (w.paused) Text(scr, kCols - 9, 5, "PAUSED", kTitle);
 
-  double elapsed = static_cast<double>(played) / w.opt.rate;
+  double elapsed = static_cast<double>(played) / w.opt.rate + s.timeShift;
   col = Text(scr, 2, 6, "Time  ", kLabel);
   col = Text(scr, col, 6, Clock(elapsed), kValue);
   col = Text(scr, col, 6, " / " + Clock(w.duration), kLabel);
@@ -294,11 +326,9 @@ void DrawScreen(Wowii& w) {
     DrawChannels(w, 8, 14);
   }
 
-  // The options it was started with.
-  Separator(scr, 22, "");
-  Text(scr, 2, 23, w.optionsText, kFrame, kCols - 16);
-  Text(scr, kCols - 12, 23, "Esc", kKey);
-  Text(scr, kCols - 9, 23, ": stop", kLabel);
+  // The options it was started with, and the keys it answers.
+  Separator(scr, 22, w.optionsText);
+  DrawKeys(w, 23);
 
   // To the display: the cells that changed since the last frame (most
   // rows have none).

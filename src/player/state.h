@@ -34,6 +34,7 @@ struct Snapshot {
   int order = 0, pattern = 0, row = 0, rows = 64, speed = 6, tempo = 125;
   std::vector<float> vuLeft, vuRight, vuMono;
   std::vector<int> channelSample;  // sample each channel last started, 0: none yet
+  double timeShift = 0;            // the song's time less the stream's (a seek moves it)
 };
 
 struct Wowii {
@@ -41,6 +42,9 @@ struct Wowii {
 
   pc::Machine& m;
   Options opt;
+  // The song's path as the host names it (code page 437), from the DOS's
+  // long-name services: what the File line and the window's title show.
+  std::string longFile;
 
   // The module.
   std::ostringstream log;  // libopenmpt's warnings; it must outlive `mod`
@@ -69,6 +73,17 @@ struct Wowii {
   size_t snapFirst = 0, snapCount = 0;
   Snapshot shown;
 
+  // The listener's keys: a pause holds the stream and the clock it is
+  // reckoned by; a seek moves the song and with it its time; the volume is
+  // a gain on what the card outputs.
+  bool paused = false;
+  uint64_t pausedUs = 0;      // paused before the present pause
+  uint64_t pauseStartUs = 0;  // when the present pause began
+  double timeShift = 0;       // for the snapshots mixed from now on
+  bool seekedWhilePaused = false;
+  uint64_t seekFrom = 0;  // the stream frame the last step's new place begins at
+  int volumeDb = 0;
+
   // Each frame is drawn here afresh, then only the cells that differ from
   // what went to the display last time are written to it.
   TextScreen screen;
@@ -83,6 +98,8 @@ struct Wowii {
   std::vector<int> peakAge;
 };
 
+// Emulated time spent paused so far.
+uint64_t PausedUs(const Wowii& w);
 // The stream frame the machine has mixed up to: what the buffer must stay
 // ahead of.
 uint64_t RenderedFrames(const Wowii& w);

@@ -3,13 +3,15 @@
 // The player mixes the song ahead of the card into its output buffer, the
 // way a DOS player keeps its DMA buffer topped up, and redraws its screen
 // from the state of the part of the song that is being heard. It ends when
-// the song has played to its end, or at once on Esc.
+// the song has played to its end, or at once on Esc, N or Enter; the other
+// keys it answers are in controls.cpp.
 #include "player/wowii.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "pc/machine.h"
+#include "player/controls.h"
 #include "player/spectrum.h"
 #include "player/state.h"
 
@@ -26,7 +28,24 @@ constexpr long long kMaxFileBytes = 32ll << 20;
 constexpr double kMinAheadSeconds = 0.1;
 constexpr double kMaxAheadSeconds = 1.0;
 
-enum ExitCode { kOk = 0, kBadCommandLine = 1, kFileError = 2, kNotAModule = 3 };
+// A bad value of /H:, /I: or /B: has a code of its own, so that the front
+// end that wrote the command line can tell its user which setting it was.
+enum ExitCode {
+  kOk = 0,
+  kBadCommandLine = 1,
+  kFileError = 2,
+  kNotAModule = 3,
+  kBadRate = 4,
+  kBadInterrupt = 5,
+  kBadBuffer = 6
+};
+
+int RefusedCode(char refused) {
+  if (refused == 'H') return kBadRate;
+  if (refused == 'I') return kBadInterrupt;
+  if (refused == 'B') return kBadBuffer;
+  return kBadCommandLine;
+}
 
 int Fail(pc::Machine& m, const std::string& message, int code) {
   m.printError("WOWII: " + message + "\r\n");
@@ -122,6 +141,7 @@ void TakeSnapshot(Wowii& w, uint64_t frame) {
     s.vuMono[c] = w.mod->get_current_channel_vu_mono(c);
   }
   s.channelSample = w.channelSample;
+  s.timeShift = w.timeShift;
 }
 
 // Mixes the song ahead until the buffer holds `aheadFrames` beyond what is
@@ -178,6 +198,8 @@ int Play(Wowii& w) {
 
   m.vga.setMode(pc::VideoMode::Text80x25);
   AudioInit(w.audio, w.opt.rate, w.opt.stereo, w.opt.filter);
+  w.volumeDb = KeptVolumeDb(m);
+  w.audio.gain = VolumeGain(w.volumeDb);
   AudioSource source(w.audio);
   m.mixer.catchUp();  // the stream starts now, not at some earlier frame
   w.startUs = m.clock.now();
@@ -191,16 +213,14 @@ int Play(Wowii& w) {
     DrawScreen(w);
     pc::Key k;
     while (m.pollKey(k)) {
-      // Esc stops the song; every other key (the blank the front end leaves
-      // behind, say) is taken and ignored.
-      if (k.ascii == 27) {
+      if (AnswerKey(w, k) == KeyOutcome::EndSong) {
         AudioFlush(w.audio);
         return kOk;
       }
     }
     // The end is the song's last frame heard, not mixed: what the host
     // still holds of it is played out before the next program takes over.
-    uint64_t endUs = w.startUs + w.audio.written * 1000000 / static_cast<uint64_t>(w.opt.rate) +
+    uint64_t endUs = w.startUs + PausedUs(w) + w.audio.written * 1000000 / static_cast<uint64_t>(w.opt.rate) +
                      m.mixer.outputDelay() * 1000000 / pc::Mixer::kRate;
     if (w.songDone && m.clock.now() >= endUs) break;
     nextFrame += kFrameUs;
@@ -214,12 +234,15 @@ int Play(Wowii& w) {
 }  // namespace
 
 namespace {
-// Stream frames since the start by the clock, past the end of the stream too.
+// Stream frames since the start by the clock, paused time left out, past
+// the end of the stream too.
 uint64_t FramesByClock(const Wowii& w) {
-  uint64_t us = w.m.clock.now() - w.startUs;
+  uint64_t us = w.m.clock.now() - w.startUs - PausedUs(w);
   return us * static_cast<uint64_t>(w.opt.rate) / 1000000;
 }
 }  // namespace
+
+uint64_t PausedUs(const Wowii& w) { return w.pausedUs + (w.paused ? w.m.clock.now() - w.pauseStartUs : 0); }
 
 uint64_t RenderedFrames(const Wowii& w) { return std::min(FramesByClock(w), w.audio.written); }
 
@@ -232,13 +255,26 @@ uint64_t PlayedFrames(const Wowii& w) {
   return std::min(byClock > held ? byClock - held : 0, w.audio.written);
 }
 
+// The song by its long name (function 7160h), on the File line and in the
+// window's title (interrupt 2Fh function 168Eh); by the path it was given
+// where DOS knows no other.
+void NameTheSong(Wowii& w) {
+  if (w.m.dos.longPathName(w.opt.file, w.longFile) != 0) w.longFile = w.opt.file;
+  w.m.setWindowTitle(w.longFile.substr(w.longFile.find_last_of("\\:") + 1));
+}
+
 int WowiiMain(pc::Machine& m, const std::string& tail) {
-  // The player streams music and answers only Esc: a long output will do,
-  // and costs the host less.
+  // The keys waiting now are the front end's, left for the command
+  // interpreter (the blank after "0" and Enter): none of them is the
+  // listener's, and none may pause or end the song.
+  m.bios.flushKeys();
+  // The player streams music and its keys need no quick answer: a long
+  // output will do, and costs the host less.
   m.mixer.setLongOutput(true);
   Wowii w(m);
   std::string error;
-  if (!ParseOptions(tail, w.opt, error)) return Fail(m, error, kBadCommandLine);
+  char refused = 0;
+  if (!ParseOptions(tail, w.opt, error, &refused)) return Fail(m, error, RefusedCode(refused));
 
   std::vector<uint8_t> data;
   if (!ReadWholeFile(m, w.opt.file, data, error)) return Fail(m, error, kFileError);
@@ -250,6 +286,7 @@ int WowiiMain(pc::Machine& m, const std::string& tail) {
     return Fail(m, "Not enough memory for " + w.opt.file, kNotAModule);
   }
   data.clear();
+  NameTheSong(w);
   w.mod->set_repeat_count(0);
   // Linear interpolation, as a card-era mixer would do it: the mixing rate
   // is heard for what it is.

@@ -6,7 +6,6 @@
 #include "music/music.h"
 #include "pc/machine.h"
 #include "sfx/sfx.h"
-#include "toolkit/display.h"
 
 namespace quib {
 
@@ -21,15 +20,9 @@ std::string BankFile(const State& s) { return s.programDir + "Sounds.000"; }
 
 }  // namespace
 
-void FillClipTable(State& s) {
+void FillClipTable(ClipBank& s) {
   // Each clip starts where the previous one ends; the bank is 91 175 bytes.
-  static constexpr double kLength[9] = {0, 24824, 11234, 15909, 5092, 20760, 10248, 865, 2243};
-  s.clipTable[0] = FilePiece{};
-  double start = 1;
-  for (int i = 1; i <= 8; ++i) {
-    s.clipTable[i] = FilePiece{start, kLength[i]};
-    start += kLength[i];
-  }
+  for (int i = 0; i <= kClipCount; ++i) s.clipTable[i] = PieceOf(kClipLengths, static_cast<size_t>(i));
 }
 
 void ReadClip(State& s, int handle, int clip, std::vector<uint8_t>& buffer) {
@@ -70,13 +63,6 @@ void LoadClips(State& s) {
     }
   }
   if (handle >= 0) s.m.dos.close(handle, err);
-
-  // The start-up palette: dark blue background, grey-blue faces, red tags,
-  // white light edges.
-  SetPaletteEntry(s, 0, PaletteValue(0, 0, 33));
-  SetPaletteEntry(s, 15, PaletteValue(45, 50, 55));
-  SetPaletteEntry(s, 11, PaletteValue(60, 0, 0));
-  SetPaletteEntry(s, 7, PaletteValue(63, 63, 63));
 }
 
 void PlayEffect(State& s, int n) {

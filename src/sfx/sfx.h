@@ -21,7 +21,7 @@ struct ClipBank {
 
 // The bank's layout: start (1-based) and length of clips 1..8 in
 // Sounds.000. Called once at start-up, before LoadClips.
-void FillClipTable(State& s);
+void FillClipTable(ClipBank& s);
 void LoadClips(State& s);
 // Reads clip `clip` (1..8) from the open bank file `handle` into `buffer` as
 // whole 8192-byte blocks. A clip the file does not hold in full leaves the

@@ -6,8 +6,28 @@
 #include <cstdint>
 
 #include "common/machine_ref.h"
+#include "pc/machine.h"
 
 namespace quib {
+
+// SBVOC's playback of a voice file's block chain: which block plays and
+// where the next one begins. The interrupt at the end of each transfer
+// walks on from here.
+struct VoicePlayback {
+  bool playing = false;
+  const uint8_t* data = nullptr;
+  size_t size = 0, pos = 0;  // pos: the next block's header
+  int blockType = 0;         // the block sounding
+  // What a sound block longer than one transfer has left to play.
+  const uint8_t* rest = nullptr;
+  size_t restLeft = 0;
+  // Repeat: where the repeated part starts, how many more times it plays.
+  bool repeating = false, endless = false, playedInLoop = false;
+  size_t repeatPos = 0;
+  uint32_t repeatLeft = 0;
+  bool markerSeen = false;  // a marker block was passed in this playback
+  uint16_t marker = 0;      // the last marker's value
+};
 
 // The kit's own state.
 struct KitState {
@@ -20,6 +40,9 @@ struct KitState {
   bool sbReady = false;
   uint16_t sbPort = 0x220;
   int sbIrq = 7;
+  uint8_t sbTimeConstant = 0;  // the time constant last given to the DSP
+  uint8_t sbSoundRate = 0;     // the sound blocks' time constant, for continuations
+  VoicePlayback voice;
   // PLAYVOC: VoiceInit found a card; without one the voice player stays
   // silent and never touches the DSP.
   bool voiceFound = false;
@@ -37,6 +60,9 @@ struct KitState {
 struct SoundKit : virtual MachineRef {
   explicit SoundKit(pc::Machine& machine) : MachineRef(machine) {}
   KitState kit;
+  // SBVOC's handler on the card's interrupt line, hooked by SbInit; it goes
+  // before the state it works on.
+  pc::IrqHook sbInterrupt;
 };
 
 // ---- FMMUSIC ----
@@ -73,7 +99,9 @@ int SbInit(SoundKit& s);
 void SbSpeaker(SoundKit& s, int on);
 void SbStop(SoundKit& s);
 // Plays the voice-file block chain at `data` (`size` bytes available there)
-// in the background; 1 busy, 0 started.
+// in the background: each block is a DMA transfer of the card, the next
+// one programmed from the interrupt at the end of the last. 1 busy, 0
+// started.
 int SbPlay(SoundKit& s, const uint8_t* data, size_t size);
 int SbStatus(SoundKit& s, int& blockType, int& rate);
 

@@ -55,11 +55,8 @@ struct ModRig : ProgramRig {
     for (auto& n : names) s.modList.push_back(n);
     s.fileCount = static_cast<int>(names.size());
   }
-  int read(int index) {
-    int beyond = 0;
-    ReadModInfo(s, index, beyond, s.fileCount);
-    return beyond;
-  }
+  // 1 when the list has no file `index` (the cell is beyond the list).
+  int read(int index) { return ReadModInfo(s, index) ? 0 : 1; }
 };
 
 // The title field as the reader should leave it: cleared, then `text` at

@@ -47,7 +47,7 @@ TEST(Scan, ThirtyThreeThousandFilesAreListedInOrderToTheLastPage) {
   quib::CountFiles(r.s, "C:\\MODS\\*.mod", 0, count, error);
   ASSERT_EQ(count, kFiles);
   r.s.fileCount = count;
-  quib::ScanModDirectory(r.s);
+  quib::ScanModDirectory(r.s, r.s.settings.modPath, r.s);
   ASSERT_EQ(r.s.fileCount, kFiles);
   int wrong = 0, first = 0;
   for (int k = 1; k <= kFiles; ++k)
@@ -60,8 +60,7 @@ TEST(Scan, ThirtyThreeThousandFilesAreListedInOrderToTheLastPage) {
     int cursor, firstName;
   } pages[] = {{32737, 32736}, {32929, 32928}};
   for (const Page& p : pages) {
-    r.s.mainCursor = p.cursor;
-    quib::DrawPage(r.s);
+    quib::DrawPage(r.s, p.cursor);
     std::string why;
     EXPECT_TRUE(quibrig::TextAt(r.m, 12, 34, name(p.firstName) + "  ", 6, 15, false, 8, &why)) << p.cursor << why;
     EXPECT_TRUE(quibrig::TextAt(r.m, 12, 34 + 27 * 11, name(p.firstName + 11) + "  ", 6, 15, false, 8, &why))

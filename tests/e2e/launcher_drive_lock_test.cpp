@@ -107,3 +107,28 @@ TEST_F(DriveLockTest, KilledSessionDoesNotBlockTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every writable drive is locked like C: a folder another session holds as
+// its drive C cannot be mounted writable beside it; read-only it can.
+TEST_F(DriveLockTest, AWritableMountOfAHeldFolderIsRefused) {
+  host::DriveLock held;
+  std::string error;
+  ASSERT_TRUE(held.take(c_, error)) << error;
+  for (const bool readOnly : {false, true}) {
+    std::string out;
+    const int status =
+        testsupport::Run({QUIB_BINARY, "--headless", "--no-sound", "--drive-c", dir_ + "/OTHER", "--mount",
+                          "D=" + c_ + (readOnly ? ",ro" : ""), "--script", dir_ + "/quit.txt", "X"},
+                         &out, {}, 60000);
+    if (readOnly) {
+      EXPECT_EQ(status, 0) << out;
+    } else {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(out, "quib: drive D (" + c_ + ") is in use by another session\n");
+    }
+  }
+}
+
+}  // namespace

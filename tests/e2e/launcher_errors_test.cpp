@@ -58,7 +58,13 @@ TEST_F(LauncherErrors, WhatCannotBeUsedIsOneLineAndStatusTwo) {
        "quib: cannot write " + dir_ + "/folder.wav: Is a directory"},
       {{"--script", dir_ + "/quit.txt", "--record", "/dev/full"},
        "quib: cannot write /dev/full: No space left on device"},
+      {{"--script", "/dev/zero"}, "quib: /dev/zero is larger than 4 MiB: not a script"},
+      {{"--script", dir_ + "/escape.txt"},
+       "quib: " + dir_ + "/escape.txt line 2: unknown command '\\x1B[2j\\x1B]0;owned\\x07'"},
+      {{"--script", dir_ + "/quit.txt", "--dump-frames", "/proc/frames"},
+       "quib: cannot write frames to /proc/frames: No such file or directory"},
   };
+  WriteFile(dir_ + "/escape.txt", "wait 1\n\x1b[2J\x1b]0;owned\x07\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string out;
@@ -79,6 +85,36 @@ TEST_F(LauncherErrors, NoDisplayIsAnErrorNotASessionInAWindowNobodySees) {
   EXPECT_EQ(status, 2) << out;
   EXPECT_EQ(ErrorLines(out), std::vector<std::string>{"quib: cannot open a window: no display could be reached (is "
                                                       "DISPLAY or WAYLAND_DISPLAY set?)"})
+      << out;
+}
+
+TEST_F(LauncherErrors, NoDisplayWithoutARuntimeFolderIsOurOneLineAlone) {
+  // Nothing of the libraries' own before ours: without XDG_RUNTIME_DIR
+  // Wayland's library complained on stderr at every try.
+  const std::string display = "DISPLAY=:" + std::to_string(900 + getpid() % 90);
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{"env", "-u", "XDG_RUNTIME_DIR", display},
+        std::vector<std::string>{"env", "-u", "XDG_RUNTIME_DIR", "-u", "DISPLAY"}}) {
+    std::vector<std::string> argv = {"env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"};
+    argv.insert(argv.end(), env.begin() + 1, env.end());
+    argv.push_back("SDL_AUDIODRIVER=dummy");
+    for (const std::string& a : {std::string(QUIB_BINARY), std::string("--drive-c"), dir_ + "/C", std::string("X")})
+      argv.push_back(a);
+    std::string out;
+    EXPECT_EQ(testsupport::Run(argv, &out, {}, 30000), 2) << out;
+    EXPECT_EQ(out, "quib: cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+  }
+}
+
+TEST_F(LauncherErrors, AliasesThatCannotBeKeptAreSaidOnceAndWhere) {
+  std::string out;
+  EXPECT_EQ(testsupport::Run({"env", "XDG_STATE_HOME=/dev/null/state", QUIB_BINARY, "--headless", "--drive-c",
+                              dir_ + "/C", "--script", dir_ + "/quit.txt", "X"},
+                             &out),
+            0);
+  EXPECT_EQ(ErrorLines(out), std::vector<std::string>{"quib: the DOS aliases cannot be kept in "
+                                                      "/dev/null/state/quib/aliases (Not a directory); they hold for "
+                                                      "this session only"})
       << out;
 }
 

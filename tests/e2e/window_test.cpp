@@ -13,6 +13,7 @@
 
 #include "e2e_util.h"
 #include "host/png.h"
+#include "host/scaler.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -125,10 +126,11 @@ class MainScreenWindow : public ::testing::Test {
     fs::create_directories(dir + "/frames");
     w = std::make_unique<e2e::Window>(x, dir + "/shots");
     std::string why;
-    ASSERT_TRUE(w->start({"--scale", "1", "--screenshot-dir", dir + "/shots", "--dump-frames", dir + "/frames",
-                          "--drive-c", dir + "/c2", "S.0.1.2.1"},
-                         dir + "/window.log", why))
-        << why;
+    std::vector<std::string> args = {"--scale",       "1",         "--screenshot-dir", dir + "/shots", "--dump-frames",
+                                     dir + "/frames", "--drive-c", dir + "/c2"};
+    args.insert(args.end(), scaling.begin(), scaling.end());
+    args.push_back("S.0.1.2.1");
+    ASSERT_TRUE(w->start(args, dir + "/window.log", why)) << why;
     // Seconds on a loaded machine: a minute only when something is wrong.
     ASSERT_TRUE(w->waitFor(main, {{0, 200}}, 60000, why)) << why;
   }
@@ -136,6 +138,9 @@ class MainScreenWindow : public ::testing::Test {
     w.reset();
     if (!dir.empty() && !::testing::Test::HasFailure()) RemoveTree(dir);
   }
+  // The scaling the window is started with (at 640 x 480 both show the
+  // picture as it is); the integer one's frame of black is tested here.
+  std::vector<std::string> scaling = {"--scaling", "integer"};
   // What the X server shows of the window, once it has `width` x `height`
   // (and, given `x0`, once it shows the picture at (x0, y0): the launcher
   // draws again only after it has seen the new size, late on a loaded machine).
@@ -293,6 +298,47 @@ TEST_F(MainScreenWindow, AResizedWindowShowsThePictureCentredAtTheScaleThatFits)
   EXPECT_NE(where.find("Position: 0,0"), std::string::npos) << where;
 }
 
+// The default scaling: a resized window filled at 4:3, the picture as the
+// sharp stretch of the headless host's makes it, the pointer's corner aside.
+class SharpMainScreenWindow : public MainScreenWindow {
+ protected:
+  void SetUp() override {
+    scaling.clear();
+    MainScreenWindow::SetUp();
+  }
+};
+
+TEST_F(SharpMainScreenWindow, AResizedWindowIsFilledAt43WithTheSharpStretch) {
+  ASSERT_TRUE(w->xdotool("windowmove WID 0 0"));
+  ASSERT_TRUE(w->xdotool("windowsize WID 1000 700"));
+  host::Scaler scaler;
+  scaler.fit(1000, 700, host::Scaling::Sharp);
+  const host::Fit f = scaler.where();
+  ASSERT_EQ(f.w, 933);
+  ASSERT_EQ(f.x, 33);
+  std::vector<uint32_t> want(size_t(1000) * 700, 0);
+  int first = 0, end = 0;
+  scaler.draw(main.rgb.data(), 480, 0, 480, want.data(), 1000 * 4, 1000, 700, 0, first, end);
+  e2e::Picture got;
+  size_t differ = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    differ = 0;
+    if (!Capture(1000, 700, got)) break;
+    for (int y = 0; y < 700; ++y)
+      for (int xx = 0; xx < 1000; ++xx) {
+        int sx = 0, sy = 0;
+        host::WindowToScreen(f, xx, y, sx, sy);
+        const bool pointer = xx >= f.x && xx < f.x + f.w && sx < 20 && sy >= 195 && sy < 220;
+        differ += !pointer && got.rgb[size_t(y) * 1000 + xx] != want[size_t(y) * 1000 + xx];
+      }
+    if (differ) e2e::SleepMs(100);
+  } while (differ && std::chrono::steady_clock::now() < until);
+  EXPECT_EQ(got.width, 1000);
+  EXPECT_EQ(differ, 0u) << "window pixels unlike the sharp stretch; see " << dir;
+  if (differ) WritePng(dir + "/window.png", got.rgb, got.width, got.height);
+}
+
 TEST(Window, F12InTwoSessionsKeepsBothPictures) {
   // Each F12 adds a file to the pictures folder, named by the time and the
   // next free number, and says where on standard error.
@@ -350,6 +396,8 @@ TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {
     if (!x.start(c.screen)) GTEST_SKIP() << "Xvfb or xdotool not installed";
     const std::string dir = MakeTempDir("quibe2escale");
     e2e::Window w(x, dir);
+    // No window kept from an earlier start.
+    w.addEnv("XDG_STATE_HOME=" + dir + "/state");
     std::string why;
     ASSERT_TRUE(w.start({"--drive-c", dir + "/c", "S.0.1.2.1"}, dir + "/window.log", why)) << why;
     std::string geometry;
@@ -361,6 +409,46 @@ TEST(Window, OpensAtTheLargestIntegerScaleThatFitsTheScreen) {
     EXPECT_NE(geometry.find(std::string("Geometry: ") + c.size), std::string::npos) << geometry;
     if (!::testing::Test::HasFailure()) RemoveTree(dir);
   }
+}
+
+// The window as it was left, at the next start: its size and place (and
+// fullscreen, in-process in host/sdl_host_test.cpp), kept in the state
+// folder.
+TEST(Window, OpensAgainWithTheSizeAndPlaceItWasLeftWith) {
+  e2e::Xvfb x;
+  if (!x.start("1400x1100x24")) GTEST_SKIP() << "Xvfb or xdotool not installed";
+  const std::string dir = MakeTempDir("quibe2ekept");
+  auto geometryOf = [&](e2e::Window& w, const std::string& want) {
+    std::string geometry;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      testsupport::Run({"xdotool", "getwindowgeometry", w.id()}, &geometry, w.env());
+      if (geometry.find(want) == std::string::npos) e2e::SleepMs(100);
+    } while (geometry.find(want) == std::string::npos && std::chrono::steady_clock::now() < end);
+    return geometry;
+  };
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    e2e::Window w(x, dir);
+    w.addEnv("XDG_STATE_HOME=" + dir + "/state");
+    std::string why;
+    ASSERT_TRUE(w.start({"--drive-c", dir + "/c", "S.0.1.2.1"}, dir + "/window.log", why)) << why;
+    if (start == 1) {
+      EXPECT_NE(geometryOf(w, "Geometry: 1280x960").find("Geometry: 1280x960"), std::string::npos);
+      ASSERT_TRUE(w.xdotool("windowmove WID 30 40"));
+      ASSERT_TRUE(w.xdotool("windowsize WID 900 700"));
+      const std::string g = geometryOf(w, "Position: 30,40");
+      EXPECT_NE(g.find("Geometry: 900x700"), std::string::npos) << g;
+    } else {
+      const std::string g = geometryOf(w, "Geometry: 900x700");
+      EXPECT_NE(g.find("Geometry: 900x700"), std::string::npos) << g;
+      EXPECT_NE(g.find("Position: 30,40"), std::string::npos) << g;
+    }
+    e2e::SleepMs(300);
+    w.signal(SIGINT);
+    EXPECT_EQ(w.wait(30000), 0) << ReadFile(dir + "/window.log");
+  }
+  if (!::testing::Test::HasFailure()) RemoveTree(dir);
 }
 
 }  // namespace

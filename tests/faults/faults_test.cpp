@@ -205,19 +205,19 @@ TEST_F(Faults, ReadOnlyProgramFolder) {
   const std::string script = std::string("wait 7\n") + kSetup + kSetupValues + "shot panel\n" + kChangeDir +
                              "type C:\\MORE\\\nkey Enter\nwait 3\nshot more\n" + kTagFirst + kPlay +
                              "wait 1.5\nshot ended\nwait 3\nshot after\nwait 1\nquit\n";
-  host::SessionResult r = run(
-      script,
-      {
-          {"panel", ExpectPanelShowsNewSettings},
-          {"more", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
-          {"ended",
-           [](pc::Machine& m) {
-             std::string why;
-             EXPECT_TRUE(quibrig::TextAt(m, 7, 435, "Play list is missing - play run ended", 11, -1, false, 8, &why))
-                 << why;
-           }},
-          {"after", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
-      });
+  host::SessionResult r =
+      run(script, {
+                      {"panel", ExpectPanelShowsNewSettings},
+                      {"more", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
+                      {"ended",
+                       [](pc::Machine& m) {
+                         std::string why;
+                         EXPECT_TRUE(quibrig::TextAt(m, 7, 435, "Cannot write QuibPlay.Lst - play run ended", 11, -1,
+                                                     false, 8, &why))
+                             << why;
+                       }},
+                      {"after", [](pc::Machine& m) { ExpectMainScreen(m, "SONGC"); }},
+                  });
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(seen("after"));
   EXPECT_EQ(FolderFiles(c_ + "/QUIB"), before) << "nothing written, the old QUIB.CFG kept";

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "flow/state.h"
 #include "support/main_screen.h"
@@ -215,6 +216,18 @@ TEST_F(Play, MissingOrShortPlayListEndsTheRunWithAMessage) {
   }
 }
 
+TEST_F(Play, PlayListThatCannotBeWrittenSaysSo) {
+  // A folder in the play list's place: the list cannot be written, as on a
+  // full disk, and it is not "missing".
+  std::filesystem::create_directories(rig.host("QUIB/QuibPlay.Lst"));
+  rig.at(1.0).click(CellX(1), CellY(1)).click(40, 410).wait(0.5).check([&](pc::Machine& m) {
+    EXPECT_TRUE(TextAt(m, 7, 435, "Cannot write QuibPlay.Lst - play run ended", 11, 15, false, 8, &why)) << why;
+  });
+  rig.wait(2.5).check([&](pc::Machine& m) { EXPECT_TRUE(MainScreenShown(m)); });
+  EXPECT_EQ(rig.run("X", 0.1), Ended::SessionEnd);
+  EXPECT_FALSE(rig.exists("QUIB/0.bat"));
+}
+
 TEST_F(Play, BatchFileThatCannotBeWrittenEndsTheRunAndTheMainScreenStays) {
   // The current directory is on a write-protected drive.
   std::filesystem::create_directories(rig.host("RO"));
@@ -238,6 +251,45 @@ TEST_F(Play, BatchFileThatCannotBeWrittenEndsTheRunAndTheMainScreenStays) {
   rig.esc();
   EXPECT_EQ(rig.run("X", 5.0), Ended::Exit);
   EXPECT_EQ(Keys(rig.keyboardBuffer()).substr(0, 6), "4B:25 ");
+}
+
+// A play run keeps the settings it began with: the first program writes
+// them beside the play list, and each restart plays its song with them
+// whatever QUIB.CFG holds by then; quitting takes the record away.
+TEST_F(Play, TheRunsSettingsAreWrittenAtItsStartAndPlayedWithToItsEnd) {
+  rig.at(1.0).click(CellX(1), CellY(1)).click(40, 410);
+  EXPECT_EQ(rig.run("X", 5.0), Ended::Exit);
+  EXPECT_EQ(rig.read("QUIB/QuibRun.Cfg"), kConfig);
+
+  constexpr char kOther[] = "C:\\OTHER\\\r\n11025\r\n5\r\n8000\r\nSB\r\nOff\r\nOn\r\n";
+  struct Case {
+    const char* record;  // nullptr: none
+    std::string line;    // the player's line of the song handed over
+  } cases[] = {
+      {kOther, "Wowii C:\\OTHER\\F002.MOD /H:11025 /I:5 /B:8000 /SB /S >nul"},
+      {nullptr, "Wowii C:\\MODS\\F002.MOD /H:22000 /I:7 /B:31000 /PRO >nul"},
+      {"C:\\OTHER\\\r\n11025\r\n", "Wowii C:\\MODS\\F002.MOD /H:22000 /I:7 /B:31000 /PRO >nul"},  // not whole
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.mods("MODS", {"F001.MOD", "F002.MOD"});
+    r.write("QUIB/QUIB.CFG", kConfig);
+    r.write("QUIB/QuibPlay.Lst", "F001\r\nF002\r\n");
+    if (c.record) r.write("QUIB/QuibRun.Cfg", c.record);
+    r.quietMusic();
+    EXPECT_EQ(r.run("S.2.0.2.2", 6.0), Ended::Exit);
+    EXPECT_EQ(r.read("QUIB/0.bat"), "Echo off\r\n" + c.line + "\r\nQuib S.2.0.3.2\r\n")
+        << (c.record ? c.record : "none");
+  }
+
+  Rig quit;
+  quit.mods("MODS", {"F001.MOD"});
+  quit.write("QUIB/QUIB.CFG", kConfig);
+  quit.write("QUIB/QuibRun.Cfg", kConfig);
+  quit.quietMusic();
+  quit.at(1.0).esc();
+  EXPECT_EQ(quit.run("X", 5.0), Ended::Exit);
+  EXPECT_FALSE(quit.exists("QUIB/QuibRun.Cfg"));
 }
 
 TEST(ResumeTail, ParsedFromTheRight) {
@@ -279,3 +331,38 @@ TEST(PlayerCommandLine, DefaultSettingsExample) {
 }
 
 }  // namespace
+
+// No data adds a redirection, a pipe, a line end or the end of the file to
+// the batch file: a directory, song or option holding one gives no line.
+TEST(PlayerCommandLine, DataNeverAddsARedirectionOrALine) {
+  struct Case {
+    const char *modPath, *song, *options;
+    bool composed;
+  };
+  const Case cases[] = {
+      {"C:\\MODS\\", "SONG", "/H:22000 /I:7 /B:31000 /PRO", true},
+      {"H:\\100%\\", "A&B", "/H:22000 /I:7 /B:31000 /PRO /FLT /S", true},
+      {"C:\\CHIPTUNE>\\", "SONG", "/H:22000", false},
+      {"C:\\X>>\\..\\", "SONG", "/H:22000", false},
+      {"C:\\<IN\\", "SONG", "/H:22000", false},
+      {"C:\\A|MORE\\", "SONG", "/H:22000", false},
+      {"C:\\", "SONG>X", "/H:22000", false},
+      {"C:\\", "SONG|MORE", "/H:22000", false},
+      {"C:\\", "SO\r\nNG", "/H:22000", false},
+      {"C:\\", "SO\x1aNG", "/H:22000", false},
+      {"C:\\", "SONG", "/H:22050 >QUIB.CFG /I:7", false},
+      {"C:\\", "SONG", "/H:22050 /I:<7", false},
+      {"C:\\", "SONG", "/H:22050\t/I:7", false},
+      {"C:\\", "SONG", "/H:22050 \x7f", false},
+  };
+  Rig rig;
+  quib::State s(rig.machine(), "");
+  for (const Case& c : cases) {
+    s.settings.modPath = c.modPath;
+    s.playerOptions = c.options;
+    const std::optional<std::string> line = quib::PlayerCommandLine(s, c.song);
+    EXPECT_EQ(line.has_value(), c.composed) << c.modPath << " " << c.song << " " << c.options;
+    EXPECT_EQ(line.value_or(""),
+              c.composed ? std::string("Wowii ") + c.modPath + c.song + ".MOD " + c.options + " >nul" : "");
+  }
+}

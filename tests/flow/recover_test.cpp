@@ -46,7 +46,7 @@ TEST_P(Recover, TakesOnlyAWholeSaveAndLeavesNoTemporaryFile) {
   r.m.dos.changeDir("C:\\QUIB");
   r.s.programDir = "C:\\QUIB\\";
   r.s.configFile = "C:\\QUIB\\QUIB.CFG";
-  quib::RecoverInterruptedSaves(r.s);
+  quib::RecoverInterruptedSaves(r.s, r.s);
 
   if (rc.after) {
     EXPECT_EQ(testsupport::ReadFile(dir + "/QUIB/QUIB.CFG"), rc.after);

@@ -46,6 +46,23 @@ TEST(Startup, QuitButtonQuitsWithoutAPlayList) {
   EXPECT_EQ(rig.machine().vga.mode(), pc::VideoMode::Text80x25);
 }
 
+// The main screen has its colours also when the clips cannot be loaded
+// (no Sounds.000 on the drive).
+TEST(Startup, WithoutTheSoundBankTheMainScreenHasItsColours) {
+  Rig rig;
+  rig.mods("", {"SONG.MOD"});
+  rig.quietMusic();
+  ASSERT_FALSE(rig.exists("QUIB/Sounds.000"));
+  rig.at(1.0).check([](pc::Machine& m) {
+    EXPECT_TRUE(MainScreenShown(m));
+    EXPECT_EQ(m.vga.paletteEntry(0), (pc::Rgb6{0, 0, 33}));
+    EXPECT_EQ(m.vga.paletteEntry(15), (pc::Rgb6{45, 50, 55}));
+    EXPECT_EQ(m.vga.paletteEntry(11), (pc::Rgb6{60, 0, 0}));
+    EXPECT_EQ(m.vga.paletteEntry(7), (pc::Rgb6{63, 63, 63}));
+  });
+  rig.run("X", 0.1);
+}
+
 TEST(Startup, NoMouseMeansAMessageOnTheTextScreenAndTheEnd) {
   Rig rig(pc::MachineConfig{.mouse = false});
   rig.mods("", {"SONG.MOD"});
@@ -128,3 +145,15 @@ TEST(Startup, AnyOtherTailSkipsTheTitleScreen) {
 }
 
 }  // namespace
+
+TEST(Startup, PathTypedByLongNamesIsSavedInItsShortForm) {
+  Rig rig;
+  rig.mods("Amiga Classics", {"TUNE.MOD"});
+  rig.write("QUIB/QUIB.CFG", "C:\\NOPE\\\r\n" + kPlayerLines);
+  rig.quietMusic();
+  rig.at(0.5).type("c:\\Amiga Classics").enter();
+  rig.wait(1.0).check([](pc::Machine& m) { EXPECT_TRUE(MainScreenShown(m)); });
+  EXPECT_EQ(rig.run("X", 0.1), Ended::SessionEnd);
+  // The rest as typed, as the prompt keeps it.
+  EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "c:\\AMIGAC~1\\\r\n" + kPlayerLines);
+}

@@ -47,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& n : s.instrumentNames) n = "stale";
   s.patternCount = 999;
 
-  int beyond = 0;
-  quib::ReadModInfo(s, 1, beyond, s.fileCount);
-  FUZZ_CHECK(beyond == 0, "index 1 of 1 is beyond the list");
+  FUZZ_CHECK(quib::ReadModInfo(s, 1), "index 1 of 1 is beyond the list");
 
   // What the reader must have made of the bytes.
   const std::string file = mode < 250 ? bytes : std::string();
@@ -69,9 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Indexes outside the list are refused.
   for (int index : {0, 2, -1}) {
-    beyond = 0;
-    quib::ReadModInfo(s, index, beyond, s.fileCount);
-    FUZZ_CHECK(beyond == 1, "index " + std::to_string(index) + " read");
+    FUZZ_CHECK(!quib::ReadModInfo(s, index), "index " + std::to_string(index) + " read");
   }
   return 0;
 }

@@ -104,9 +104,9 @@ TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
     EXPECT_EQ(r.session.tail, k.tail) << label;
     EXPECT_EQ(r.session.startModPath, k.modPath) << label;
     EXPECT_EQ(r.scriptFile, k.script) << label;
-    EXPECT_EQ(r.session.scale, k.scale) << label;
+    EXPECT_EQ(r.session.window.scale, k.scale) << label;
     EXPECT_EQ(r.session.headless, k.headless) << label;
-    EXPECT_EQ(r.session.fullscreen, k.fullscreen) << label;
+    EXPECT_EQ(r.session.window.fullscreen, k.fullscreen) << label;
     EXPECT_EQ(r.session.mouse, k.mouse) << label;
     EXPECT_EQ(r.session.sound, k.sound) << label;
   }
@@ -125,17 +125,33 @@ TEST(LaunchArgs, DefaultsFollowTheEnvironment) {
   testsupport::RemoveTree(d);
 }
 
+TEST(LaunchArgs, ScalingIsSharpUnlessIntegerIsAskedFor) {
+  const struct {
+    std::vector<std::string> args;
+    host::Scaling want;
+  } cases[] = {{{}, host::Scaling::Sharp},
+               {{"--scaling", "integer"}, host::Scaling::Integer},
+               {{"--scaling=sharp"}, host::Scaling::Sharp},
+               {{"--scaling=integer", "--scale", "2"}, host::Scaling::Integer}};
+  for (const auto& k : cases) {
+    LaunchRequest r;
+    std::string error;
+    ASSERT_TRUE(host::ParseLaunchArgs(k.args, {}, r, error)) << error;
+    EXPECT_EQ(r.session.window.scaling, k.want) << k.args.size();
+  }
+}
+
 TEST(LaunchArgs, HiddenOptionsForScriptingAndBenchmarks) {
   LaunchRequest r;
   std::string error;
   ASSERT_TRUE(host::ParseLaunchArgs(
       {"--run=DIR /W", "--screenshot-dir", "/tmp/x", "--report-first-frame", "--dump-frames=/tmp/f"}, {}, r, error))
       << error;
-  EXPECT_EQ(r.session.dumpFramesDir, "/tmp/f");
+  EXPECT_EQ(r.session.window.dumpFramesDir, "/tmp/f");
   EXPECT_FALSE(r.session.startQuib);
   EXPECT_EQ(r.session.firstCommand, "DIR /W");
-  EXPECT_EQ(r.session.screenshotDir, "/tmp/x");
-  EXPECT_TRUE(r.session.reportStartup);
+  EXPECT_EQ(r.session.window.screenshotDir, "/tmp/x");
+  EXPECT_TRUE(r.session.window.reportStartup);
 }
 
 TEST(LaunchArgs, HelpAndVersionEndAtOnce) {
@@ -174,6 +190,8 @@ TEST(LaunchArgs, MistakesAreRefusedWithAMessage) {
       {{"--mount=Q=" + d + "/gone"}, "cannot use " + d + "/gone as drive Q:"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--version=2"}, "--version takes no value"},
+      {{"--scaling"}, "--scaling needs integer or sharp"},
+      {{"--scaling=smooth"}, "--scaling needs integer or sharp, not 'smooth'"},
       {{"--bogus"}, "unknown option --bogus (see --help)"},
       {{"--bogus=1"}, "unknown option --bogus (see --help)"},
   };
@@ -237,7 +255,8 @@ TEST(Launcher, HelpReadmeAndManualNameTheSameOptions) {
   const std::set<std::string> fromHelp = OptionNames(help);
   EXPECT_GE(fromHelp.size(), 16u) << help;
   const std::string readme = testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/README.md");
-  const std::set<std::string> fromReadme = OptionNames(Between(readme, "quib [OPTIONS] [TAIL]\n", "```"));
+  const std::set<std::string> fromReadme =
+      OptionNames(Between(readme, "quib [OPTIONS] [FILE... | DIR | TAIL]\n", "```"));
   std::string manual =
       Between(testsupport::ReadFile(std::string(QUIB_SOURCE_DIR) + "/docs/quib.1"), ".SH OPTIONS", ".SH DRIVES");
   const std::set<std::string> fromManual = OptionNames(Unescaped(manual));

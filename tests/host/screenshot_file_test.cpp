@@ -3,6 +3,7 @@
 #include "host/screenshot_file.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-TEST(ScreenshotFile, GoesToThePicturesFolderElseHomesPicturesElseHere) {
+TEST(ScreenshotFile, GoesToThePicturesFolderElseHomesPicturesElseHome) {
   const std::string dir = MakeTempDir("quibshotdir");
   const std::string pictures = dir + "/Pics", home = dir + "/home", bare = dir + "/bare";
   const std::string desktop = dir + "/desk", config = desktop + "/.config", other = dir + "/otherconfig";
@@ -47,8 +48,8 @@ TEST(ScreenshotFile, GoesToThePicturesFolderElseHomesPicturesElseHere) {
       {"no XDG_PICTURES_DIR", nullptr, home, nullptr, home + "/Pictures"},
       {"XDG_PICTURES_DIR not a folder", "/no/such/folder", home, nullptr, home + "/Pictures"},
       {"empty XDG_PICTURES_DIR", "", home, nullptr, home + "/Pictures"},
-      {"no ~/Pictures", nullptr, bare, nullptr, "."},
-      {"no HOME", nullptr, "", nullptr, "."},
+      {"no ~/Pictures", nullptr, bare, nullptr, bare},
+      {"no HOME", nullptr, "", nullptr, getpwuid(getuid())->pw_dir},
       {"user-dirs.dirs in ~/.config", nullptr, desktop, nullptr, desktop + "/Bilder"},
       {"user-dirs.dirs in XDG_CONFIG_HOME", nullptr, desktop, other.c_str(), pictures},
       {"XDG_PICTURES_DIR before user-dirs.dirs", pictures.c_str(), desktop, nullptr, pictures},

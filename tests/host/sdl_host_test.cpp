@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "host/png.h"
 #include "host/scaler.h"
+#include "host/window_state.h"
 #include "pc/machine.h"
 #include "support/process.h"
 
@@ -47,6 +49,7 @@ class Presenter : public ::testing::Test {
     o.scale = 1;
     o.audio = false;
     o.dumpFramesDir = dir;
+    o.scaling = scaling;
     host = std::make_unique<host::SdlHost>(o, host::ScriptPlayer());
     std::string why;
     ASSERT_TRUE(host->open(why)) << why;
@@ -90,12 +93,47 @@ class Presenter : public ::testing::Test {
     return row[x] & 0xFFFFFF;
   }
 
+  // Where the hand is in the machine after the host's cursor moved to
+  // window pixel (x, y).
+  void MoveHand(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(TheWindow());
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+  }
+
+  host::Scaling scaling = host::Scaling::Integer;
   std::string dir;
   std::unique_ptr<host::SdlHost> host;
   std::unique_ptr<pc::Machine> m;
 };
 
+class SharpPresenter : public Presenter {
+ protected:
+  void SetUp() override {
+    scaling = host::Scaling::Sharp;
+    Presenter::SetUp();
+  }
+};
+
 constexpr pc::Rgb6 kWhite{63, 63, 63}, kBlack{0, 0, 0}, kRed{63, 0, 0};
+
+// A program's title (interrupt 2Fh function 168Eh, code page 437) shown
+// decoded before the window's name; none, the window's name alone.
+TEST_F(Presenter, TheWindowsTitleSaysWhatTheProgramGaveIt) {
+  SDL_Window* window = TheWindow();
+  ASSERT_NE(window, nullptr);
+  PumpAt(1000);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Quib-Ma-Dunk");
+  m->setWindowTitle("Caf\x82 del Mar.mod");
+  PumpAt(2000);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Caf\xc3\xa9 del Mar.mod - Quib-Ma-Dunk");
+  m->setWindowTitle("");
+  PumpAt(3000);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Quib-Ma-Dunk");
+}
 
 TEST_F(Presenter, TheFirstPictureGoesOutAtOnce) {
   m->vga.fillRect(0, 0, 9, 9, 4);
@@ -214,6 +252,62 @@ TEST_F(Presenter, TheTextScreenFillsTheSame43Area) {
   EXPECT_EQ(rows, 19);
 }
 
+TEST_F(SharpPresenter, AResizedWindowIsFilledAt43AndThePointerLandsOnThePixelUnderIt) {
+  m->vga.fillRect(0, 0, 9, 9, 4);
+  m->vga.fillRect(630, 470, 639, 479, 2);
+  m->mouse.reset();
+  const uint32_t red = 0xAA0000, green = 0x00AA00;
+  struct Case {
+    int w, h;
+  } cases[] = {{900, 700}, {1920, 1080}, {1000, 750}};
+  uint64_t t = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    SDL_SetWindowSize(TheWindow(), c.w, c.h);
+    PumpAt(t += 20000);
+    const host::Fit f = host::FitPicture(c.w, c.h, host::Scaling::Sharp);
+    const int right = f.x + f.w - 1, bottom = f.y + f.h - 1;
+    // The corners of the picture at the corners of the 4:3 area, unmixed.
+    EXPECT_EQ(WindowPixel(f.x, f.y), red);
+    EXPECT_EQ(WindowPixel(right, bottom), green);
+    // Black around it, where the window is not 4:3.
+    if (f.y > 0) {
+      EXPECT_EQ(WindowPixel(f.x, f.y - 1), 0u);
+    }
+    if (bottom + 1 < c.h) {
+      EXPECT_EQ(WindowPixel(right, bottom + 1), 0u);
+    }
+    if (f.x > 0) {
+      EXPECT_EQ(WindowPixel(f.x - 1, f.y), 0u);
+    }
+    if (right + 1 < c.w) {
+      EXPECT_EQ(WindowPixel(right + 1, bottom), 0u);
+    }
+    // The mark's 10 pixels cover 10 pixels' width of the window.
+    int reds = 0;
+    for (int x = f.x; x < f.x + 40; ++x) reds += WindowPixel(x, f.y) == red;
+    EXPECT_NEAR(reds, 10.0 * f.w / 640, 2.0);  // its right edge mixed
+    // The hand where the cursor is: the corners, and a pixel in between.
+    const struct {
+      int wx, wy, x, y;
+    } hands[] = {{f.x, f.y, 0, 0}, {right, bottom, 639, 479}, {0, 0, 0, 0}, {c.w - 1, c.h - 1, 639, 479}};
+    for (const auto& hand : hands) {
+      MoveHand(hand.wx, hand.wy);
+      PumpAt(t += 20000);
+      EXPECT_EQ(m->mouse.x(), hand.x) << hand.wx << "," << hand.wy;
+      EXPECT_EQ(m->mouse.y(), hand.y) << hand.wx << "," << hand.wy;
+    }
+    for (int wx = f.x; wx <= right; wx += 37) {
+      MoveHand(wx, f.y + f.h / 2);
+      PumpAt(t += 20000);
+      int x = 0, y = 0;
+      host::WindowToScreen(f, wx, f.y + f.h / 2, x, y);
+      EXPECT_EQ(m->mouse.x(), x) << wx;
+      EXPECT_EQ(m->mouse.x(), int((2 * int64_t(wx - f.x) + 1) * 640 / (2 * f.w))) << wx;
+    }
+  }
+}
+
 TEST(PresenterWork, APumpAllocatesNothing) {
   // Pictures that change every frame: drawing, a palette flash, the pointer
   // moving; after the first frames have sized everything, no allocation.
@@ -277,6 +371,84 @@ TEST(WindowSound, ALongOutputGetsTheLongPeriodUntilItIsDropped) {
       EXPECT_EQ(h.audioPeriod(), c.periods[i]) << "poll " << i;
     }
   }
+}
+
+// The window's size, place and fullscreen state, kept in its state file
+// when the window closes and given back to the next, unless that one is
+// asked for a scale or fullscreen.
+TEST(WindowKept, SizePlaceAndFullscreenComeBackAtTheNextStart) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const std::string dir = testsupport::MakeTempDir("quibwindowkept");
+  const std::string file = dir + "/state/quib/window";
+  auto window = [] {
+    for (Uint32 id = 1; id < 1000; ++id)
+      if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return static_cast<SDL_Window*>(nullptr);
+  };
+  struct Opened {
+    int x, y, w, h;
+    bool fullscreen;
+  };
+  // Opens a window, tells how it opened, and does `then` before it closes.
+  auto start = [&](int scale, const std::function<void(SDL_Window*, pc::Machine&, host::SdlHost&)>& then) {
+    host::WindowOptions o;
+    o.audio = false;
+    o.scale = scale;
+    o.stateFile = file;
+    host::SdlHost h(o, host::ScriptPlayer());
+    std::string why;
+    EXPECT_TRUE(h.open(why)) << why;
+    pc::Machine m(pc::MachineConfig{}, &h);
+    SDL_Window* w = window();
+    Opened got{};
+    SDL_GetWindowPosition(w, &got.x, &got.y);
+    SDL_GetWindowSize(w, &got.w, &got.h);
+    got.fullscreen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (then) then(w, m, h);
+    return got;
+  };
+  auto altEnter = [](SDL_Window* w, pc::Machine& m, host::SdlHost& h) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(w);
+    e.key.keysym.sym = SDLK_RETURN;
+    e.key.keysym.mod = KMOD_LALT;
+    SDL_PushEvent(&e);
+    m.clock.advanceTo(m.clock.now() + 20000);
+    h.pump(m);
+  };
+  start(0, [](SDL_Window* w, pc::Machine&, host::SdlHost&) {
+    SDL_SetWindowSize(w, 900, 700);
+    SDL_SetWindowPosition(w, 40, 30);
+  });
+  Opened o = start(0, altEnter);
+  EXPECT_EQ(o.w, 900);
+  EXPECT_EQ(o.h, 700);
+  EXPECT_EQ(o.x, 40);
+  EXPECT_EQ(o.y, 30);
+  EXPECT_FALSE(o.fullscreen);
+  // Left in fullscreen: it opens in fullscreen, and leaving it gives back
+  // the window's size.
+  o = start(0, [&](SDL_Window* w, pc::Machine& m, host::SdlHost& h) {
+    altEnter(w, m, h);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    EXPECT_EQ(width, 900);
+    EXPECT_EQ(height, 700);
+    altEnter(w, m, h);  // and back into fullscreen, as it was left
+  });
+  EXPECT_TRUE(o.fullscreen);
+  // A scale asked for wins.
+  o = start(1, nullptr);
+  EXPECT_FALSE(o.fullscreen);
+  EXPECT_EQ(o.w, 640);
+  EXPECT_EQ(o.h, 480);
+  // Whatever was asked for, how it was left is kept: 640 x 480 now.
+  host::WindowState kept;
+  ASSERT_TRUE(host::LoadWindowState(file, kept));
+  EXPECT_EQ(kept.w, 640);
+  EXPECT_FALSE(kept.fullscreen);
+  testsupport::RemoveTree(dir);
 }
 
 }  // namespace

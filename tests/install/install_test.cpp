@@ -26,11 +26,18 @@ TEST(Install, EveryFileUnderDestdirAndPrefix) {
       << out;
   const std::string root = dir + "/stage/opt/q";
   const std::string id = QUIB_APP_ID;
-  for (const std::string& f : std::vector<std::string>{
-           "bin/quib", "share/quib/QUIB/QUIB.EXE", "share/quib/QUIB/WOWII.EXE", "share/quib/QUIB/Music.000",
-           "share/quib/QUIB/Sounds.000", "share/quib/demo/CANON.MOD", "share/applications/" + id + ".desktop",
-           "share/metainfo/" + id + ".metainfo.xml", "share/man/man1/quib.1"})
+  for (const std::string& f :
+       std::vector<std::string>{"bin/quib", "share/quib/QUIB/QUIB.EXE", "share/quib/QUIB/WOWII.EXE",
+                                "share/quib/QUIB/Music.000", "share/quib/QUIB/Sounds.000", "share/quib/demo/CANON.MOD",
+                                "share/applications/" + id + ".desktop", "share/metainfo/" + id + ".metainfo.xml",
+                                "share/man/man1/quib.1.gz", "share/doc/quib/copyright", "share/doc/quib/changelog.gz"})
     EXPECT_TRUE(fs::is_regular_file(root + "/" + f)) << f;
+  // The manual page and the changelog compressed, as they are in the source.
+  for (const char* doc : {"man/man1/quib.1", "doc/quib/changelog"}) {
+    const std::string source = std::string(QUIB_SOURCE_DIR) + "/docs/" + fs::path(doc).filename().string();
+    ASSERT_EQ(testsupport::Run({"gzip", "-dc", root + "/share/" + doc + ".gz"}, &out), 0) << doc;
+    EXPECT_TRUE(out == testsupport::ReadFile(source)) << doc;
+  }
   EXPECT_FALSE(fs::exists(dir + "/opt")) << "nothing outside DESTDIR";
 
   // The icons: the icon's art at each size, from the program's own font.
@@ -73,7 +80,15 @@ TEST(Install, TheDesktopEntryAndMetadataValidate) {
   // The two name each other and the icon the theme holds.
   const std::string entry = testsupport::ReadFile(src + ".desktop");
   EXPECT_NE(entry.find("\nIcon=quib\n"), std::string::npos);
-  EXPECT_NE(entry.find("\nExec=quib\n"), std::string::npos);
+  // Files opened from a file manager are handed over, and the module types
+  // are declared, in the entry and the metadata alike.
+  EXPECT_NE(entry.find("\nExec=quib %F\n"), std::string::npos);
+  const std::string metadata = testsupport::ReadFile(src + ".metainfo.xml");
+  for (const char* type : {"audio/x-mod", "audio/x-xm", "audio/x-s3m", "audio/x-it", "audio/x-stm"}) {
+    EXPECT_NE(entry.find(std::string(type) + ";"), std::string::npos) << type;
+    EXPECT_NE(metadata.find(std::string("<mediatype>") + type + "</mediatype>"), std::string::npos) << type;
+  }
+  EXPECT_NE(entry.find("\nMimeType="), std::string::npos);
   EXPECT_NE(testsupport::ReadFile(src + ".metainfo.xml")
                 .find(std::string("<launchable type=\"desktop-id\">") + QUIB_APP_ID + ".desktop</launchable>"),
             std::string::npos);

@@ -184,3 +184,19 @@ TEST(DirectoryTune, ATuneStartedUnderTheDialogIsShownWhenItCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder typed by its long host names, in any letter case: found, and kept
+// in its 8.3 form, so that QUIB.CFG holds a DOS path without blanks.
+TEST_F(Directory, LongFolderNamesTypedAreStoredInTheirShortForm) {
+  rig.mods("Amiga Classics/Chip Tunes", {"Lorn Vale.mod"});
+  rig.type("c:\\amiga classics\\Chip Tunes").enter().wait(0.5).check([&](pc::Machine& m) {
+    EXPECT_TRUE(TextAt(m, 12, 34, "LORNVA~1", 6, 15, false, 8, &why)) << why;
+    EXPECT_EQ(m.vga.pixel(300, 440), 0) << "the dialog is gone";
+  });
+  EXPECT_EQ(rig.run("X", 0.1), quibrig::Ended::SessionEnd);
+  EXPECT_EQ(rig.read("QUIB/QUIB.CFG"), "C:\\AMIGAC~1\\CHIPTU~1\\\r\n" + kTail);
+}
+
+}  // namespace

@@ -94,6 +94,30 @@ TEST_F(Events, TaggingWorksOnPageElevenAndBeyondAndThePlayListKeepsListOrder) {
   EXPECT_EQ(rig.read("QUIB/QuibPlay.Lst"), "F0001\r\nF1057\r\nF1182\r\n");
 }
 
+// One fact, whether a file is tagged, decides both the look of its cell and
+// whether it is played: a file untagged on the screen is not played.
+TEST_F(Events, AFileUntaggedIsNotPlayed) {
+  Files(5);
+  rig.click(CellX(1), CellY(1)).click(CellX(2), CellY(2)).click(CellX(1), CellY(1)).wait(0.2);
+  rig.check([&](pc::Machine& m) { ExpectPage(m, 0, 5, {2}); });
+  rig.click(40, 410);  // Play Song
+  EXPECT_EQ(rig.run("X", 5.0), quibrig::Ended::Exit);
+  EXPECT_EQ(rig.read("QUIB/QuibPlay.Lst"), "F0002\r\n");
+}
+
+// A new directory starts with nothing tagged: the cell tagged before the
+// rescan shows untagged, and one click on it tags it.
+TEST_F(Events, AfterChangeDirectoryOneClickTagsACellTaggedBefore) {
+  Files(5);
+  rig.click(CellX(1), CellY(1)).wait(0.2).check([&](pc::Machine& m) { ExpectPage(m, 0, 5, {1}); });
+  rig.click(150, 410).wait(0.2).type("C:\\MODS").enter().wait(0.5);
+  rig.check([&](pc::Machine& m) { ExpectPage(m, 0, 5); });
+  rig.click(CellX(1), CellY(1)).wait(0.2).check([&](pc::Machine& m) { ExpectPage(m, 0, 5, {1}); });
+  rig.click(40, 410);  // Play Song
+  EXPECT_EQ(rig.run("X", 5.0), quibrig::Ended::Exit);
+  EXPECT_EQ(rig.read("QUIB/QuibPlay.Lst"), "F0001\r\n");
+}
+
 TEST_F(Events, ClicksOnNothingEmptyCellsRightClicksAndKeysChangeNothing) {
   Files(5);
   std::vector<uint8_t> before;

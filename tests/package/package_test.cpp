@@ -32,18 +32,27 @@ bool MainScreen(const std::string& launcher, const std::string& dir, const std::
   return true;
 }
 
+// Builds the package into `dir`/out as `make package` does; its file, or
+// empty with the reason in `why`.
+std::string MakePackage(const std::string& dir, std::string& why) {
+  std::string out;
+  if (testsupport::Run(
+          {QUIB_CPACK, "-G", "DEB", "-B", dir + "/out", "--config", std::string(QUIB_BUILD_DIR) + "/CPackConfig.cmake"},
+          &out, {}, 400000) != 0) {
+    why = "cpack failed: " + out;
+    return "";
+  }
+  for (const auto& e : fs::directory_iterator(dir + "/out"))
+    if (e.path().extension() == ".deb") return e.path().string();
+  why = "no package was made: " + out;
+  return "";
+}
+
 TEST(Package, UnpackedItRunsToTheMainScreenLikeTheBuild) {
   const std::string dir = testsupport::MakeTempDir("quibpackage");
   std::string out;
-  ASSERT_EQ(testsupport::Run({QUIB_CPACK, "-G", "DEB", "-B", dir + "/out", "--config",
-                              std::string(QUIB_BUILD_DIR) + "/CPackConfig.cmake"},
-                             &out, {}, 400000),
-            0)
-      << out;
-  std::string deb;
-  for (const auto& e : fs::directory_iterator(dir + "/out"))
-    if (e.path().extension() == ".deb") deb = e.path().string();
-  ASSERT_FALSE(deb.empty()) << "no package was made: " << out;
+  const std::string deb = MakePackage(dir, out);
+  ASSERT_FALSE(deb.empty()) << out;
 
   // Dependencies: the libraries the launcher links, by package name; the
   // fonts are built in.
@@ -92,6 +101,33 @@ TEST(Package, UnpackedItRunsToTheMainScreenLikeTheBuild) {
             0)
       << out;
   EXPECT_TRUE(fs::exists(dir + "/mark-c/QUIB/MARK.TXT"));
+  if (!::testing::Test::HasFailure()) testsupport::RemoveTree(dir);
+}
+
+// What a distribution checks a package with: lintian, every tag of every
+// severity shown (the informational and pedantic ones too), finds nothing.
+TEST(Package, LintianFindsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized build has no fortified functions and is never packaged: the plain build is checked";
+#endif
+  if (testsupport::FindProgram("lintian").empty())
+    GTEST_SKIP() << "lintian is not installed (scripts/setup --test installs it): the package is not checked";
+  const std::string dir = testsupport::MakeTempDir("quiblintian");
+  std::string out;
+  const std::string deb = MakePackage(dir, out);
+  ASSERT_FALSE(deb.empty()) << out;
+  testsupport::Run({"lintian", "-I", "--pedantic", "--no-cfg", deb}, &out, {}, 300000);
+  // One line a tag, "X: quib: tag-name ..."; lintian's own remarks (that it
+  // runs as root, say) are no tags.
+  std::string tags;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    if (line.size() > 3 && line[1] == ':' && line[2] == ' ') tags += line + "\n";
+    at = end + 1;
+  }
+  EXPECT_EQ(tags, "") << "lintian on " << deb;
   if (!::testing::Test::HasFailure()) testsupport::RemoveTree(dir);
 }
 

@@ -42,7 +42,16 @@ TEST(DosNames, HostNamesGetTheirDosNames) {
       {{"nul.txt"}, {"NUL~1.TXT"}},
       {{"a:b\\c.mod"}, {"ABC~1.MOD"}},
       {{"tab\tname.mod"}, {"TABNAM~1.MOD"}},
-      {{"caf\xc3\xa9.mod"}, {"CAF\xc3\xa9.MOD"}},
+      // UTF-8 letters beyond ASCII: an alias of the letters they are written with.
+      {{"caf\xc3\xa9.mod"}, {"CAFE~1.MOD"}},
+      {{"Caf\xc3\xa9 del Mar.mod"}, {"CAFEDE~1.MOD"}},
+      {{"Stra\xc3\x9f"
+        "e.xm"},
+       {"STRASS~1.XM"}},
+      {{"\xc3\x86ther \xe2\x80\x93 Mix.it"}, {"AETHER~1.IT"}},
+      {{"\xe6\x9d\xb1\xe4\xba\xac.s3m"}, {"__~1.S3M"}},
+      // Bytes that are not UTF-8 are code page letters, kept as they are.
+      {{"caf\xe9.mod"}, {"CAF\xe9.MOD"}},
       {{std::string(300, 'x') + ".module"}, {"XXXXXX~1.MOD"}},
       {{"my song.it", "my_song.it"}, {"MYSONG~1.IT", "MY_SONG.IT"}},
   };
@@ -69,6 +78,14 @@ TEST(DosNames, AliasesGivenBeforeKeepTheirHostNames) {
       {{"Long Song b.mod"}, {{"Long Song a.mod", "LONGSO~1.MOD"}}, {"LONGSO~1.MOD"}},
       // An alias kept across a case variant's going.
       {{"song.mod"}, {{"song.mod", "SONG~1.MOD"}}, {"SONG~1.MOD"}},
+      // An alias given from a UTF-8 name's bytes before its letters were read keeps naming it.
+      {{"Caf\xc3\xa9 del Mar.mod", "Caf\xc3\xa9 du Nord.mod"},
+       {{"Caf\xc3\xa9 del Mar.mod",
+         "CAF\xc3\xa9"
+         "D~1.MOD"}},
+       {"CAF\xc3\xa9"
+        "D~1.MOD",
+        "CAFEDU~1.MOD"}},
       // What is not an alias of ours is not taken from the state.
       {{"x y.mod"}, {{"x y.mod", "BAD NAME"}}, {"XY~1.MOD"}},
       {{"x y.mod"}, {{"x y.mod", "%1~1.MOD"}}, {"XY~1.MOD"}},

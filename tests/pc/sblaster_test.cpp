@@ -9,7 +9,6 @@
 
 namespace {
 
-using voctest::Chain;
 using voctest::Duration;
 
 struct Rig {
@@ -27,6 +26,15 @@ struct Rig {
     m.out8(0x226, 0);
   }
   bool playing() { return m.sb.status().playing; }
+  // Command 14h: `mem` by DMA at time constant `tc`.
+  void transfer(uint8_t tc, const std::vector<uint8_t>& mem) {
+    m.sb.setDma(mem.data(), mem.size());
+    dsp(0x40);
+    dsp(tc);
+    dsp(0x14);
+    dsp(static_cast<uint8_t>((mem.size() - 1) & 0xFF));
+    dsp(static_cast<uint8_t>((mem.size() - 1) >> 8));
+  }
   void runTo(uint64_t us) {
     m.clock.advanceTo(us);
     m.mixer.catchUp();
@@ -84,121 +92,15 @@ TEST(Dsp, NothingAnswersWithoutSoundOrElsewhere) {
   EXPECT_EQ(on.m.in8(0x24A), 0xFF);
 }
 
-struct ChainCase {
-  const char* name;
-  Chain chain;
-  uint64_t durationUs;
-};
-
-// Each kind of block plays for its time and the chain then reports idle.
-TEST(Dsp, ChainsPlayForTheirDuration) {
-  const uint8_t tc = 156;  // 100 us a sample: 10 kHz
-  std::vector<ChainCase> cases = {
-      {"sound", Chain().sound(tc, 1000).end(), Duration(1000, tc)},
-      {"sound at 22 kHz", Chain().sound(211, 2205).end(), Duration(2205, 211)},
-      {"continuation", Chain().sound(tc, 1000).more(500).end(), Duration(1500, tc)},
-      {"silence", Chain().silence(2000, tc).end(), Duration(2000, tc)},
-      {"silence at its own rate", Chain().sound(tc, 100).silence(100, 56).more(100).end(),
-       Duration(200, tc) + Duration(100, 56)},
-      {"marker, text and an unknown block cost nothing",
-       Chain().sound(tc, 100).marker(3).text("hello").block(9, {1, 2, 3, 4, 5, 6, 7, 8}).sound(tc, 100).end(),
-       Duration(200, tc)},
-      {"repeat twice more", Chain().repeat(2).sound(tc, 1000).repeatEnd().end(), Duration(3000, tc)},
-      {"repeat end without start", Chain().sound(tc, 100).repeatEnd().sound(tc, 100).end(), Duration(200, tc)},
-      {"endless loop of nothing", Chain().repeat(0xFFFF).marker(1).repeatEnd().sound(tc, 100).end(), Duration(100, tc)},
-      {"compressed sound is skipped", Chain().sound(tc, std::vector<uint8_t>(500, 128), 1).sound(tc, 100).end(),
-       Duration(100, tc)},
-      {"no terminator: the buffer's end ends it", Chain().sound(tc, 700), Duration(700, tc)},
-      {"empty", Chain().end(), 0},
-  };
-  for (ChainCase& c : cases) {
-    Rig r;
-    const uint64_t t0 = 12345;
-    r.m.clock.advanceTo(t0);
-    // An exact-size heap copy, so that a read past its end is caught.
-    auto buf = std::make_unique<uint8_t[]>(c.chain.bytes.size());
-    std::copy(c.chain.bytes.begin(), c.chain.bytes.end(), buf.get());
-    r.m.sb.startVoc(buf.get(), c.chain.bytes.size());
-    if (c.durationUs > 100) {
-      r.m.clock.advanceTo(t0 + c.durationUs - 100);
-      EXPECT_TRUE(r.playing()) << c.name;
-    }
-    r.m.clock.advanceTo(t0 + c.durationUs + 100);
-    EXPECT_FALSE(r.playing()) << c.name;
-    EXPECT_EQ(r.m.sb.status().blockType, 0) << c.name;
-  }
-}
-
-TEST(Dsp, ChainRunningPastItsBufferStopsThere) {
-  const uint8_t tc = 156;
-  // A sound block that claims 5000 samples where the buffer holds 1000, and
-  // chains cut inside a block header.
-  Chain claim = Chain().sound(tc, 1000);
-  claim.bytes[1] = 0x8A;  // length 5002 = 0x138A
-  claim.bytes[2] = 0x13;
-  std::vector<std::pair<std::vector<uint8_t>, uint64_t>> cases = {
-      {claim.bytes, Duration(1000, tc)},
-      {std::vector<uint8_t>(Chain().sound(tc, 100).bytes), Duration(100, tc)},
-  };
-  std::vector<uint8_t> cut = Chain().sound(tc, 100).bytes;
-  cut.insert(cut.end(), {1, 0x10});  // a header of 2 of its 4 bytes
-  cases.push_back({cut, Duration(100, tc)});
-  std::vector<uint8_t> silenceCut = Chain().sound(tc, 100).bytes;
-  silenceCut.insert(silenceCut.end(), {3, 3, 0, 0, 0x10});  // silence body cut short
-  cases.push_back({silenceCut, Duration(100, tc)});
-  for (auto& [bytes, dur] : cases) {
-    Rig r;
-    auto buf = std::make_unique<uint8_t[]>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), buf.get());
-    r.m.sb.startVoc(buf.get(), bytes.size());
-    r.m.clock.advanceTo(dur - 100);
-    EXPECT_TRUE(r.playing());
-    r.m.clock.advanceTo(dur + 100);
-    EXPECT_FALSE(r.playing());
-  }
-}
-
-TEST(Dsp, MarkersAndBlockTypesAsTheyPlay) {
-  const uint8_t tc = 156;
-  Chain c = Chain().sound(tc, 100).marker(5).more(100).marker(7).silence(100, tc).end();
-  Rig r;
-  r.m.sb.startVoc(c.bytes.data(), c.bytes.size());
-  struct Probe {
-    uint64_t us;
-    int type;
-    bool seen;
-    uint16_t marker;
-  } probes[] = {{5000, 1, false, 0}, {15000, 2, true, 5}, {25000, 3, true, 7}, {35000, 0, true, 7}};
-  for (const Probe& p : probes) {
-    r.m.clock.advanceTo(p.us);
-    auto st = r.m.sb.status();
-    EXPECT_EQ(st.blockType, p.type) << p.us;
-    EXPECT_EQ(st.markerSeen, p.seen) << p.us;
-    EXPECT_EQ(st.marker, p.marker) << p.us;
-    EXPECT_EQ(st.timeConstant, tc);
-  }
-}
-
-TEST(Dsp, EndlessRepeatPlaysUntilStopped) {
-  Chain c = Chain().repeat(0xFFFF).sound(156, 100).repeatEnd().end();
-  Rig r;
-  r.m.sb.startVoc(c.bytes.data(), c.bytes.size());
-  r.m.clock.advanceTo(60000000);
-  EXPECT_TRUE(r.playing());
-  r.m.sb.stop();
-  EXPECT_FALSE(r.playing());
-}
-
 TEST(Dsp, SoundIsResampledAtItsLevelAndSpeakerGatesIt) {
   // 1 kHz square wave sampled at 10 kHz: 5 samples high, 5 low.
   std::vector<uint8_t> wave;
   for (int i = 0; i < 10000; ++i) wave.push_back((i / 5) % 2 ? 0 : 255);
-  Chain c = Chain().sound(156, wave).end();
   Rig r;
   r.reset();
   r.read();
   r.dsp(0xD1);
-  r.m.sb.startVoc(c.bytes.data(), c.bytes.size());
+  r.transfer(156, wave);
   r.runTo(500000);
   r.dsp(0xD3);  // speaker off half way: silent, but it plays on
   r.runTo(900000);
@@ -217,9 +119,9 @@ TEST(Dsp, SoundIsResampledAtItsLevelAndSpeakerGatesIt) {
 }
 
 TEST(Dsp, PauseHoldsPlayback) {
-  Chain c = Chain().sound(156, 1000).end();  // 100 ms
+  const std::vector<uint8_t> mem(1000, 200);  // 100 ms
   Rig r;
-  r.m.sb.startVoc(c.bytes.data(), c.bytes.size());
+  r.transfer(156, mem);
   r.m.clock.advanceTo(50000);
   r.dsp(0xD0);
   r.m.clock.advanceTo(500000);
@@ -262,16 +164,15 @@ namespace {
 
 TEST(Dsp, StatusTellsTheFrameAtWhichEachPlaybackBegan) {
   // The first frame of a sound is the frame of the moment it was started,
-  // by a voice chain or by command 14h, and the output has it there.
+  // and the output has it there.
   Rig r;
   r.reset();
   r.read();
   r.dsp(0xD1);
-  Chain c;
-  c.sound(156, 400).end();  // 10 kHz
+  const std::vector<uint8_t> first(400, 200);  // 10 kHz
   EXPECT_EQ(r.m.sb.status().starts, 0u);
   r.runTo(100000);
-  r.m.sb.startVoc(c.bytes.data(), c.bytes.size());
+  r.transfer(156, first);
   pc::SoundBlaster::Status st = r.m.sb.status();
   EXPECT_EQ(st.starts, 1u);
   EXPECT_EQ(st.startFrame, 4410u);
@@ -291,6 +192,107 @@ TEST(Dsp, StatusTellsTheFrameAtWhichEachPlaybackBegan) {
   st = r.m.sb.status();
   EXPECT_EQ(st.starts, 2u);
   EXPECT_EQ(st.startFrame, 8820u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dsp, SilencePlaysItsLengthAndInterrupts) {
+  Rig r;
+  r.reset();
+  r.read();
+  r.dsp(0xD1);
+  r.dsp(0x40);
+  r.dsp(56);  // 200 us a sample
+  r.dsp(0x80);
+  r.dsp(0xF3);  // 500 - 1 = 01F3h
+  r.dsp(0x01);
+  r.runTo(Duration(500, 56) - 100);
+  EXPECT_TRUE(r.playing());
+  EXPECT_FALSE(r.m.sb.irqRaised(7));
+  r.runTo(Duration(500, 56) + 100);
+  EXPECT_FALSE(r.playing());
+  EXPECT_TRUE(r.m.sb.irqRaised(7));
+  for (int16_t v : r.out) ASSERT_EQ(v, 0);
+}
+
+// A driver's chain: three transfers at three rates, each started by the
+// interrupt handler of the one before. They follow one another on the
+// DSP's sample clock: the whole lasts exactly their sum, is one playback,
+// and the line is raised (and taken) once at each end.
+TEST(Dsp, ATransferStartedFromTheInterruptFollowsWithoutAGap) {
+  Rig r;
+  r.reset();
+  r.read();
+  r.dsp(0xD1);
+  const std::vector<uint8_t> blocks[] = {std::vector<uint8_t>(333, 60), std::vector<uint8_t>(250, 200),
+                                         std::vector<uint8_t>(77, 90)};
+  const uint8_t rates[] = {156, 211, 131};
+  size_t next = 1;
+  std::vector<uint64_t> framesAtIrq;
+  pc::IrqHook hook = r.m.hookIrq(7, [&] {
+    framesAtIrq.push_back(r.m.mixer.framesRendered());
+    r.m.in8(0x22E);
+    if (next < 3) {
+      r.transfer(rates[next], blocks[next]);
+      ++next;
+    }
+  });
+  r.transfer(rates[0], blocks[0]);
+  const uint64_t total = Duration(333, 156) + Duration(250, 211) + Duration(77, 131);
+  // The frame in which the last sample's time runs out, and when it begins.
+  const uint64_t lastFrame = (total * 441 + 9999) / 10000 - 1;
+  const auto startOf = [](uint64_t frame) { return (frame * 10000 + 440) / 441; };
+  r.runTo(startOf(lastFrame));
+  EXPECT_TRUE(r.playing());
+  r.runTo(startOf(lastFrame + 1));
+  EXPECT_FALSE(r.playing()) << "not a frame later than the three lengths";
+  EXPECT_EQ(framesAtIrq.size(), 3u);
+  EXPECT_FALSE(r.m.sb.irqRaised(7));
+  EXPECT_EQ(r.m.sb.status().starts, 1u) << "one playback";
+  // The output steps from one block's level to the next's at the frames the
+  // blocks' lengths give, with no frame of silence between.
+  const auto frame = [](uint64_t us) { return static_cast<size_t>(us * 441 / 10000); };
+  const size_t end1 = frame(Duration(333, 156)), end2 = frame(Duration(333, 156) + Duration(250, 211));
+  for (size_t f = 1; f + 1 < frame(total); ++f) {
+    if (f + 1 >= end1 && f <= end1 + 1) continue;
+    if (f + 1 >= end2 && f <= end2 + 1) continue;
+    const int want = f < end1 ? (60 - 128) * 64 : f < end2 ? (200 - 128) * 64 : (90 - 128) * 64;
+    ASSERT_NEAR(r.out[2 * f], want, 600) << f;
+  }
+}
+
+TEST(Dsp, ReadingAPortSeesTheCardAtThePresent) {
+  // The transfer's end, and the handler it calls, come with the first look
+  // at the card after it, without anything else rendering the sound.
+  Rig r;
+  int taken = 0;
+  pc::IrqHook hook = r.m.hookIrq(7, [&] { ++taken; });
+  const std::vector<uint8_t> mem(100, 200);
+  r.transfer(156, mem);
+  r.m.clock.advanceTo(Duration(100, 156) + 100);
+  EXPECT_EQ(taken, 0);
+  r.m.in8(0x22C);
+  EXPECT_EQ(taken, 1);
+}
+
+TEST(IrqHook, TheHandlerGoesWithItsHookUnlessAnotherTookTheLine) {
+  Rig r;
+  int first = 0, second = 0;
+  {
+    pc::IrqHook a = r.m.hookIrq(7, [&] { ++first; });
+    r.dsp(0xF2);
+    EXPECT_EQ(first, 1);
+  }
+  r.dsp(0xF2);
+  EXPECT_EQ(first, 1) << "unhooked with its hook";
+  pc::IrqHook older = r.m.hookIrq(7, [&] { ++first; });
+  pc::IrqHook newer = r.m.hookIrq(7, [&] { ++second; });
+  older = pc::IrqHook();
+  r.dsp(0xF2);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1) << "the older hook's end leaves the newer handler";
 }
 
 }  // namespace

@@ -180,9 +180,11 @@ TEST(Wowii, EscStopsTheSongAtOnce) {
 
 TEST(Wowii, OtherKeysDoNotStopIt) {
   Rig rig;
+  // J is the front end's, in the pause between songs; the others mean nothing.
   for (uint64_t t : {500000, 1000000, 1500000}) rig.host.key(t, 'j', 0x24);
-  rig.host.key(2000000, 13, 0x1C);
-  rig.host.key(2500000, ' ', 0x39);
+  rig.host.key(2000000, 'q', 0x10);
+  rig.host.key(2500000, 0, 0x3B);  // F1
+  rig.host.key(2700000, 0, 0x48);  // Up
   double expected = playertest::ModuleSeconds(playertest::DemoDir() / "ELISE.MOD");
   EXPECT_EQ(rig.run(kElise + " /H:11025 /I:5 /B:4000 /SB"), 0);
   EXPECT_NEAR(rig.seconds(), expected, 0.2);
@@ -292,12 +294,13 @@ TEST(Wowii, ScreenFollowsWhatIsHeardNotWhatIsMixedAhead) {
 TEST(Wowii, ScreenShowsTheSongAndItsPositionAdvancing) {
   Rig rig;
   std::set<std::string> positions;
-  std::string title, format, options, timeLine, shot;
+  std::string title, format, options, keys, timeLine, shot;
   rig.host.watch = [&](pc::Machine& m) {
     if (m.clock.now() > 1000000 && title.empty()) {
       title = m.vga.rowText(2);
       format = m.vga.rowText(3);
-      options = m.vga.rowText(23);
+      options = m.vga.rowText(22);
+      keys = m.vga.rowText(23);
     }
     if (m.clock.now() > 4000000 && timeLine.empty()) timeLine = m.vga.rowText(6);
     if (m.clock.now() > 10000000 && shot.empty()) shot = rig.screenshot("wowii-stereo.png");
@@ -312,7 +315,9 @@ TEST(Wowii, ScreenShowsTheSongAndItsPositionAdvancing) {
   EXPECT_NE(options.find("22000 Hz"), std::string::npos) << options;
   EXPECT_NE(options.find("IRQ 7"), std::string::npos) << options;
   EXPECT_NE(options.find("Buffer 31000"), std::string::npos) << options;
-  EXPECT_NE(options.find("Esc: stop"), std::string::npos) << options;
+  // The status line: each key the player answers.
+  for (const char* says : {"Space/P pause", "\x1B/\x1A order", "+/- volume 0 dB", "N/Enter next", "Esc stop"})
+    EXPECT_NE(keys.find(says), std::string::npos) << keys << " / " << says;
   EXPECT_NE(timeLine.find("0:04 / 1:18"), std::string::npos) << timeLine;
   // 12 s of a song at 0.136 s a row: order 0 and 1, and many rows.
   EXPECT_GT(positions.size(), 60u);
@@ -359,17 +364,42 @@ TEST(Wowii, SpectrumAnalyserAndMetersMove) {
 
 TEST(Wowii, LongFileNameIsShownAndPlayed) {
   Rig rig;
-  std::string fileRow, shot;
+  std::string fileRow, shot, title;
   rig.host.watch = [&](pc::Machine& m) {
     if (m.clock.now() >= 20000000 && shot.empty()) {
       fileRow = m.vga.rowText(1);
+      title = m.windowTitle();
       shot = rig.screenshot("wowii-mono.png");
     }
   };
   rig.host.key(20100000, 27, 1);
-  // The 8.3 alias DOS gives the long host name.
+  // Given by the 8.3 alias DOS gives the long host name, shown by the long name.
   EXPECT_EQ(rig.run("C:\\MODS\\MORNIN~1.MOD /h:22000 /i:7 /b:31000 /sb"), 0);
-  EXPECT_NE(fileRow.find("C:\\MODS\\MORNIN~1.MOD"), std::string::npos) << fileRow;
+  EXPECT_NE(fileRow.find("File    C:\\MODS\\Morning Mood (Grieg) - demo.mod"), std::string::npos) << fileRow;
+  EXPECT_EQ(title, "Morning Mood (Grieg) - demo.mod");
+}
+
+// A long name beyond ASCII in the code page, so that it draws as its letters;
+// cut to the line from its front when it is longer than the line.
+TEST(Wowii, FileLineAndWindowTitleShowTheLongNameInTheCodePage) {
+  Rig rig;
+  const std::string folder = std::string(40, 'f');
+  std::filesystem::create_directories(rig.dir / folder);
+  std::filesystem::copy_file(playertest::DemoDir() / "CANON.MOD",
+                             rig.dir / folder / "Caf\xc3\xa9 del Mar - a rather long name.mod");
+  std::string fileRow, title;
+  rig.host.watch = [&](pc::Machine& m) {
+    if (m.clock.now() >= 2000000 && fileRow.empty()) {
+      fileRow = m.vga.rowText(1);
+      title = m.windowTitle();
+    }
+  };
+  rig.host.key(2100000, 27, 1);
+  EXPECT_EQ(rig.run("C:\\FFFFFF~1\\CAFEDE~1.MOD /h:22000 /i:7 /b:31000 /sb"), 0);
+  EXPECT_NE(fileRow.find("File    ..." + std::string(27, 'f') + "\\Caf\x82 del Mar - a rather long name.mod"),
+            std::string::npos)
+      << fileRow;
+  EXPECT_EQ(title, "Caf\x82 del Mar - a rather long name.mod");
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST_F(SaveKill, KilledAtRandomWhileSavingOverAndOver) {
     total += saves->load();
 
     Program next(c_);
-    quib::RecoverInterruptedSaves(next.s);
+    quib::RecoverInterruptedSaves(next.s, next.s);
     quib::LoadSettings(next.s, next.s.configFile);
     const std::string read = quib::SettingsFileText(next.s.settings);
     if (read == quib::SettingsFileText(a))

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_piece.h"
 #include "host/session.h"
 #include "host/wav.h"
 #include "pc/machine.h"
@@ -303,17 +304,17 @@ inline long Locate(const Sound& rec, const Sound& piece, double from, double& ma
 // file's sound and silence blocks at their own rates, each sample reached
 // by a straight line from the one before.
 inline Sound Clip(int n) {
-  static constexpr size_t kLength[9] = {0, 24824, 11234, 15909, 5092, 20760, 10248, 865, 2243};
+  auto length = [](int i) { return static_cast<size_t>(quib::kClipLengths[static_cast<size_t>(i)]); };
   size_t start = 0;
-  for (int i = 1; i < n; ++i) start += kLength[i];
+  for (int i = 1; i < n; ++i) start += length(i);
   const std::string bank = testsupport::ReadFile(std::string(QUIB_DATA_DIR) + "/QUIB/Sounds.000");
   Sound out;
-  if (bank.size() < start + kLength[n]) {
+  if (bank.size() < start + length(n)) {
     ADD_FAILURE() << "Sounds.000 is short";
     return out;
   }
   const auto* v = reinterpret_cast<const uint8_t*>(bank.data() + start);
-  const size_t len = kLength[n];
+  const size_t len = length(n);
   std::vector<float> at8;  // samples, with the rate of each
   std::vector<double> rates;
   size_t p = v[20] | v[21] << 8;
@@ -446,20 +447,17 @@ struct Tune {
 // note-ons in seconds, with every tempo change applied, up to `until`
 // seconds.
 inline Tune ReadTune(int n, double until) {
-  static constexpr size_t kLength[39] = {0,     46651, 25596, 7072,  19501, 20552, 8267,  23549, 14444, 22410,
-                                         21227, 24563, 3681,  16313, 11471, 17608, 13774, 25388, 14926, 33408,
-                                         33612, 20511, 11925, 10718, 17321, 26767, 14617, 18793, 5820,  41744,
-                                         12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
+  auto length = [](int i) { return static_cast<size_t>(quib::kTuneLengths[static_cast<size_t>(i)]); };
   size_t start = 0;
-  for (int i = 1; i < n; ++i) start += kLength[i];
+  for (int i = 1; i < n; ++i) start += length(i);
   const std::string file = testsupport::ReadFile(std::string(QUIB_DATA_DIR) + "/QUIB/Music.000");
   Tune t;
-  if (file.size() < start + kLength[n]) {
+  if (file.size() < start + length(n)) {
     ADD_FAILURE() << "Music.000 is short";
     return t;
   }
   const auto* d = reinterpret_cast<const uint8_t*>(file.data() + start);
-  const size_t len = kLength[n];
+  const size_t len = length(n);
   auto be = [&](size_t p, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v = v << 8 | d[p + i];

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "mainscreen/layout.h"
 #include "support/bank_fixture.h"
 #include "toolkit/display.h"
 
@@ -55,10 +56,14 @@ TEST_F(Effects, LoadClipsKeepsEachEffectInWholeBlocks) {
   }
 }
 
-TEST_F(Effects, LoadClipsSetsTheStartupPalette) {
+// Start-up sets the main screen's colours after the clips are loaded;
+// loading them leaves the palette alone.
+TEST_F(Effects, TheStartupPaletteAfterTheClips) {
   InstallBank();
   quib::LoadClips(s);
   const pc::Palette& def = pc::DefaultPalette();
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m.vga.paletteEntry(i), def[i]) << i;
+  quib::SetStartupPalette(s);
   for (int i = 0; i < 16; ++i) {
     pc::Rgb6 want = def[i];
     if (i == 0) want = {0, 0, 33};
@@ -258,7 +263,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenClip, ::testing::ValuesIn(kBroken),
 TEST_F(Effects, WithoutTheBankEveryEffectIsSilent) {
   quib::LoadClips(s);  // no Sounds.000 on the drive
   for (int n = 1; n <= 6; ++n) EXPECT_TRUE(s.clipBuffers[n].empty()) << n;
-  EXPECT_EQ(m.vga.paletteEntry(0), (pc::Rgb6{0, 0, 33}));  // the palette is set all the same
   for (int n = 1; n <= 6; ++n) {
     quib::PlayEffect(s, n);
     EXPECT_EQ(Status(s), 0) << n;

@@ -145,12 +145,15 @@ namespace {
 // memory, lets 100 ms of it play and ends; the session goes on at the
 // prompt.
 int PlayAndLeave(pc::Machine& m, const std::string&) {
-  const size_t n = 10000;  // at 10 kHz
-  std::vector<uint8_t> chain = {1, static_cast<uint8_t>((n + 2) & 0xFF), static_cast<uint8_t>((n + 2) >> 8), 0, 156, 0};
-  for (size_t i = 0; i < n; ++i) chain.push_back(i / 10 % 2 ? 36 : 220);
-  chain.push_back(0);
-  m.out8(0x22C, 0xD1);  // speaker on
-  m.sb.startVoc(chain.data(), chain.size());
+  constexpr size_t kLength = 10000;
+  std::vector<uint8_t> wave;
+  for (size_t i = 0; i < kLength; ++i) wave.push_back(i / 10 % 2 ? 36 : 220);
+  m.sb.setDma(wave.data(), wave.size());
+  // Speaker on, 10 kHz, the whole wave by DMA.
+  for (uint8_t b :
+       {0xD1, 0x40, 156, 0x14, static_cast<int>((kLength - 1) & 0xFF), static_cast<int>((kLength - 1) >> 8)}) {
+    m.out8(0x22C, b);
+  }
   m.sleepUntil(m.clock.now() + 100000);
   return 0;
 }
@@ -248,6 +251,40 @@ TEST(Interpreter, AProgramsLongOutputEndsWithTheProgram) {
   const std::vector<std::string> want = {"C:\\QUIB>RUN", "C:\\QUIB>Echo off", "quick", "quick", "quick", "quick"};
   EXPECT_EQ(r.transcript, want);
   EXPECT_EQ(whilePlaying, (std::vector<std::string>{"long", "long"}));
+  RemoveTree(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A program's window title (interrupt 2Fh function 168Eh) is its own: the
+// interpreter clears it when the program ends, however it ends.
+TEST(Interpreter, AProgramsWindowTitleEndsWithTheProgram) {
+  const std::string dir = MakeTempDir("quibshelltitle");
+  fs::create_directories(dir + "/C/QUIB");
+  WriteFile(dir + "/C/QUIB/TITLED.EXE", "MZ test\r\n");
+  host::SessionOptions o;
+  o.driveC = dir + "/C";
+  o.headless = true;
+  o.startQuib = false;
+  o.firstCommand = "TITLED";
+  o.echoTranscript = false;
+  std::string during, after = "unset";
+  o.programs = {{"TITLED", [&](pc::Machine& m, const std::string&) {
+                   m.setWindowTitle("Lorn Vale.mod");
+                   during = m.windowTitle();
+                   m.exitProgram(0);
+                   return 0;
+                 }}};
+  int line;
+  std::string err;
+  ASSERT_TRUE(host::ParseScript("wait 1\nshot x.png\n", o.script, line, err));
+  o.hasScript = true;
+  o.onShot = [&](const std::string&, pc::Machine& m) { after = m.windowTitle(); };
+  host::RunSession(o);
+  EXPECT_EQ(during, "Lorn Vale.mod");
+  EXPECT_EQ(after, "");
   RemoveTree(dir);
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,7 +23,16 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  // An entry given replaces the one of the same name (getenv takes the first).
+  auto given = [&](const char* entry) {
+    const char* eq = std::strchr(entry, '=');
+    const size_t n = eq ? size_t(eq - entry) + 1 : std::strlen(entry);
+    for (const auto& e : env)
+      if (e.compare(0, n, entry, n) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!given(*e)) envStore.emplace_back(*e);
   for (const auto& e : env) envStore.push_back(e);
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());

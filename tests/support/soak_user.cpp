@@ -706,7 +706,7 @@ SoakReport RunSoak(const SoakOptions& o) {
   const std::map<std::string, std::string> after = ReadTree(root);
   auto own = [](const std::string& rel) {
     const std::string u = Upper(rel);
-    return u == "C/QUIB/QUIB.CFG" || u == "C/QUIB/QUIBPLAY.LST" || u == "C/QUIB/0.BAT";
+    return u == "C/QUIB/QUIB.CFG" || u == "C/QUIB/QUIBPLAY.LST" || u == "C/QUIB/QUIBRUN.CFG" || u == "C/QUIB/0.BAT";
   };
   for (const auto& [rel, data] : before) {
     auto it = after.find(rel);

@@ -1,5 +1,5 @@
 // Writes Music.000: the 38 background tunes as Standard MIDI Files back to
-// back, each exactly the length the program's tune table gives it (the
+// back, each exactly the length of the tune table (common/file_piece.h) (the
 // bytes after a tune's End of Track are zero).
 //
 // Each tune is arranged as richly and as long as its byte budget allows: the
@@ -13,16 +13,13 @@
 #include <fstream>
 #include <vector>
 
+#include "common/file_piece.h"
 #include "songs.h"
 
 namespace {
 
-constexpr int kTunes = 38;
-constexpr size_t kLengths[kTunes + 1] = {0,     46651, 25596, 7072,  19501, 20552, 8267,  23549, 14444, 22410,
-                                         21227, 24563, 3681,  16313, 11471, 17608, 13774, 25388, 14926, 33408,
-                                         33612, 20511, 11925, 10718, 17321, 26767, 14617, 18793, 5820,  41744,
-                                         12780, 10028, 19279, 26772, 22981, 12131, 13816, 6570,  9346};
-constexpr size_t kTotal = 705932;
+constexpr int kTunes = quib::kTuneCount;
+constexpr size_t kTotal = static_cast<size_t>(quib::PiecesSize(quib::kTuneLengths));
 // Per tune, how many steps of 0.75 dB softer its instruments sound, so that
 // every tune plays at about the same loudness (the RMS of the machine's
 // output over the whole tune, which tests/music/music000_levels_test.cpp
@@ -51,7 +48,7 @@ int main(int argc, char** argv) {
   for (int tune = 1; tune <= kTunes; ++tune) {
     musicgen::SongDef def = musicgen::Song(tune);
     def.attenuation = kAttenuation[tune];
-    size_t budget = kLengths[tune];
+    size_t budget = static_cast<size_t>(quib::kTuneLengths[static_cast<size_t>(tune)]);
     double maxSeconds = 70.0 + static_cast<double>(budget) / 300.0;
     musicgen::Rendered best;
     int bestLevel = -1, bestRepeats = 0;

@@ -17,12 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "common/file_piece.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Clip lengths, in bank order.
-constexpr size_t kClipLength[8] = {24824, 11234, 15909, 5092, 20760, 10248, 865, 2243};
+// The clips' lengths, in bank order: clip i (0-7) is clip i + 1 of the
+// bank's table.
+size_t ClipLength(int i) { return static_cast<size_t>(quib::kClipLengths[static_cast<size_t>(i) + 1]); }
 constexpr size_t kHeader = 26;
 constexpr size_t kSoundOverhead = 6;  // type, 24-bit length, time constant, pack
 constexpr size_t kSilenceBlock = 7;   // type, 24-bit length, 16-bit count - 1, time constant
@@ -162,7 +165,7 @@ class Clip {
 // Clip 1, start-up: a bright arpeggio rising over two octaves into a
 // ringing major chord.
 std::vector<uint8_t> StartupJingle() {
-  Clip c(kClipLength[0]);
+  Clip c(ClipLength(0));
   const int notes[] = {60, 64, 67, 72, 76, 79, 84};
   const double step = 0.11;
   c.sound(kTc11k, Render(
@@ -185,7 +188,7 @@ std::vector<uint8_t> StartupJingle() {
 // Clip 2, the title: a short rising whoosh of noise that lands on a chime.
 // Half a second, so each of the title screen's flashes can start it anew.
 std::vector<uint8_t> TitleWhoosh() {
-  Clip c(kClipLength[1]);
+  Clip c(ClipLength(1));
   Noise noise;
   BandPass bp;
   const double rate = Rate(kTc22k);
@@ -204,7 +207,7 @@ std::vector<uint8_t> TitleWhoosh() {
 
 // Clip 3 (kept in the bank, not played): a soft major-seventh swell.
 std::vector<uint8_t> SoftPad() {
-  Clip c(kClipLength[2]);
+  Clip c(ClipLength(2));
   const int chord[] = {57, 61, 64, 68};
   c.sound(kTc11k, Render(
                       c.room(), kTc11k,
@@ -224,7 +227,7 @@ std::vector<uint8_t> SoftPad() {
 
 // Clip 4, tag / open: a short blip and a soft echo of it.
 std::vector<uint8_t> Blip() {
-  Clip c(kClipLength[3]);
+  Clip c(ClipLength(3));
   auto pip = [](double t) {
     if (t < 0) return 0.0;
     const double f = 1500 + 500 * std::exp(-t / 0.01);
@@ -238,7 +241,7 @@ std::vector<uint8_t> Blip() {
 // Clip 5, play: a "go" fanfare on a brassy saw, three quick pickups into a
 // held, vibrating top note.
 std::vector<uint8_t> Fanfare() {
-  Clip c(kClipLength[4]);
+  Clip c(ClipLength(4));
   struct Note {
     double start, length;
     int midi;
@@ -270,7 +273,7 @@ std::vector<uint8_t> Fanfare() {
 
 // Clip 6, error: two low buzzes, the second lower and sagging.
 std::vector<uint8_t> ErrorBuzz() {
-  Clip c(kClipLength[5]);
+  Clip c(ClipLength(5));
   auto buzz = [](double f0, double f1, double len) {
     double phase = 0;
     const double rate = Rate(kTc11k);
@@ -292,7 +295,7 @@ std::vector<uint8_t> ErrorBuzz() {
 
 // Clip 7, click: a tiny tick of a few milliseconds.
 std::vector<uint8_t> Tick() {
-  Clip c(kClipLength[6]);
+  Clip c(ClipLength(6));
   Noise noise;
   c.sound(kTc22k, Render(
                       c.room(), kTc22k,
@@ -306,7 +309,7 @@ std::vector<uint8_t> Tick() {
 
 // Clip 8, quit: a falling two-tone, A then D, with a breath between.
 std::vector<uint8_t> Goodbye() {
-  Clip c(kClipLength[7]);
+  Clip c(ClipLength(7));
   auto tone = [](double f, double len) {
     return [=](double t) {
       const double env = std::min(1.0, t / 0.005) * std::clamp((len - t) / 0.03, 0.0, 1.0);
