@@ -127,15 +127,16 @@ bool AudioOut::open(std::string& error, int period) {
 }
 
 uint64_t AudioOut::awaitSteady() {
-  // Two reads, the second within two periods of the first: the device has
-  // begun to take its periods at their pace.
+  // A read half a period to two periods after the one before: the device
+  // has begun to take its periods at their pace. (A sound server fills its
+  // buffer first, two periods back to back, and may then wait a second.)
   const uint64_t from = MonotonicNs(), periodNs = periodUs() * 1000;
   uint64_t seenReads = ring_->reads(), seenNs = 0;
   while (MonotonicNs() - from < kStartWaitNs) {
     const uint64_t reads = ring_->reads();
     if (reads != seenReads) {
       const uint64_t ns = lastReadNs_.load();
-      if (seenNs && ns - seenNs < 2 * periodNs) break;
+      if (seenNs && ns - seenNs >= periodNs / 2 && ns - seenNs < 2 * periodNs) break;
       seenReads = reads;
       seenNs = ns;
     }
