@@ -119,6 +119,7 @@ bool AudioOut::open(std::string& error, int period) {
     return false;
   }
   size_t frames = 0;
+  askServer(period > 0 ? period : kQuickPeriod);
   const SDL_AudioDeviceID device = openDevice(period > 0 ? period : kQuickPeriod, frames, error);
   if (!device) return false;
   makeRing(frames, false, {});
@@ -182,6 +183,9 @@ bool AudioOut::reopen(bool longOutput) {
   // still meanwhile, then write all it owes at once. So the old device is
   // closed on a thread of its own once the new one is open.
   const int period = longOutput ? kLongPeriod : kQuickPeriod;
+  // Here, on the machine's thread: the environment is not for other threads
+  // to change (the closer's opens the next device with it).
+  askServer(period);
   std::string error;
   size_t frames = 0;
   const SDL_AudioDeviceID device = openDevice(period, frames, error);
@@ -271,7 +275,6 @@ SDL_AudioDeviceID AudioOut::openDevice(int period, size_t& frames, std::string& 
   want.samples = static_cast<Uint16>(period);
   want.callback = &AudioOut::callback;
   want.userdata = this;
-  askServer(period);
   // The rate and format are ours to keep (SDL converts if it must); the
   // period is the device's. It opens paused.
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
