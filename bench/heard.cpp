@@ -199,7 +199,7 @@ int Analyze(const std::string& rec, const std::string& refPath, const char* effe
                 double(first) / kRate, double(probe) / kRate, double(long(probe) + off) / kRate, err);
   if (err > kMatch) return std::fprintf(stderr, "bench_heard: the recording is not the reference (%.2f)\n", err), 1;
   std::vector<Aligned> aligned;
-  size_t cuts = 0, holes = 0, lost = 0;
+  size_t cuts = 0, holes = 0, lost = 0, lostRun = 0;
   double cutMs = 0, holeMs = 0;
   size_t quietFrom = SIZE_MAX;
   const size_t from = probe;  // from where it was found (after the first second)
@@ -222,12 +222,15 @@ int Analyze(const std::string& rec, const std::string& refPath, const char* effe
     if (!Loud(r, b, kBlock, 64)) continue;
     long o = Search(r, ref, b, kBlock, off - kNear, off + kNear, err);
     if (err > kMatch) {
-      o = Search(r, ref, b, kBlock, off - kFarBack, off + kFarAhead, err);
+      // Lost: looked for far and wide, but only every tenth block while it
+      // stays lost (each look is a second of the reference).
+      if (lostRun++ % 10 == 0) o = Search(r, ref, b, kBlock, off - kFarBack, off + kFarAhead, err);
       if (err > kMatch) {
         ++lost;
         continue;
       }
     }
+    lostRun = 0;
     if (o > off + kNear) {
       ++cuts, cutMs += (o - off) * 1000.0 / kRate;
       if (std::getenv("HEARD_VERBOSE")) std::printf("cut at %.3f s of %ld frames\n", double(b) / kRate, o - off);

@@ -140,4 +140,4 @@ if command -v openmpt123 >/dev/null && [ -f "$module" ]; then
 fi
 read -r steal1 total1 < <(steal)
 awk -v s="$((steal1 - steal0))" -v t="$((total1 - total0))" \
-  'BEGIN { printf "CPU time stolen on the pinned processors: %.1f %%\n", t > 0 ? 100 * s / t : 0 }'
+  'BEGIN { printf "CPU time stolen on the pinned processors: %.1f %%\n", (t > 0 ? 100 * s / t : 0) }'

@@ -119,6 +119,7 @@ bool AudioOut::open(std::string& error, int period) {
     return false;
   }
   size_t frames = 0;
+  askServer(period > 0 ? period : kQuickPeriod);
   const SDL_AudioDeviceID device = openDevice(period > 0 ? period : kQuickPeriod, frames, error);
   if (!device) return false;
   makeRing(frames, false, {});
@@ -127,15 +128,16 @@ bool AudioOut::open(std::string& error, int period) {
 }
 
 uint64_t AudioOut::awaitSteady() {
-  // Two reads, the second within two periods of the first: the device has
-  // begun to take its periods at their pace.
+  // A read half a period to two periods after the one before: the device
+  // has begun to take its periods at their pace. (A sound server fills its
+  // buffer first, two periods back to back, and may then wait a second.)
   const uint64_t from = MonotonicNs(), periodNs = periodUs() * 1000;
   uint64_t seenReads = ring_->reads(), seenNs = 0;
   while (MonotonicNs() - from < kStartWaitNs) {
     const uint64_t reads = ring_->reads();
     if (reads != seenReads) {
       const uint64_t ns = lastReadNs_.load();
-      if (seenNs && ns - seenNs < 2 * periodNs) break;
+      if (seenNs && ns - seenNs >= periodNs / 2 && ns - seenNs < 2 * periodNs) break;
       seenReads = reads;
       seenNs = ns;
     }
@@ -143,10 +145,6 @@ uint64_t AudioOut::awaitSteady() {
   }
   const uint64_t waited = MonotonicNs() - from;
   paceArmed_.store(true, std::memory_order_release);
-  // The machine starts after this, once the session is set up (tens of
-  // milliseconds, maybe): the ring holds the whole target meanwhile, so that
-  // the device's next reads find it whole however soon they come.
-  if (ring_->framesIn() == 0) ring_->padTo(ring_->target());
   if (report_) std::fprintf(stderr, "quib: sound device steady after %.1f ms\n", static_cast<double>(waited) / 1e6);
   return waited;
 }
@@ -185,6 +183,9 @@ bool AudioOut::reopen(bool longOutput) {
   // still meanwhile, then write all it owes at once. So the old device is
   // closed on a thread of its own once the new one is open.
   const int period = longOutput ? kLongPeriod : kQuickPeriod;
+  // Here, on the machine's thread: the environment is not for other threads
+  // to change (the closer's opens the next device with it).
+  askServer(period);
   std::string error;
   size_t frames = 0;
   const SDL_AudioDeviceID device = openDevice(period, frames, error);
@@ -274,7 +275,6 @@ SDL_AudioDeviceID AudioOut::openDevice(int period, size_t& frames, std::string& 
   want.samples = static_cast<Uint16>(period);
   want.callback = &AudioOut::callback;
   want.userdata = this;
-  askServer(period);
   // The rate and format are ours to keep (SDL converts if it must); the
   // period is the device's. It opens paused.
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
