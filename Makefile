@@ -6,6 +6,7 @@
 # make package - a Debian package of the same, in $(BUILD)
 # make bench   - build, then run every benchmark against its peer (bench/README.md)
 # make screenshots - build, then remake the README's pictures in docs/screens
+# make tidy    - clang-tidy's naming rules (.clang-tidy) over every source of the tree
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -21,7 +22,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_check
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp
 
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
-  clean bench fuzz
+  clean bench fuzz tidy
 
 all: build
 
@@ -71,6 +72,13 @@ bench: setup-test build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The compile commands come from the build; GCC's own warning options mean
+# nothing to clang.
+tidy: TESTS = ON
+tidy: setup-test configure
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+	  $(CURDIR)/src/ $(CURDIR)/tools/ $(CURDIR)/tests/ $(CURDIR)/bench/
 
 # make fuzz - build the libFuzzer targets with clang (ASan + UBSan) and run
 #             each on its corpus for FUZZ_SECONDS, all at once; fails on any

@@ -7,7 +7,9 @@
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES C CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# (On Windows MinGW's stack protector and fortified functions need a
+# library of their own, libssp: left to that build.)
+if(UNIX AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
   if(NOT QUIB_SANITIZE AND NOT QUIB_FUZZ)
     # Fortified functions need the optimiser; a compiler's own default goes first.

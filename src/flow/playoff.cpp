@@ -165,13 +165,13 @@ void StartPlayRun(State& s) {
     ++count;
     text += name + "\r\n";
   }
-  WriteRunSettings(s);
   const bool written = WriteFileAtomic(s, s.programDir + kPlayList, text);
   if (count == 0) return;  // nothing tagged
   if (!written) {
     ShowNote(s, "Cannot write QuibPlay.Lst - play run ended");
     return;
   }
+  WriteRunSettings(s);
   PlayEffect(s, kEffectPlaySong);
   ContinuePlayRun(s, 1, count);
 }

@@ -65,24 +65,39 @@ void CheckModDirectory(State& s) {
   }
 }
 
+// The setting whose value WOWII refused, by the return code it ended the
+// song before with (its own codes for a bad /H:, /I: and /B:), or null.
+const char* RefusedSetting(int returnCode) {
+  if (returnCode == 4) return "Frequency";
+  if (returnCode == 5) return "Interrupt";
+  if (returnCode == 6) return "DMA Buffer";
+  return nullptr;
+}
+
 // A tail beginning with "S": the play run goes on where the batch file
 // says. A tail that does not hold a play run's position (typed by hand) is
-// a fresh start without the title screen.
-void Resume(State& s) {
+// a fresh start without the title screen. A setting the player refused
+// would be refused for every song: the run ends, and the note for the main
+// screen names the setting.
+std::string Resume(State& s) {
   int tune = 0, cursor = 0, next = 0, count = 0;
   if (!ParseResumeTail(s.commandTail, tune, cursor, next, count) || next < 1) {
     PlayEffect(s, kEffectWelcome);
-    return;
+    return "";
   }
   s.cursorIndex = std::abs(cursor);  // the main screen puts its cursor back there
   s.tuneNumber = tune;
+  if (const char* refused = RefusedSetting(s.m.dos.lastReturnCode))
+    return std::string("WOWII refused the ") + refused + " - run ended";
   if (count >= next) {
     LoadRunSettings(s);
     ContinuePlayRun(s, next, count);
   }
+  return "";
 }
 
-void MainLoop(State& s) {
+// `note`: said once the main screen is first shown.
+void MainLoop(State& s, std::string note) {
   // Whether the main screen's frame is already on the screen: a directory
   // accepted in the dialog leaves it there.
   bool frameShown = false;
@@ -96,6 +111,8 @@ void MainLoop(State& s) {
     ScanModDirectory(s, s.settings.modPath, s);
     s.pageNumber = 0;
     if (!frameShown) DrawMainFrame(s, RightTrimmed(s.settings.modPath));
+    if (!note.empty()) ShowNote(s, note);
+    note.clear();
     SetPointerPos(s, 50, 390);
     ShowPointer(s);
     SetPointerShape(s, 1);
@@ -200,11 +217,12 @@ int QuibMain(pc::Machine& m, const std::string& tail) {
   LoadClips(s);
   SetStartupPalette(s);
   // A play run goes on where its batch file says, or the user is welcomed.
+  std::string note;
   if (!s.commandTail.empty() && s.commandTail[0] == 'S')
-    Resume(s);
+    note = Resume(s);
   else
     PlayEffect(s, kEffectWelcome);
-  MainLoop(s);
+  MainLoop(s, note);
   return 0;
 }
 

@@ -1,7 +1,10 @@
-// The program-wide state. Each run of QUIB creates one afresh; every Part
-// of the program reads and writes it directly. Each subsystem declares its
-// own part in its header; the state gathers them, so that a field is
-// reached as s.field whichever part holds it.
+// The program-wide state. Each run of QUIB creates one afresh. Each
+// subsystem declares its own part in its header; the state gathers them, so
+// that a field is reached as s.field whichever part holds it. A procedure
+// that needs only some parts takes those (the state converts to each); one
+// that waits or draws while the background music plays takes the whole
+// state, because the music service needs the tune library, the MIDI player,
+// the FM voices and the card.
 #pragma once
 #include <string>
 
@@ -23,7 +26,11 @@ namespace quib {
 
 struct State : SoundKit, Toolkit, SettingsState, CatalogueState, MainScreenData, ModInfoState, TuneLibrary, ClipBank {
   State(pc::Machine& machine, std::string tail)
-      : MachineRef(machine), SoundKit(machine), Toolkit(machine), commandTail(std::move(tail)) {}
+      : MachineRef(machine),
+        SoundKit(machine),
+        Toolkit(machine),
+        SettingsState(machine),
+        commandTail(std::move(tail)) {}
 
   std::string commandTail;  // leading blanks removed
   PlayerState player;       // the MIDI sequence player

@@ -283,6 +283,14 @@ void AudioRing::prime(const int16_t* frames, size_t count) {
   put(frames, count);
 }
 
+void AudioRing::padTo(size_t fill) {
+  const size_t have = this->fill();
+  if (have >= fill) return;
+  std::vector<int16_t> silence((fill - have) * 2, 0);
+  put(silence.data(), fill - have);
+  padded_ += fill - have;
+}
+
 std::vector<int16_t> AudioRing::copyOut(uint64_t from, uint64_t to) const {
   std::vector<int16_t> out;
   out.reserve(static_cast<size_t>(to - from) * 2);

@@ -66,6 +66,10 @@ class AudioRing {
   // much silence as brings it to the target, so that the device's first
   // period is whole and the sound goes on where it was.
   void prime(const int16_t* frames, size_t count);
+  // Before the first write: silence, so that the ring holds `fill` frames
+  // (what the device should find at its next read, less what the machine
+  // makes until then).
+  void padTo(size_t fill);
   // The next `count` input frames are the time the machine stood still
   // while the device was replaced: dropped as they come while they are
   // silence (and counted as skipped), so the device does not start behind

@@ -101,18 +101,20 @@ const Option kOptions[] = {
      "  --record FILE.wav   write everything the machine sounds to a WAV file\n"},
     {"--scale", Option::Value, "--scale needs a number",
      [](const std::string& v, LaunchRequest& r, std::string& error) {
-       return WholeNumber(v, 1, 16, r.session.scale) || Fail(error, "--scale needs a whole number from 1 to 16");
+       return WholeNumber(v, 1, 16, r.session.window.scale) || Fail(error, "--scale needs a whole number from 1 to 16");
      },
      false, "  --scale N | --fullscreen   window size\n"},
     {"--scaling", Option::Value, "--scaling needs integer or sharp",
      [](const std::string& v, LaunchRequest& r, std::string& error) {
-       return ScalingByName(v, r.session.scaling) || Fail(error, "--scaling needs integer or sharp, not '" + v + "'");
+       return ScalingByName(v, r.session.window.scaling) ||
+              Fail(error, "--scaling needs integer or sharp, not '" + v + "'");
      },
      false,
      "  --scaling integer|sharp  the picture at the largest whole scale that fits, or that stretched sharply to\n"
      "                      fill the window at 4:3 (default: sharp)\n"},
     {"--fullscreen", Option::Flag, "",
-     [](const std::string&, LaunchRequest& r, std::string&) { return r.session.fullscreen = true, true; }, false, ""},
+     [](const std::string&, LaunchRequest& r, std::string&) { return r.session.window.fullscreen = true, true; }, false,
+     ""},
     {"--no-mouse", Option::Flag, "",
      [](const std::string&, LaunchRequest& r, std::string&) { return r.session.mouse = false, true; }, false,
      "  --no-mouse          the machine has no mouse driver\n"},
@@ -136,23 +138,25 @@ const Option kOptions[] = {
      },
      true, "  --run COMMAND       type COMMAND at the prompt instead of starting QUIB\n"},
     {"--screenshot-dir", Option::Value, "--screenshot-dir needs a folder",
-     [](const std::string& v, LaunchRequest& r, std::string&) { return r.session.screenshotDir = v, true; }, true,
-     "  --screenshot-dir DIR  the folder where F12 in the window saves its pictures\n"},
+     [](const std::string& v, LaunchRequest& r, std::string&) { return r.session.window.screenshotDir = v, true; },
+     true, "  --screenshot-dir DIR  the folder where F12 in the window saves its pictures\n"},
     {"--dump-frames", Option::NonEmpty, "--dump-frames needs a folder",
-     [](const std::string& v, LaunchRequest& r, std::string&) { return r.session.dumpFramesDir = v, true; }, true,
-     "  --dump-frames DIR   every picture the window presents, as a PNG file in DIR\n"},
+     [](const std::string& v, LaunchRequest& r, std::string&) { return r.session.window.dumpFramesDir = v, true; },
+     true, "  --dump-frames DIR   every picture the window presents, as a PNG file in DIR\n"},
     {"--report-first-frame", Option::Flag, "",
-     [](const std::string&, LaunchRequest& r, std::string&) { return r.session.reportStartup = true, true; }, true,
+     [](const std::string&, LaunchRequest& r, std::string&) { return r.session.window.reportStartup = true, true; },
+     true,
      "  --report-first-frame  print when the window first shows a picture and when the program first waits\n"
      "                      for input\n"},
     {"--report-latency", Option::Flag, "",
-     [](const std::string&, LaunchRequest& r, std::string&) { return r.session.reportLatency = true, true; }, true,
+     [](const std::string&, LaunchRequest& r, std::string&) { return r.session.window.reportLatency = true, true; },
+     true,
      "  --report-latency    print each click, when the sound effect it started reached the sound device, each\n"
      "                      open and close of the sound device with its period, how each sound ring fared, and\n"
      "                      how far the screen of a program that streams is from the sound handed to the device\n"},
     {"--audio-period", Option::Value, "--audio-period needs a number",
      [](const std::string& v, LaunchRequest& r, std::string& error) {
-       return WholeNumber(v, 64, 16384, r.session.audioPeriod) ||
+       return WholeNumber(v, 64, 16384, r.session.window.audioPeriod) ||
               Fail(error, "--audio-period needs a whole number from 64 to 16384");
      },
      true, "  --audio-period N    the sound device's period, in frames (64 to 16384)\n"},

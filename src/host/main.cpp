@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
       return Fail(req.scriptFile + " line " + std::to_string(line) + ": " + error);
     o.hasScript = true;
   }
-  if (!o.dumpFramesDir.empty()) {
-    const std::string why = WhyNotWritable(o.dumpFramesDir);
-    if (!why.empty()) return Fail("cannot write frames to " + o.dumpFramesDir + ": " + why);
+  if (!o.window.dumpFramesDir.empty()) {
+    const std::string why = WhyNotWritable(o.window.dumpFramesDir);
+    if (!why.empty()) return Fail("cannot write frames to " + o.window.dumpFramesDir + ": " + why);
   }
   std::vector<std::unique_ptr<host::DriveLock>> locks;
   if (!LockWritableDrives(o, locks, error)) return Fail(error);

@@ -164,7 +164,9 @@ const uint32_t* Scaler::stretchedRow(const uint32_t* picture, int row, int keep)
 
 void Scaler::draw(const uint32_t* picture, int srcH, int top, int bottom, uint32_t* surface, int pitchBytes, int surfW,
                   int surfH, uint32_t alpha, int& firstRow, int& endRow) {
-  if (scaling_ == Scaling::Integer)
+  // At a whole multiple the stretch is none: the integer scaling's copies
+  // draw the same picture for a fraction of the work.
+  if (scaling_ == Scaling::Integer || (fit_.w == kW * fit_.scale && fit_.h == kH * fit_.scale))
     return DrawRows(picture, srcH, top, bottom, fit_, surface, pitchBytes, surfW, surfH, alpha, firstRow, endRow);
   firstRow = endRow = 0;
   top = std::max(top, 0);

@@ -19,7 +19,6 @@ class ScriptPlayer {
   ScriptPlayer() = default;
   explicit ScriptPlayer(Script script) : script_(std::move(script)), active_(true) {}
 
-  bool active() const { return active_; }
   // Applies every action due by the clock's present. Returns false once the
   // script has said quit or has run out.
   bool apply(pc::Machine& m);

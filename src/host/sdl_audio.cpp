@@ -29,8 +29,12 @@ constexpr size_t kLongCapacityFrames = pc::Mixer::kRate * 4;
 // before then would pile up in the ring, music that must not be dropped and
 // would keep the latency high for minutes.
 constexpr uint64_t kStartWaitNs = 3000000000u;
-// A read this much later than its period: the sound server has run dry.
-constexpr uint64_t kLateReadPercent = 150;
+// The sound server's buffer for the quick output (see askServer).
+constexpr char kServerLatencyVar[] = "PULSE_LATENCY_MSEC";
+constexpr char kQuickServerLatencyMs[] = "46";
+// The device behind its own pace by this many periods more than it was
+// at its earliest of the last reads: its stream ran dry in the server.
+constexpr int64_t kLatePeriods = 2;
 
 size_t FramesOf(uint64_t ns) { return static_cast<size_t>(ns * pc::Mixer::kRate / 1000000000u); }
 
@@ -46,12 +50,6 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void SayCannotReopen(const std::string& why) {
   std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", why.c_str());
-}
-
-void Report(const char* what, uint64_t ns) {
-  std::fprintf(stderr, "quib: %s at %llu.%09llu\n", what, static_cast<unsigned long long>(ns / 1000000000u),
-               static_cast<unsigned long long>(ns % 1000000000u));
-  std::fflush(stderr);
 }
 
 }  // namespace
@@ -114,12 +112,14 @@ void AudioOut::reportLead() {
 
 bool AudioOut::open(std::string& error, int period) {
   snd_lib_error_set_handler(&QuietAlsa);
+  const char* asked = SDL_getenv(kServerLatencyVar);
+  userServerLatency_ = asked && *asked;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
   }
   size_t frames = 0;
-  const SDL_AudioDeviceID device = OpenDevice(period > 0 ? period : kQuickPeriod, frames, error);
+  const SDL_AudioDeviceID device = openDevice(period > 0 ? period : kQuickPeriod, frames, error);
   if (!device) return false;
   makeRing(frames, false, {});
   started(device, frames);
@@ -142,6 +142,11 @@ uint64_t AudioOut::awaitSteady() {
     SDL_Delay(1);
   }
   const uint64_t waited = MonotonicNs() - from;
+  paceArmed_.store(true, std::memory_order_release);
+  // The machine starts after this, once the session is set up (tens of
+  // milliseconds, maybe): the ring holds the whole target meanwhile, so that
+  // the device's next reads find it whole however soon they come.
+  if (ring_->framesIn() == 0) ring_->padTo(ring_->target());
   if (report_) std::fprintf(stderr, "quib: sound device steady after %.1f ms\n", static_cast<double>(waited) / 1e6);
   return waited;
 }
@@ -182,7 +187,7 @@ bool AudioOut::reopen(bool longOutput) {
   const int period = longOutput ? kLongPeriod : kQuickPeriod;
   std::string error;
   size_t frames = 0;
-  const SDL_AudioDeviceID device = OpenDevice(period, frames, error);
+  const SDL_AudioDeviceID device = openDevice(period, frames, error);
   if (device) {
     makeRing(frames, longOutput, carried);
     started(device, frames);
@@ -206,7 +211,7 @@ bool AudioOut::reopen(bool longOutput) {
   if (!longOutput) {
     const uint64_t stoodFrom = MonotonicNs();
     SDL_CloseAudioDevice(old);
-    const SDL_AudioDeviceID d = OpenDevice(period, frames, error);
+    const SDL_AudioDeviceID d = openDevice(period, frames, error);
     const uint64_t stood = (MonotonicNs() - stoodFrom) * pc::Mixer::kRate / 1000000000u;
     if (!d) {
       SayCannotReopen(error);
@@ -227,7 +232,7 @@ bool AudioOut::reopen(bool longOutput) {
     SDL_CloseAudioDevice(old);
     size_t frames = 0;
     std::string why;
-    const SDL_AudioDeviceID d = OpenDevice(period, frames, why);
+    const SDL_AudioDeviceID d = openDevice(period, frames, why);
     if (!d) switchError_ = why;
     // Started at once: a paused device first sits out a period of silence.
     if (d) SDL_PauseAudioDevice(d, 0);
@@ -248,14 +253,28 @@ void AudioOut::takeSwitched() {
   started(d, ring_->period());
 }
 
-SDL_AudioDeviceID AudioOut::OpenDevice(int period, size_t& frames, std::string& error) {
+void AudioOut::askServer(int period) const {
+  // SDL gives PulseAudio one period as the stream's whole buffer: the server
+  // then holds about 17 ms of ours, and SDL's thread woken that much late
+  // (a busy machine, a virtual one whose processors the hypervisor holds)
+  // leaves it empty: a hole the ring cannot see. The quick output asks for
+  // two periods (46 ms, what openmpt123 --buffer 46 --period 23 asks for),
+  // through the variable the client library reads as the stream connects;
+  // the long output's period is slack enough as it is. A value the user set
+  // stays.
+  if (userServerLatency_) return;
+  SDL_setenv(kServerLatencyVar, period == kQuickPeriod ? kQuickServerLatencyMs : "", 1);
+}
+
+SDL_AudioDeviceID AudioOut::openDevice(int period, size_t& frames, std::string& error) {
   SDL_AudioSpec want{}, have{};
   want.freq = pc::Mixer::kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = static_cast<Uint16>(period);
-  want.callback = &AudioOut::Callback;
+  want.callback = &AudioOut::callback;
   want.userdata = this;
+  askServer(period);
   // The rate and format are ours to keep (SDL converts if it must); the
   // period is the device's. It opens paused.
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
@@ -289,6 +308,8 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   settledFrom_ = seenTrimsAndGaps_ = 0;
   lastWriteNs_ = longestWriteGapNs_ = 0;
   lastReadNs_.store(0);
+  paceReads_ = 0;
+  paceArmed_.store(false);
 }
 
 void AudioOut::started(SDL_AudioDeviceID device, size_t frames) {
@@ -323,20 +344,16 @@ uint64_t AudioOut::delay(uint64_t nowNs) const {
   return fill + (played < period ? period - played : 0);
 }
 
-void AudioOut::Callback(void* user, Uint8* stream, int len) {
+void AudioOut::callback(void* user, Uint8* stream, int len) {
   auto* a = static_cast<AudioOut*>(user);
   const size_t n = static_cast<size_t>(len) / 4;
   uint64_t from = 0;
   a->readSeq_.fetch_add(1);
   a->ring_->read(reinterpret_cast<int16_t*>(stream), n, from);
-  const uint64_t now = MonotonicNs(), last = a->lastReadNs_.load();
+  const uint64_t now = MonotonicNs();
   a->lastReadNs_.store(now);
   a->readSeq_.fetch_add(1);
-  // Late by more than half a period: the server, which holds about a period
-  // of ours, has most likely run dry.
-  const uint64_t periodNs = n * 1000000000u / pc::Mixer::kRate;
-  if (last && a->ring_->reads() > 3 && (now - last) * 100 > periodNs * kLateReadPercent)
-    a->ring_->noteLate(FramesOf(now - last - periodNs));
+  a->noteLateness(now, n);
   if (!a->report_) return;
   const uint64_t watch = a->watch_.load(std::memory_order_acquire);
   if (watch && watch - 1 < from + n) {
@@ -356,6 +373,25 @@ void AudioOut::Callback(void* user, Uint8* stream, int len) {
   }
 }
 
+void AudioOut::noteLateness(uint64_t nowNs, size_t frames) {
+  // How far the device is behind the pace of its periods since it started.
+  // A sink that takes its streams in large blocks makes the reads come in
+  // bursts, and the device's clock drifts from ours a little: only a step
+  // of a few periods against the earliest of the last reads is a hole.
+  // (Counted once the device has been seen to read steadily: its start says
+  // nothing.)
+  if (!paceArmed_.load(std::memory_order_acquire)) return;
+  const int64_t periodNs = static_cast<int64_t>(frames * 1000000000u / pc::Mixer::kRate);
+  if (paceReads_++ == 0) paceFromNs_ = nowNs;
+  const int64_t behind = static_cast<int64_t>(nowNs - paceFromNs_) - static_cast<int64_t>(paceReads_ - 1) * periodNs;
+  paceWindow_[paceReads_ % kPaceWindow] = behind;
+  const size_t known = std::min<size_t>(paceReads_, kPaceWindow);
+  const int64_t earliest = *std::min_element(paceWindow_, paceWindow_ + known);
+  if (behind - earliest <= kLatePeriods * periodNs) return;
+  ring_->noteLate(FramesOf(static_cast<uint64_t>(behind - earliest - periodNs)));
+  std::fill(paceWindow_, paceWindow_ + kPaceWindow, behind);
+}
+
 uint64_t AudioOut::periodUs() const { return ring_->period() * 1000000u / pc::Mixer::kRate; }
 
 void AudioOut::noteWrite() {
@@ -366,7 +402,12 @@ void AudioOut::noteWrite() {
 
 void AudioOut::clicked(pc::Machine& m) {
   if (!report_) return;
-  Report("click", MonotonicNs());
+  // With the machine's own time, so that a headless session can click at
+  // the same moment and sound the same (bench/heard.sh).
+  const uint64_t ns = MonotonicNs();
+  std::fprintf(stderr, "quib: click at %llu.%09llu machine %llu\n", static_cast<unsigned long long>(ns / 1000000000u),
+               static_cast<unsigned long long>(ns % 1000000000u), static_cast<unsigned long long>(m.clock.now()));
+  std::fflush(stderr);
   startsAtClick_ = m.sb.status().starts;
   clickPending_ = true;
 }
@@ -387,6 +428,7 @@ void AudioOut::poll(pc::Machine& m) {
       const uint64_t firstWritten = m.mixer.framesRendered() - ring_->framesIn();
       const uint64_t input = st.startFrame > firstWritten ? st.startFrame - firstWritten : 0;
       handedNs_.store(0, std::memory_order_relaxed);
+      effectFrame_ = st.startFrame;
       watch_.store(ring_->outputFrameOf(input) + 1, std::memory_order_release);
     }
   }
@@ -394,7 +436,10 @@ void AudioOut::poll(pc::Machine& m) {
   const uint64_t ns = handedNs_.load(std::memory_order_relaxed);
   if (ns) {
     handedNs_.store(0, std::memory_order_relaxed);
-    Report("effect handed to the device", ns);
+    std::fprintf(stderr, "quib: effect handed to the device at %llu.%09llu frame %llu\n",
+                 static_cast<unsigned long long>(ns / 1000000000u), static_cast<unsigned long long>(ns % 1000000000u),
+                 static_cast<unsigned long long>(effectFrame_));
+    std::fflush(stderr);
   }
 }
 

@@ -90,9 +90,12 @@ class AudioOut {
   void poll(pc::Machine& m);
 
  private:
-  static void Callback(void* user, Uint8* stream, int len);
+  static void callback(void* user, Uint8* stream, int len);
   void noteWrite();
-  SDL_AudioDeviceID OpenDevice(int period, size_t& frames, std::string& error);
+  SDL_AudioDeviceID openDevice(int period, size_t& frames, std::string& error);
+  void askServer(int period) const;
+  // The callback's: a read that shows the device's stream ran dry.
+  void noteLateness(uint64_t nowNs, size_t frames);
   void makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried);
   void started(SDL_AudioDeviceID device, size_t frames);
   // A device opened on the closer's thread, taken on at the next poll.
@@ -112,17 +115,23 @@ class AudioOut {
   uint64_t refillUs_ = 8000;
   size_t quickMargin_ = kQuickMarginFloor;  // the quick ring's, as the last one left it
   bool long_ = false;
+  bool userServerLatency_ = false;  // the user set the sound server's buffer
   // When the device last took a period (ns on CLOCK_MONOTONIC), written
   // with the ring's read under an even count, so that the fill and the time
   // are read together.
   std::atomic<uint64_t> readSeq_{0}, lastReadNs_{0};
+  // The callback's own: the device's lag behind its pace at the last reads.
+  static constexpr size_t kPaceWindow = 16;
+  uint64_t paceReads_ = 0, paceFromNs_ = 0;
+  std::atomic<bool> paceArmed_{false};  // the device reads steadily: its pace counts
+  int64_t paceWindow_[kPaceWindow] = {};
   // For the report: a program's lead over the hand-off, in frames, at each
   // poll while the device is open.
   std::vector<int64_t> leads_;
 
   bool report_ = false;
   bool clickPending_ = false;
-  uint64_t startsAtClick_ = 0;
+  uint64_t startsAtClick_ = 0, effectFrame_ = 0;
   // Ring index + 1 of the frame to watch for (0: none), and when the device
   // took it (ns on CLOCK_MONOTONIC); both written by the callback.
   std::atomic<uint64_t> watch_{0}, handedNs_{0};

@@ -19,8 +19,8 @@
 #include "host/script.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
-#include "host/window_state.h"
 #include "host/sound_margins.h"
+#include "host/window_state.h"
 
 // Last: it brings in Xlib's macros.
 #include <SDL_syswm.h>

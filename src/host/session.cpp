@@ -10,7 +10,9 @@
 #include <memory>
 #include <system_error>
 
+#include "common/machine_ref.h"
 #include "common/text.h"
+#include "dosio/dosfiles.h"
 #include "flow/playoff.h"
 #include "flow/quib.h"
 #include "host/headless.h"
@@ -33,41 +35,13 @@ namespace {
 const char kConfigFile[] = "C:\\QUIB\\QUIB.CFG";
 const char kPlayListFile[] = "C:\\QUIB\\QuibPlay.Lst";
 
-std::string ReadDosFile(pc::Dos& dos, const std::string& path) {
-  uint16_t err = 0;
-  int h = dos.open(path, pc::OpenMode::Read, err);
-  if (h < 0) return {};
-  std::string text;
-  char buf[4096];
-  long got;
-  while ((got = dos.read(h, buf, sizeof buf, err)) > 0 && text.size() < (1u << 20)) text.append(buf, size_t(got));
-  dos.close(h, err);
-  return text;
-}
-
-// Written as the program saves it: to a temporary file, committed, renamed
-// over the old one in one step, so that a session killed meanwhile leaves
-// the old file or the new one.
-bool WriteDosFile(pc::Dos& dos, const std::string& path, const std::string& text) {
-  uint16_t err = 0;
-  // NAME.$$$ beside it, the name the program's start clears away.
-  const std::string temp = path.substr(0, path.rfind('.')) + ".$$$";
-  int h = dos.create(temp, 0, err);
-  if (h < 0) return false;
-  bool ok = dos.write(h, text.data(), text.size(), err) == long(text.size()) && dos.commit(h, err);
-  ok = dos.close(h, err) && ok && dos.replace(temp, path, err);
-  if (!ok) dos.remove(temp, err);
-  return ok;
-}
-
-// The settings in the file, the defaults for what it lacks.
-quib::Settings ReadSettings(pc::Dos& dos) {
-  quib::Settings t;
-  std::vector<std::string> v = quib::ParseFields(ReadDosFile(dos, kConfigFile), 7);
-  std::string* fields[7] = {&t.modPath, &t.frequency,   &t.interrupt,       &t.dmaBuffer,
-                            &t.sbType,  &t.sbProFilter, &t.spectrumAnalyzer};
-  for (size_t i = 0; i < v.size(); ++i) *fields[i] = v[i];
-  return t;
+// The settings in the file, read through the machine's DOS as the program
+// reads it, the defaults for what it lacks.
+quib::Settings ReadSettings(pc::Machine& m) {
+  quib::MachineRef ref(m);
+  std::vector<uint8_t> bytes;
+  quib::ReadFileBytes(ref, kConfigFile, 0, size_t{1} << 20, bytes);
+  return quib::SettingsFromText(std::string(bytes.begin(), bytes.end()));
 }
 
 // Whether a MOD directory is on drive M:, the --mods folder of one start.
@@ -77,11 +51,14 @@ bool OnDriveM(const std::string& modPath) {
 
 // Makes `modPath` the MOD directory as the directory dialog does: the
 // file's first line, the six settings unchanged. The one it replaced.
-std::string ChooseModPath(pc::Dos& dos, const std::string& modPath) {
-  quib::Settings t = ReadSettings(dos);
+std::string ChooseModPath(pc::Machine& m, const std::string& modPath) {
+  quib::Settings t = ReadSettings(m);
   std::string before = t.modPath;
   t.modPath = modPath;
-  if (!WriteDosFile(dos, kConfigFile, quib::SettingsFileText(t)))
+  // Saved as the program saves it, so that a session killed meanwhile
+  // leaves the old file or the new one.
+  quib::MachineRef ref(m);
+  if (!quib::WriteFileAtomic(ref, kConfigFile, quib::SettingsFileText(t)))
     std::fprintf(stderr, "quib: cannot write %s; the MOD directory stays %s\n", kConfigFile, before.c_str());
   return before;
 }
@@ -89,7 +66,8 @@ std::string ChooseModPath(pc::Dos& dos, const std::string& modPath) {
 // The files to open as the play list of a run that starts at once, each
 // by the name the main screen's list gives it (its 8.3 name on M:); the
 // run's settings are those QUIB.CFG holds now.
-void ListOpenedFiles(pc::Dos& dos, const std::vector<std::string>& hostNames) {
+void ListOpenedFiles(pc::Machine& m, const std::vector<std::string>& hostNames) {
+  pc::Dos& dos = m.dos;
   std::string list;
   for (const std::string& host : hostNames) {
     std::string dosPath;
@@ -99,8 +77,10 @@ void ListOpenedFiles(pc::Dos& dos, const std::vector<std::string>& hostNames) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".MOD") == 0) name.resize(name.size() - 4);
     list += name + "\r\n";
   }
-  if (!WriteDosFile(dos, kPlayListFile, list) ||
-      !WriteDosFile(dos, std::string("C:\\QUIB\\") + quib::kRunSettingsFile, quib::SettingsFileText(ReadSettings(dos))))
+  quib::MachineRef ref(m);
+  if (!quib::WriteFileAtomic(ref, kPlayListFile, list) ||
+      !quib::WriteFileAtomic(ref, std::string("C:\\QUIB\\") + quib::kRunSettingsFile,
+                             quib::SettingsFileText(ReadSettings(m))))
     std::fprintf(stderr, "quib: cannot write the play list in C:\\QUIB\n");
 }
 
@@ -139,17 +119,9 @@ SessionResult RunSession(const SessionOptions& options) {
     host = headless.get();
     script = &headless->script();
   } else {
-    WindowOptions wo;
-    wo.scale = options.scale;
-    wo.fullscreen = options.fullscreen;
-    wo.scaling = options.scaling;
+    WindowOptions wo = options.window;
     if (!options.stateDir.empty()) wo.stateFile = options.stateDir + "/window";
     wo.audio = options.sound;
-    wo.screenshotDir = options.screenshotDir;
-    wo.reportStartup = options.reportStartup;
-    wo.reportLatency = options.reportLatency;
-    wo.audioPeriod = options.audioPeriod;
-    wo.dumpFramesDir = options.dumpFramesDir;
     window = std::make_unique<SdlHost>(wo, std::move(player));
     if (!window->open(error)) {
       std::fprintf(stderr, "quib: %s\n", error.c_str());
@@ -172,8 +144,8 @@ SessionResult RunSession(const SessionOptions& options) {
   m->dos.setDrive('C');
   m->dos.changeDir("C:\\QUIB");
   std::string modPathBefore;
-  if (!options.startModPath.empty()) modPathBefore = ChooseModPath(m->dos, options.startModPath);
-  if (!options.openFiles.empty()) ListOpenedFiles(m->dos, options.openFiles);
+  if (!options.startModPath.empty()) modPathBefore = ChooseModPath(*m, options.startModPath);
+  if (!options.openFiles.empty()) ListOpenedFiles(*m, options.openFiles);
 
   m->vga.onLine = [&](const std::string& line) {
     result.transcript.push_back(line);
@@ -227,7 +199,7 @@ SessionResult RunSession(const SessionOptions& options) {
       bool mods;
       ~NoteChoice() {
         if (!mods) return;
-        const std::string now = ReadSettings(m.dos).modPath;
+        const std::string now = ReadSettings(m).modPath;
         if (!OnDriveM(now)) lastOffM = now;
       }
     } note{mm, lastOffM, !options.startModPath.empty()};
@@ -250,11 +222,11 @@ SessionResult RunSession(const SessionOptions& options) {
   // The directory was for this start only; one the user chose meanwhile
   // stays, unless it is on M:, which the next start may not have.
   if (!options.startModPath.empty()) {
-    const std::string after = ReadSettings(m->dos).modPath;
+    const std::string after = ReadSettings(*m).modPath;
     if (after == options.startModPath) {
-      ChooseModPath(m->dos, modPathBefore);
+      ChooseModPath(*m, modPathBefore);
     } else if (OnDriveM(after)) {
-      ChooseModPath(m->dos, lastOffM);
+      ChooseModPath(*m, lastOffM);
     }
   }
   m->mixer.sink = nullptr;

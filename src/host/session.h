@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/drive_seed.h"
-#include "host/scaler.h"
 #include "host/script.h"
+#include "host/window_options.h"
 
 namespace pc {
 class Machine;
@@ -34,14 +34,9 @@ struct SessionOptions {
   bool hasScript = false;
   Script script;           // with hasScript
   std::string recordFile;  // --record
-  int scale = 0;           // 0: largest that fits
-  bool fullscreen = false;
-  Scaling scaling = Scaling::Sharp;  // --scaling
-  std::string screenshotDir;         // F12 in the window writes here
-  bool reportStartup = false;        // the window reports its first frame and input poll
-  bool reportLatency = false;        // the window reports clicks and their sound reaching the device
-  int audioPeriod = 0;               // the sound device's period in frames (0: the default)
-  std::string dumpFramesDir;         // the window writes every picture it presents here
+  // Without `headless`. Its place is kept in `stateDir` and its sound
+  // follows `sound`: the session fills those two in.
+  WindowOptions window;
   bool mouse = true;
   bool sound = true;
   std::string tail;  // command tail of the first QUIB run

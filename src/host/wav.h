@@ -18,7 +18,6 @@ class WavWriter {
 
   // Creates the file (replacing one there) with a header for no data yet.
   bool open(const std::string& path);
-  bool isOpen() const { return f_ != nullptr; }
   // Appends interleaved stereo frames (L R L R ...). The header is brought
   // up to date after every second of sound, so that a recording whose
   // writer never closes it (a killed session) still plays that far.

@@ -137,8 +137,7 @@ class Dos {
   // directory applied.
   std::string canonical(const std::string& dosPath) const;
 
-  // ---- Current drive and directory (functions 0Eh, 19h, 3Bh, 47h) ----
-  char currentDrive() const { return drive_; }
+  // ---- Current drive and directory (functions 0Eh, 3Bh, 47h) ----
   bool setDrive(char letter);
   std::string currentDir() const;  // "C:\QUIB" form, no trailing '\' but for the root
   uint16_t changeDir(const std::string& dosPath);
@@ -192,6 +191,10 @@ class Dos {
   uint16_t version() const { return 0x1606; }  // 6.22, major in the low byte
   std::string programPath;                     // full DOS path of the running program
   std::string commandTail;                     // as typed after the program name
+  // 4Dh: the return code of the program that ended last (the next program
+  // started reads its predecessor's); whoever runs programs sets it as each
+  // one ends, as 4Ch does.
+  uint8_t lastReturnCode = 0;
   // Standard output to NUL (the interpreter's ">nul").
   bool stdoutToNul = false;
   // Console writes of handles 1 and 2 (the machine sends them to the screen).

@@ -128,13 +128,6 @@ uint64_t Machine::pace(uint64_t now, uint64_t step) {
   return std::min(step, host);
 }
 
-bool Machine::keyWaiting(Key& k) {
-  service();
-  if (bios.peekKey(k)) return true;
-  idle();
-  return false;
-}
-
 bool Machine::pollKey(Key& k) {
   service();
   if (bios.takeKey(k)) return true;

@@ -152,9 +152,6 @@ class Machine {
   static constexpr uint64_t kPacedMaxLagUs = 200000;
 
   // ---- Keyboard BIOS (interrupt 16h) ----
-  // AH=01h: the next key, left in the buffer; false (after an idle poll)
-  // when none is waiting.
-  bool keyWaiting(Key& k);
   // AH=01h then AH=00h: take the next key if one is waiting, else an idle poll.
   bool pollKey(Key& k);
   // AH=00h: wait for a key and take it.

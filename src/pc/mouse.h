@@ -33,7 +33,6 @@ class Mouse {
   void show();
   void hide();
   bool visible() const { return present_ && hideCount_ == 0; }
-  int hideCount() const { return hideCount_; }
   // Function 3: position and the buttons held now (bit 0 left, bit 1 right).
   int x() const { return x_; }
   int y() const { return y_; }

@@ -44,6 +44,23 @@ constexpr uint64_t kQuietFrames = 8192;
 // E0h-F5h, without the gaps (offsets 6, 7, 0Eh, 0Fh) that no operator uses.
 bool isWaveReg(int r) { return r >= 0xE0 && r <= 0xF5 && (r & 7) < 6; }
 
+// The core's noise (the snare, hi-hat and cymbal) comes from the C
+// library's rand(). Each chip keeps a generator of its own, in the form the
+// library's state takes (initstate/setstate), swapped in while the core runs
+// and out again after: the chip's drums depend on its own history alone, and
+// nobody else's rand() on the chip. Seeded with 1, a new chip's drums sound
+// the same in every session, as they always have.
+class OwnRandom {
+ public:
+  explicit OwnRandom(char* state) : saved_(setstate(state)) {}
+  ~OwnRandom() { setstate(saved_); }
+  OwnRandom(const OwnRandom&) = delete;
+  OwnRandom& operator=(const OwnRandom&) = delete;
+
+ private:
+  char* saved_;
+};
+
 // One of the two timers: it counts up from its register value in steps of
 // `unitUs` and overflows at 256, reloading, so it overflows every
 // (256 - value) units from its start. An overflow while unmasked sets its
@@ -70,6 +87,9 @@ struct OplTimer {
 }  // namespace
 
 struct Opl2::Impl {
+  // The generator's state: the library's largest kind (128 bytes), whose
+  // words it keeps aligned.
+  alignas(int32_t) char random[128] = {};
   CWemuopl core{Mixer::kRate, true, false};  // 16-bit mono
   std::vector<short> buf;
   OplTimer t1{kTimer1UnitUs}, t2{kTimer2UnitUs};
@@ -84,11 +104,10 @@ struct Opl2::Impl {
 
 Opl2::Opl2(Mixer& mixer, const Clock& clock, bool present)
     : impl_(std::make_unique<Impl>()), mixer_(mixer), clock_(clock), present_(present) {
+  // initstate() also makes the new state the one in use: the old goes back.
+  setstate(initstate(1, impl_->random, sizeof impl_->random));
+  OwnRandom own(impl_->random);
   impl_->core.init();
-  // The core's noise (the snare, hi-hat and cymbal) comes from the C
-  // library's rand(), which nothing else here uses: seeded afresh with each
-  // chip, a session's drums sound the same every time it is run.
-  std::srand(1);
   if (present_) mixer_.attach(this);
 }
 
@@ -133,6 +152,7 @@ void Opl2::out8(uint16_t port, uint8_t value) {
   }
   // A sound register: everything up to this moment sounds as before.
   mixer_.catchUp();
+  OwnRandom own(t.random);
   t.quiet = 0;
   const uint8_t old = regs_[r];
   regs_[r] = value;
@@ -168,6 +188,7 @@ void Opl2::render(int32_t* mix, size_t frames) {
     if (keysOff) return;
   }
   if (t.buf.size() < frames) t.buf.resize(frames);
+  OwnRandom own(t.random);
   t.core.update(t.buf.data(), static_cast<int>(frames));
   // The OPL2 is mono; it goes to both sides.
   t.quiet = AddMonoToBoth(t.buf.data(), mix, frames) ? t.quiet + frames : 0;

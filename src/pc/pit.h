@@ -24,9 +24,9 @@ class Pit {
   uint32_t divisor_ = 0;
   uint8_t latchLow_ = 0;
   bool haveLow_ = false;
-  bool readHigh_ = false;      // the next counter read gives the high byte
-  uint64_t phaseStartUs_ = 0;  // when the current divisor was loaded
-  uint64_t delivered_ = 0;     // interrupts handed out since then
+  bool readHigh_ = false;                 // the next counter read gives the high byte
+  uint64_t phaseStartUs_ = 0;             // when the current divisor was loaded
+  uint64_t delivered_ = 0;                // interrupts handed out since then
   uint64_t completed(uint64_t us) const;  // periods completed by `us` since the phase start
 };
 

@@ -30,6 +30,7 @@ void TogglePause(Wowii& w) {
   }
   w.paused = !w.paused;
   w.audio.held = w.paused;
+  w.seekedWhilePaused = false;
 }
 
 // Drops the snapshots of what was mixed from stream frame `from` on.
@@ -49,6 +50,8 @@ void SeekOrder(Wowii& w, int step) {
   w.mod->set_position_order_row(order, 0);
   w.songDone = false;
   w.timeShift = w.mod->get_position_seconds() - static_cast<double>(from) / w.opt.rate;
+  w.seekedWhilePaused = w.paused;
+  w.seekFrom = from;
 }
 
 void ChangeVolume(Wowii& w, int steps) {

@@ -38,8 +38,13 @@ std::vector<std::string> Words(const std::string& tail) {
 
 }  // namespace
 
-bool ParseOptions(const std::string& tail, Options& out, std::string& error) {
+bool ParseOptions(const std::string& tail, Options& out, std::string& error, char* refused) {
   Options o;
+  auto bad = [&](char letter, const std::string& message) {
+    if (refused) *refused = letter;
+    error = message;
+    return false;
+  };
   for (const std::string& word : Words(tail)) {
     if (word[0] != '/') {
       if (!o.file.empty()) {
@@ -60,26 +65,20 @@ bool ParseOptions(const std::string& tail, Options& out, std::string& error) {
       o.spectrum = true;
     } else if (sw.rfind("/H:", 0) == 0) {
       int v = 0;
-      if (!ParseNumber(sw.substr(3), v) || v < kMinRate || v > kMaxRate) {
-        error = "Bad mixing rate " + word + " (use /H:" + std::to_string(kMinRate) +
-                " to /H:" + std::to_string(kMaxRate) + ")";
-        return false;
-      }
+      if (!ParseNumber(sw.substr(3), v) || v < kMinRate || v > kMaxRate)
+        return bad('H', "Bad mixing rate " + word + " (use /H:" + std::to_string(kMinRate) +
+                            " to /H:" + std::to_string(kMaxRate) + ")");
       o.rate = v;
     } else if (sw.rfind("/I:", 0) == 0) {
       int v = 0;
-      if (!ParseNumber(sw.substr(3), v) || !(v == 2 || v == 3 || v == 5 || v == 7 || v == 10)) {
-        error = "Bad interrupt " + word + " (use /I:2, 3, 5, 7 or 10)";
-        return false;
-      }
+      if (!ParseNumber(sw.substr(3), v) || !(v == 2 || v == 3 || v == 5 || v == 7 || v == 10))
+        return bad('I', "Bad interrupt " + word + " (use /I:2, 3, 5, 7 or 10)");
       o.irq = v;
     } else if (sw.rfind("/B:", 0) == 0) {
       int v = 0;
-      if (!ParseNumber(sw.substr(3), v) || v < kMinBuffer || v > kMaxBuffer) {
-        error = "Bad buffer size " + word + " (use /B:" + std::to_string(kMinBuffer) +
-                " to /B:" + std::to_string(kMaxBuffer) + ")";
-        return false;
-      }
+      if (!ParseNumber(sw.substr(3), v) || v < kMinBuffer || v > kMaxBuffer)
+        return bad('B', "Bad buffer size " + word + " (use /B:" + std::to_string(kMinBuffer) +
+                            " to /B:" + std::to_string(kMaxBuffer) + ")");
       o.bufferBytes = v;
     } else {
       error = "Unknown switch " + word;

@@ -25,7 +25,8 @@ constexpr int kMinBuffer = 256;
 constexpr int kMaxBuffer = 65536;
 
 // Parses the command tail. False with a one-line message in `error` for a
-// missing file name, a second file name, an unknown switch or a bad value.
-bool ParseOptions(const std::string& tail, Options& out, std::string& error);
+// missing file name, a second file name, an unknown switch or a bad value;
+// for a bad value `refused` is its switch's letter ('H', 'I' or 'B').
+bool ParseOptions(const std::string& tail, Options& out, std::string& error, char* refused = nullptr);
 
 }  // namespace player

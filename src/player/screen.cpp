@@ -244,6 +244,17 @@ void DrawScreen(Wowii& w) {
     w.snapFirst = (w.snapFirst + 1) % w.snaps.size();
     --w.snapCount;
   }
+  // Paused after a step to another order: the new place at once, though
+  // nothing of it is heard before the pause ends.
+  if (w.paused && w.seekedWhilePaused) {
+    for (size_t k = 0; k < w.snapCount; ++k) {
+      const Snapshot& next = w.snaps[(w.snapFirst + k) % w.snaps.size()];
+      if (next.frame < w.seekFrom) continue;
+      w.shown = next;
+      played = next.frame;
+      break;
+    }
+  }
 
   std::fill(std::begin(scr.cells), std::end(scr.cells), pc::Vga::Cell{' ', kLabel});
 

@@ -11,9 +11,9 @@ constexpr int kHalf = kFftSize / 2;
 
 double EdgeHz(int e) { return kLowestHz * std::pow(kHighestHz / kLowestHz, static_cast<double>(e) / kBands); }
 
-pc::SamplePair Swapped(pc::SamplePair t) {
-  return __builtin_shuffle(t, (__attribute__((vector_size(16))) long long){1, 0});
-}
+// The two halves exchanged (one shuffle instruction; written with the
+// elements, which GCC and clang both take, rather than either's builtin).
+pc::SamplePair Swapped(pc::SamplePair t) { return pc::SamplePair{t[1], t[0]}; }
 
 // Radix-2 FFT in place of the `kHalf` points at `p`, each a (real,
 // imaginary) pair. Twiddle factor w multiplies t as t * (wr, wr) + (ti, tr)

@@ -80,6 +80,8 @@ struct Wowii {
   uint64_t pausedUs = 0;      // paused before the present pause
   uint64_t pauseStartUs = 0;  // when the present pause began
   double timeShift = 0;       // for the snapshots mixed from now on
+  bool seekedWhilePaused = false;
+  uint64_t seekFrom = 0;  // the stream frame the last step's new place begins at
   int volumeDb = 0;
 
   // Each frame is drawn here afresh, then only the cells that differ from

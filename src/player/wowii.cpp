@@ -28,7 +28,24 @@ constexpr long long kMaxFileBytes = 32ll << 20;
 constexpr double kMinAheadSeconds = 0.1;
 constexpr double kMaxAheadSeconds = 1.0;
 
-enum ExitCode { kOk = 0, kBadCommandLine = 1, kFileError = 2, kNotAModule = 3 };
+// A bad value of /H:, /I: or /B: has a code of its own, so that the front
+// end that wrote the command line can tell its user which setting it was.
+enum ExitCode {
+  kOk = 0,
+  kBadCommandLine = 1,
+  kFileError = 2,
+  kNotAModule = 3,
+  kBadRate = 4,
+  kBadInterrupt = 5,
+  kBadBuffer = 6
+};
+
+int RefusedCode(char refused) {
+  if (refused == 'H') return kBadRate;
+  if (refused == 'I') return kBadInterrupt;
+  if (refused == 'B') return kBadBuffer;
+  return kBadCommandLine;
+}
 
 int Fail(pc::Machine& m, const std::string& message, int code) {
   m.printError("WOWII: " + message + "\r\n");
@@ -256,7 +273,8 @@ int WowiiMain(pc::Machine& m, const std::string& tail) {
   m.mixer.setLongOutput(true);
   Wowii w(m);
   std::string error;
-  if (!ParseOptions(tail, w.opt, error)) return Fail(m, error, kBadCommandLine);
+  char refused = 0;
+  if (!ParseOptions(tail, w.opt, error, &refused)) return Fail(m, error, RefusedCode(refused));
 
   std::vector<uint8_t> data;
   if (!ReadWholeFile(m, w.opt.file, data, error)) return Fail(m, error, kFileError);

@@ -12,7 +12,6 @@
 
 #include "dosio/dosfiles.h"
 #include "dosio/strings.h"
-#include "flow/state.h"
 
 namespace quib {
 
@@ -99,7 +98,7 @@ std::vector<std::string> ParseFields(std::string_view text, size_t count) {
   return ParseWith([&]() { return pos < text.size() ? static_cast<unsigned char>(text[pos++]) : -1; }, count);
 }
 
-bool ReadFields(State& s, std::string_view name, size_t count, std::vector<std::string>& out) {
+bool ReadFields(MachineRef& s, std::string_view name, size_t count, std::vector<std::string>& out) {
   std::vector<uint8_t> chunk;
   int64_t chunkStart = 0;
   size_t pos = 0;
@@ -134,7 +133,7 @@ bool IsUsableModPath(std::string_view path) {
   return true;
 }
 
-void LoadSettings(State& s, std::string_view name) {
+void LoadSettings(SettingsState& s, std::string_view name) {
   Settings defaults;
   Settings& t = s.settings;
   std::string modPath = t.modPath;
@@ -144,8 +143,7 @@ void LoadSettings(State& s, std::string_view name) {
   std::vector<std::string> v;
   if (!ReadFields(s, name, 7, v)) return;
   // A file with fewer than seven values keeps the defaults for the rest.
-  std::string* fields[7] = {&t.modPath, &t.frequency,   &t.interrupt,       &t.dmaBuffer,
-                            &t.sbType,  &t.sbProFilter, &t.spectrumAnalyzer};
+  const std::array<std::string*, 7> fields = FileOrder(t);
   for (size_t i = 0; i < v.size() && i < 7; ++i) *fields[i] = v[i];
   for (size_t i = 1; i < 7; ++i) {
     std::string& f = *fields[i];
@@ -157,23 +155,35 @@ void LoadSettings(State& s, std::string_view name) {
   }
 }
 
-std::string SettingsFileText(const Settings& t) {
+std::array<std::string*, 7> FileOrder(Settings& t) {
+  return {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer, &t.sbType, &t.sbProFilter, &t.spectrumAnalyzer};
+}
+
+Settings SettingsFromText(std::string_view text) {
+  Settings t;
+  const std::vector<std::string> v = ParseFields(text, 7);
+  const std::array<std::string*, 7> fields = FileOrder(t);
+  for (size_t i = 0; i < v.size(); ++i) *fields[i] = v[i];
+  return t;
+}
+
+std::string SettingsFileText(const Settings& settings) {
   std::string text;
-  for (const std::string* f :
-       {&t.modPath, &t.frequency, &t.interrupt, &t.dmaBuffer, &t.sbType, &t.sbProFilter, &t.spectrumAnalyzer}) {
+  Settings t = settings;
+  for (const std::string* f : FileOrder(t)) {
     text += FileValue(*f);
     text += "\r\n";
   }
   return text;
 }
 
-bool SaveSettings(State& s, std::string_view name) {
+bool SaveSettings(SettingsState& s, std::string_view name) {
   // Written beside the old file and renamed over it: a full disk or a
   // read-only drive leaves the old file as it was, and the program goes on.
   return WriteFileAtomic(s, name, SettingsFileText(s.settings));
 }
 
-void BuildPlayerOptions(State& s) {
+void BuildPlayerOptions(SettingsState& s) {
   const Settings& t = s.settings;
   std::string card = RightTrimmed(t.sbType) == "SB" ? " /SB" : " /PRO";
   std::string filter = RightTrimmed(t.sbProFilter) == "On" ? " /FLT" : "";

@@ -1,12 +1,13 @@
 // QUIB.CFG and the player's option string.
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quib {
+#include "common/machine_ref.h"
 
-struct State;
+namespace quib {
 
 struct Settings {
   std::string modPath = "C:\\";
@@ -30,8 +31,10 @@ bool IsRedirectionChar(char c);
 // prompt) is no path: the start-up prompt asks for another.
 bool IsUsableModPath(std::string_view path);
 
-// The settings of a run and where they are kept.
-struct SettingsState {
+// The settings of a run and where they are kept, with the machine whose DOS
+// reads and writes them.
+struct SettingsState : virtual MachineRef {
+  explicit SettingsState(pc::Machine& machine) : MachineRef(machine) {}
   Settings settings;
   std::string playerOptions;
   std::string programDir;
@@ -39,12 +42,19 @@ struct SettingsState {
   bool settingsDirty = false;
 };
 
-void LoadSettings(State& s, std::string_view name);
+// The seven fields in the order of the file, for whatever reads or writes
+// them.
+std::array<std::string*, 7> FileOrder(Settings& t);
+// The settings a QUIB.CFG text holds, the defaults for what it lacks, as
+// read by others than the program (the launcher's --mods).
+Settings SettingsFromText(std::string_view text);
+
+void LoadSettings(SettingsState& s, std::string_view name);
 // What the user is told when a save fails (the values stay in use).
 constexpr char kNotSavedNote[] = "Settings could not be saved";
 // True when the file was written; on failure the old file is left intact.
-bool SaveSettings(State& s, std::string_view name);
-void BuildPlayerOptions(State& s);
+bool SaveSettings(SettingsState& s, std::string_view name);
+void BuildPlayerOptions(SettingsState& s);
 // The seven lines as written to the file.
 std::string SettingsFileText(const Settings& settings);
 
@@ -52,7 +62,7 @@ std::string SettingsFileText(const Settings& settings);
 // list): reads up to `count` fields from the file `name` into `out`. False
 // when the file cannot be opened; a file that holds fewer fields gives
 // fewer. Each field is at most kMaxFieldLength bytes (the rest is skipped).
-bool ReadFields(State& s, std::string_view name, size_t count, std::vector<std::string>& out);
+bool ReadFields(MachineRef& s, std::string_view name, size_t count, std::vector<std::string>& out);
 // The same rules over text in memory (for tests and for the reader itself).
 std::vector<std::string> ParseFields(std::string_view text, size_t count);
 constexpr size_t kMaxFieldLength = 255;

@@ -236,7 +236,6 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
   if (it == programs_.end()) return false;
   m_.dos.programPath = dosPath;
   m_.dos.commandTail = tail;
-  int code = 0;
   // However the program ends (returning, exiting, or unwound by the end of
   // the session), the memory it gave the sound card to play has gone, the
   // next program gets the quick output unless it asks otherwise, and the
@@ -249,13 +248,16 @@ bool Interpreter::runProgramFile(const std::string& dosPath, const std::string& 
       m.setWindowTitle("");  // a title is its program's, and goes with it
     }
   } release{m_};
+  // The exit code is kept where DOS keeps it (function 4Dh reads it): the
+  // front end learns from it that the player refused its options.
+  int code = 0;
   try {
     code = it->second(m_, tail);
   } catch (const pc::ProgramExit& e) {
     code = e.code;
   }
   m_.dos.closeAll();
-  errorLevel_ = code & 0xFF;
+  m_.dos.lastReturnCode = static_cast<uint8_t>(code & 0xFF);
   return true;
 }
 

@@ -33,8 +33,6 @@ class Interpreter {
   // empty and the host has no more input scheduled.
   void run();
 
-  // Exit code of the last program (ERRORLEVEL).
-  int errorLevel() const { return errorLevel_; }
   std::string prompt() const;
 
  private:
@@ -56,7 +54,6 @@ class Interpreter {
   std::map<std::string, ProgramMain> programs_;
   bool echo_ = true;
   bool inBatch_ = false;
-  int errorLevel_ = 0;
 };
 
 }  // namespace shell

@@ -15,12 +15,13 @@ namespace {
 // 0 where no key types it (NUL, DEL and everything above 127).
 constexpr std::array<uint8_t, 256> MakeScanCodeTable() {
   std::array<uint8_t, 256> t{};
-  constexpr uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                   0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  constexpr uint8_t kLetterScanCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
   for (int i = 0; i < 26; ++i) {
-    t['A' + i] = letters[i];
-    t['a' + i] = letters[i];
-    t[1 + i] = letters[i];  // Ctrl+letter: carriage return (13) is Ctrl+M
+    t['A' + i] = kLetterScanCodes[i];
+    t['a' + i] = kLetterScanCodes[i];
+    t[1 + i] = kLetterScanCodes[i];  // Ctrl+letter: carriage return (13) is Ctrl+M
   }
   t[27] = 0x1A;
   t[28] = 0x2B;

@@ -253,6 +253,45 @@ TEST_F(Play, BatchFileThatCannotBeWrittenEndsTheRunAndTheMainScreenStays) {
   EXPECT_EQ(Keys(rig.keyboardBuffer()).substr(0, 6), "4B:25 ");
 }
 
+// A play run keeps the settings it began with: the first program writes
+// them beside the play list, and each restart plays its song with them
+// whatever QUIB.CFG holds by then; quitting takes the record away.
+TEST_F(Play, TheRunsSettingsAreWrittenAtItsStartAndPlayedWithToItsEnd) {
+  rig.at(1.0).click(CellX(1), CellY(1)).click(40, 410);
+  EXPECT_EQ(rig.run("X", 5.0), Ended::Exit);
+  EXPECT_EQ(rig.read("QUIB/QuibRun.Cfg"), kConfig);
+
+  constexpr char kOther[] = "C:\\OTHER\\\r\n11025\r\n5\r\n8000\r\nSB\r\nOff\r\nOn\r\n";
+  struct Case {
+    const char* record;  // nullptr: none
+    std::string line;    // the player's line of the song handed over
+  } cases[] = {
+      {kOther, "Wowii C:\\OTHER\\F002.MOD /H:11025 /I:5 /B:8000 /SB /S >nul"},
+      {nullptr, "Wowii C:\\MODS\\F002.MOD /H:22000 /I:7 /B:31000 /PRO >nul"},
+      {"C:\\OTHER\\\r\n11025\r\n", "Wowii C:\\MODS\\F002.MOD /H:22000 /I:7 /B:31000 /PRO >nul"},  // not whole
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.mods("MODS", {"F001.MOD", "F002.MOD"});
+    r.write("QUIB/QUIB.CFG", kConfig);
+    r.write("QUIB/QuibPlay.Lst", "F001\r\nF002\r\n");
+    if (c.record) r.write("QUIB/QuibRun.Cfg", c.record);
+    r.quietMusic();
+    EXPECT_EQ(r.run("S.2.0.2.2", 6.0), Ended::Exit);
+    EXPECT_EQ(r.read("QUIB/0.bat"), "Echo off\r\n" + c.line + "\r\nQuib S.2.0.3.2\r\n")
+        << (c.record ? c.record : "none");
+  }
+
+  Rig quit;
+  quit.mods("MODS", {"F001.MOD"});
+  quit.write("QUIB/QUIB.CFG", kConfig);
+  quit.write("QUIB/QuibRun.Cfg", kConfig);
+  quit.quietMusic();
+  quit.at(1.0).esc();
+  EXPECT_EQ(quit.run("X", 5.0), Ended::Exit);
+  EXPECT_FALSE(quit.exists("QUIB/QuibRun.Cfg"));
+}
+
 TEST(ResumeTail, ParsedFromTheRight) {
   struct Case {
     const char* tail;

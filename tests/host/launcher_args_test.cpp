@@ -104,9 +104,9 @@ TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
     EXPECT_EQ(r.session.tail, k.tail) << label;
     EXPECT_EQ(r.session.startModPath, k.modPath) << label;
     EXPECT_EQ(r.scriptFile, k.script) << label;
-    EXPECT_EQ(r.session.scale, k.scale) << label;
+    EXPECT_EQ(r.session.window.scale, k.scale) << label;
     EXPECT_EQ(r.session.headless, k.headless) << label;
-    EXPECT_EQ(r.session.fullscreen, k.fullscreen) << label;
+    EXPECT_EQ(r.session.window.fullscreen, k.fullscreen) << label;
     EXPECT_EQ(r.session.mouse, k.mouse) << label;
     EXPECT_EQ(r.session.sound, k.sound) << label;
   }
@@ -137,7 +137,7 @@ TEST(LaunchArgs, ScalingIsSharpUnlessIntegerIsAskedFor) {
     LaunchRequest r;
     std::string error;
     ASSERT_TRUE(host::ParseLaunchArgs(k.args, {}, r, error)) << error;
-    EXPECT_EQ(r.session.scaling, k.want) << k.args.size();
+    EXPECT_EQ(r.session.window.scaling, k.want) << k.args.size();
   }
 }
 
@@ -147,11 +147,11 @@ TEST(LaunchArgs, HiddenOptionsForScriptingAndBenchmarks) {
   ASSERT_TRUE(host::ParseLaunchArgs(
       {"--run=DIR /W", "--screenshot-dir", "/tmp/x", "--report-first-frame", "--dump-frames=/tmp/f"}, {}, r, error))
       << error;
-  EXPECT_EQ(r.session.dumpFramesDir, "/tmp/f");
+  EXPECT_EQ(r.session.window.dumpFramesDir, "/tmp/f");
   EXPECT_FALSE(r.session.startQuib);
   EXPECT_EQ(r.session.firstCommand, "DIR /W");
-  EXPECT_EQ(r.session.screenshotDir, "/tmp/x");
-  EXPECT_TRUE(r.session.reportStartup);
+  EXPECT_EQ(r.session.window.screenshotDir, "/tmp/x");
+  EXPECT_TRUE(r.session.window.reportStartup);
 }
 
 TEST(LaunchArgs, HelpAndVersionEndAtOnce) {

@@ -107,6 +107,9 @@ TEST(Package, UnpackedItRunsToTheMainScreenLikeTheBuild) {
 // What a distribution checks a package with: lintian, every tag of every
 // severity shown (the informational and pedantic ones too), finds nothing.
 TEST(Package, LintianFindsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized build has no fortified functions and is never packaged: the plain build is checked";
+#endif
   if (testsupport::FindProgram("lintian").empty())
     GTEST_SKIP() << "lintian is not installed (scripts/setup --test installs it): the package is not checked";
   const std::string dir = testsupport::MakeTempDir("quiblintian");

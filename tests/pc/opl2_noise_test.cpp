@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "pc/machine.h"
@@ -7,8 +10,9 @@
 namespace {
 
 // The rhythm section's snare, hi-hat and cymbal on a fresh machine: 0.3 s
-// of what it sounds.
-std::vector<int16_t> Drums() {
+// of what it sounds, rendered in steps of 10 ms with `between` run after
+// each.
+std::vector<int16_t> Drums(const std::function<void()>& between = [] {}) {
   pc::Machine m(pc::MachineConfig{false, true, true}, nullptr);
   std::vector<int16_t> out;
   m.mixer.sink = [&](const int16_t* p, size_t n) { out.insert(out.end(), p, p + 2 * n); };
@@ -27,8 +31,11 @@ std::vector<int16_t> Drums() {
   reg(0xA8, 0x03);
   reg(0xB8, 0x0A);
   reg(0xBD, 0x20 | 0x08 | 0x02 | 0x01);
-  m.clock.advanceTo(300000);
-  m.mixer.catchUp();
+  for (uint64_t t = 10000; t <= 300000; t += 10000) {
+    m.clock.advanceTo(t);
+    m.mixer.catchUp();
+    between();
+  }
   return out;
 }
 
@@ -39,6 +46,29 @@ TEST(Opl2Noise, TheDrumsSoundTheSameOnEveryNewMachine) {
   for (int16_t v : a) peak = std::max(peak, std::abs(int(v)));
   EXPECT_GT(peak, 500);  // they do sound
   EXPECT_TRUE(a == b);
+}
+
+// The chip's noise is its own: others drawing on (or seeding) the C
+// library's generator meanwhile, another chip among them, change nothing of
+// it, and a chip made later does not restart anyone's.
+TEST(Opl2Noise, TheDrumsOwnTheirNoise) {
+  const std::vector<int16_t> alone = Drums();
+  EXPECT_TRUE(Drums([] { std::rand(); }) == alone) << "rand() in between";
+  EXPECT_TRUE(Drums([] { std::srand(7); }) == alone) << "srand() in between";
+  std::unique_ptr<pc::Machine> other;
+  EXPECT_TRUE(Drums([&] { other = std::make_unique<pc::Machine>(pc::MachineConfig{}, nullptr); }) == alone)
+      << "a new chip in between";
+  std::vector<int16_t> inner;
+  EXPECT_TRUE(Drums([&] {
+                if (inner.empty()) inner = Drums();
+              }) == alone)
+      << "another chip's drums in between";
+  EXPECT_TRUE(inner == alone);
+  std::srand(3);
+  const int seeded = std::rand();
+  std::srand(3);
+  Drums();
+  EXPECT_EQ(std::rand(), seeded) << "the chip leaves the library's own sequence alone";
 }
 
 }  // namespace

@@ -233,6 +233,41 @@ TEST(ListingCache, ListsWhatIsInsideAndKeepsItWhileTheFolderIsUnchanged) {
   fs::remove_all(tmp, ec);
 }
 
+// A folder listed within the file system's timestamp tick of its last
+// change can change again in that tick and keep its time: such a young
+// listing is read again at its next use. Here the second change is a file
+// added and the folder's time set back to what the listing saw, as a
+// coarse tick would leave it; the next listing has the file. Only the
+// listing's youth tells: a settled folder's listing is kept while its time
+// stands.
+TEST(ListingCache, AChangeWithinTheTickOfTheListingIsSeen) {
+  for (bool settled : {false, true}) {
+    SCOPED_TRACE(settled ? "settled" : "young");
+    char t[] = "/tmp/quib-racy-XXXXXX";
+    const std::string tmp = mkdtemp(t), r = tmp + "/drive";
+    fs::create_directory(r);
+    put(r + "/old.mod", "o");
+    std::shared_ptr<DriveRoot> root = settled ? SettledRoot(r) : std::make_shared<DriveRoot>();
+    if (!settled) {
+      root->fd = open(r.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      root->real = root->given = r;
+    }
+    ListingCache cache;
+    std::shared_ptr<Listing> l, again;
+    ASSERT_EQ(cache.get(root, "", l), 0);
+    struct stat listed {};
+    ASSERT_EQ(stat(r.c_str(), &listed), 0);
+    put(r + "/new.mod", "n");
+    const timespec back[2] = {{0, UTIME_OMIT}, listed.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, r.c_str(), back, 0), 0);
+    ASSERT_EQ(cache.get(root, "", again), 0);
+    EXPECT_EQ(ListingCache::lookup(*again, "NEW.MOD") != nullptr, !settled);
+    EXPECT_EQ(again == l, settled);
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+  }
+}
+
 // A listing holds its entries in the byte order of their host names (their
 // aliases are numbered in that order). Names that agree on their first 8,
 // 16, 24, 32 or more bytes, end exactly there or go on past it, differ by

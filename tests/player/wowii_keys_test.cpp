@@ -155,6 +155,42 @@ TEST(WowiiKeys, LeftAndRightStepThroughTheOrdersAndTheTimeLineFollows) {
   }
 }
 
+// Paused, a step shows the new place at once; the sound goes on from there
+// when the pause ends.
+TEST(WowiiKeys, AStepWhilePausedShowsTheNewPlaceAtOnce) {
+  const double order1 = OrderSeconds("CANON.MOD", 1);
+  Rig rig;
+  rig.host.key(2000000, 'p', 0x19);
+  rig.host.key(2500000, 0, 0x4D);  // Right
+  rig.host.key(4000000, 'p', 0x19);
+  rig.host.key(5000000, 27, 1);
+  int orderPaused = -1, secondsPaused = -1, orderAfter = -1, secondsAfter = -1;
+  rig.host.at(
+      3500000,
+      [&](pc::Machine& m) {
+        orderPaused = ShownOrder(m);
+        secondsPaused = ShownSeconds(m);
+      },
+      true);
+  rig.host.at(
+      4900000,
+      [&](pc::Machine& m) {
+        orderAfter = ShownOrder(m);
+        secondsAfter = ShownSeconds(m);
+      },
+      true);
+  EXPECT_EQ(rig.run(kCanon), 0);
+  EXPECT_TRUE(rig.host.takeUnrunChecks().empty());
+  EXPECT_EQ(orderPaused, 1);
+  EXPECT_EQ(secondsPaused, int(order1));
+  EXPECT_EQ(orderAfter, 1);
+  EXPECT_NEAR(secondsAfter, order1 + 0.9, 1.0);
+  // Silent through the pause, the new place sounding after it.
+  rig.m.mixer.catchUp();
+  EXPECT_EQ(Rms(rig.sound, Frame(2.05), Frame(3.95)), 0.0);
+  EXPECT_GT(Rms(rig.sound, Frame(4.1), Frame(4.9)), 200.0);
+}
+
 TEST(WowiiKeys, VolumeStepsByOneDecibelAndIsKeptForTheNextSong) {
   Rig plain;
   plain.host.key(7000000, 27, 1);

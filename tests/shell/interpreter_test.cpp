@@ -145,12 +145,13 @@ namespace {
 // memory, lets 100 ms of it play and ends; the session goes on at the
 // prompt.
 int PlayAndLeave(pc::Machine& m, const std::string&) {
-  constexpr size_t n = 10000;
+  constexpr size_t kLength = 10000;
   std::vector<uint8_t> wave;
-  for (size_t i = 0; i < n; ++i) wave.push_back(i / 10 % 2 ? 36 : 220);
+  for (size_t i = 0; i < kLength; ++i) wave.push_back(i / 10 % 2 ? 36 : 220);
   m.sb.setDma(wave.data(), wave.size());
-  // Speaker on, 10 kHz, n bytes by DMA.
-  for (uint8_t b : {0xD1, 0x40, 156, 0x14, static_cast<int>((n - 1) & 0xFF), static_cast<int>((n - 1) >> 8)}) {
+  // Speaker on, 10 kHz, the whole wave by DMA.
+  for (uint8_t b :
+       {0xD1, 0x40, 156, 0x14, static_cast<int>((kLength - 1) & 0xFF), static_cast<int>((kLength - 1) >> 8)}) {
     m.out8(0x22C, b);
   }
   m.sleepUntil(m.clock.now() + 100000);

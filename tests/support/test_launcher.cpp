@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   o.driveC = values["--drive-c"];
   o.startQuib = false;
   o.firstCommand = values["--run"];
-  o.screenshotDir = values["--screenshot-dir"];
-  if (values.count("--scale")) o.scale = std::atoi(values["--scale"].c_str());
+  o.window.screenshotDir = values["--screenshot-dir"];
+  if (values.count("--scale")) o.window.scale = std::atoi(values["--scale"].c_str());
   o.programs = {{"MACHTEST", testsupport::MachTestMain}};
   if (values.count("--disk-steps") || values.count("--kill-after-step")) {
     const std::string trace = values["--disk-steps"];

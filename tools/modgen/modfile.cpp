@@ -98,29 +98,29 @@ int Part(Song& s, int ch, int at, const std::string& text) {
       n = std::stoi(w.substr(p + 1, q - p - 1));
       p = q;
     }
-    int first = 0, firstParam = 0, rest_ = 0, restParam = 0;
+    int first = 0, firstParam = 0, restEffect = 0, restParam = 0;
     while (p < w.size()) {
       char e = w[p];
       if (e == '^') {
-        first = rest_ = 0x0;
+        first = restEffect = 0x0;
         firstParam = restParam = Hex(w.substr(p + 1, 2));
         p += 3;
       } else if (e == '~') {
-        rest_ = 4;
+        restEffect = 4;
         restParam = 0x34;
         p += 1;
       } else if (e == '>') {
         first = 3;
         firstParam = Hex(w.substr(p + 1, 2));
-        rest_ = 3;
+        restEffect = 3;
         restParam = 0;
         p += 3;
       } else if (e == '\\') {
-        rest_ = 0xA;
+        restEffect = 0xA;
         restParam = Hex(w.substr(p + 1, 1));
         p += 2;
       } else if (e == '/') {
-        rest_ = 0xA;
+        restEffect = 0xA;
         restParam = Hex(w.substr(p + 1, 1)) << 4;
         p += 2;
       } else {
@@ -144,9 +144,9 @@ int Part(Song& s, int ch, int at, const std::string& text) {
       cell.effect = 0xC;
       cell.param = 0;
     }
-    for (int k = 1; k < n && (rest_ || restParam); ++k) {
+    for (int k = 1; k < n && (restEffect || restParam); ++k) {
       Cell& cell = At(s, row + k, ch);
-      cell.effect = rest_;
+      cell.effect = restEffect;
       cell.param = restParam;
     }
     At(s, row + n - 1, ch);  // the song is at least this long
