@@ -71,9 +71,8 @@ double ScanOnce(const fs::path& root, int& found) {
   quib::FillHitRects(s);
 
   const double t0 = ThreadCpuMs();
-  int count = 0, error = 0;
-  quib::CountFiles(s, "C:\\MODS\\*.mod", 0, count, error);
-  s.fileCount = count;
+  // The main loop's count of the module files, then its scan.
+  s.fileCount = quib::CountModuleFiles(s, "C:\\MODS\\");
   quib::ScanModDirectory(s, s.settings.modPath, s);
   quib::DrawPage(s, 1);
   const double t1 = ThreadCpuMs();

@@ -28,14 +28,9 @@ std::vector<std::string> TaggedNames(const CatalogueState& c) {
 }
 
 std::vector<std::string> ListModuleFiles(MachineRef& dos, std::string_view modPath) {
-  const std::string spec = RightTrimmed(modPath) + "*.*";
-  int count = 0, error = 0;
-  CountFiles(dos, spec, 0, count, error);
-  std::vector<std::string> all(static_cast<size_t>(std::max(count, 0)) + 1);
-  ListFiles(dos, spec, 0, all, 1, error);
   std::vector<std::string> modules;
-  for (size_t i = 1; i < all.size(); ++i)
-    if (IsModuleFile(all[i])) modules.push_back(std::move(all[i]));
+  int error = 0;
+  ListMatchingFiles(dos, RightTrimmed(modPath) + "*.*", 0, IsModuleFile, modules, error);
   return modules;
 }
 

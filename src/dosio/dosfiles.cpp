@@ -162,6 +162,16 @@ void ListFiles(MachineRef& s, std::string_view spec, int attribute, std::vector<
   });
 }
 
+void ListMatchingFiles(MachineRef& s, std::string_view spec, int attribute,
+                       const std::function<bool(std::string_view)>& keep, std::vector<std::string>& names, int& error) {
+  error = Search(s, spec, attribute, [&](const pc::FindBuffer& dta) {
+    std::string name = dta.name().substr(0, 12);
+    if (!keep(name)) return;
+    name.resize(12, ' ');
+    names.push_back(std::move(name));
+  });
+}
+
 void GetProgramPath(MachineRef& s, std::string& buffer, int& length) {
   if ((s.m.dos.version() & 0xFF) < 3) {
     length = 0;

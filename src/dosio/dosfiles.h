@@ -1,6 +1,7 @@
 // DOS file services with the critical-error guard around them.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ void CountFiles(MachineRef& s, std::string_view spec, int attribute, int& count,
 // ... and never past the end of `table`.
 void ListFiles(MachineRef& s, std::string_view spec, int attribute, std::vector<std::string>& table, size_t first,
                int& error);
+// One search for `spec`, keeping the names `keep` takes (as 12-character
+// slots, in directory order): a listing of a few of a folder's files that
+// needs no count first.
+void ListMatchingFiles(MachineRef& s, std::string_view spec, int attribute,
+                       const std::function<bool(std::string_view)>& keep, std::vector<std::string>& names, int& error);
 void GetProgramPath(MachineRef& s, std::string& buffer, int& length);
 int32_t FileSize(MachineRef& s, std::string_view name);
 

@@ -126,6 +126,18 @@ TEST(Wowii, FileThatIsNotAModuleIsRefused) {
   }
 }
 
+// A damaged module of another format: refused by name, and the message
+// stays on the screen at least two seconds before the batch file goes on.
+TEST(Wowii, ADamagedModuleOfAnotherFormatIsRefusedLongEnoughToRead) {
+  Rig rig;
+  rig.put("MODS/BROKEN.XM", "Extended Module: and nothing after it");
+  const double start = rig.seconds();
+  EXPECT_EQ(rig.run("C:\\MODS\\BROKEN.XM /H:22000 /I:7 /B:31000 /PRO"), 3);
+  EXPECT_GE(rig.seconds() - start, 2.0);
+  EXPECT_NE(ScreenText(rig.m).find("WOWII: C:\\MODS\\BROKEN.XM is not a module that can be played"), std::string::npos)
+      << ScreenText(rig.m);
+}
+
 TEST(Wowii, EmptyFileIsRefused) {
   Rig rig;
   rig.put("MODS/EMPTY.MOD", "");
