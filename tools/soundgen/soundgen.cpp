@@ -28,7 +28,6 @@ constexpr double kPi = 3.14159265358979323846;
 size_t ClipLength(int i) { return static_cast<size_t>(quib::kClipLengths[static_cast<size_t>(i) + 1]); }
 constexpr size_t kHeader = 26;
 constexpr size_t kSoundOverhead = 6;  // type, 24-bit length, time constant, pack
-constexpr size_t kSilenceBlock = 7;   // type, 24-bit length, 16-bit count - 1, time constant
 constexpr size_t kTerminator = 1;
 
 // Time constants: rate = 1 000 000 / (256 - tc).
