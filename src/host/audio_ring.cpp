@@ -265,10 +265,12 @@ void AudioRing::put(const int16_t* frames, size_t count) {
     overflow_ += count - room;
     count = room;
   }
+  // Nothing to put may come as no frames at all (an empty vector's data()).
+  if (count == 0) return;
   const size_t at = static_cast<size_t>(t % capacity_);
   const size_t first = std::min(count, capacity_ - at);
   std::memcpy(&ring_[at * 2], frames, first * 4);
-  std::memcpy(&ring_[0], frames + first * 2, (count - first) * 4);
+  if (count > first) std::memcpy(&ring_[0], frames + first * 2, (count - first) * 4);
   tail_.store(t + count, std::memory_order_release);
 }
 

@@ -155,6 +155,21 @@ size_t Jumps(const std::vector<int16_t>& played) {
   return jumps;
 }
 
+// A long output opened after a ring that held nothing unread carries no
+// frames at all (an empty vector: no data pointer): the new ring starts at
+// its target in silence, and what is put after it follows.
+TEST(AudioRing, PrimedWithNothingStartsAtItsTargetInSilence) {
+  host::AudioRing ring(kRate, kPeriod, kTarget, kRate);
+  const std::vector<int16_t> carried;
+  ring.prime(carried.data(), carried.size());
+  ASSERT_EQ(ring.fill(), kTarget);
+  const std::vector<int16_t> none = ring.unread();
+  ASSERT_EQ(none.size(), kTarget * 2);
+  EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](int16_t v) { return v == 0; }));
+  ring.padTo(kTarget);  // already there: nothing to put
+  EXPECT_EQ(ring.fill(), kTarget);
+}
+
 TEST(AudioRing, ALateDeviceFindsTheSilenceBeforeItDroppedOnceAndMusicKeptWhole) {
   // The device's first read comes 700 ms after the machine began. What
   // piled up meanwhile goes when it is silence; music is played whole, late,
