@@ -43,6 +43,11 @@ bool RenameReplacing(const std::string& from, const std::string& to);
 // taken), never over another file.
 bool CreateNewFile(const std::string& path);
 
+// Keeps the sound libraries beneath SDL from printing their own reasons as
+// SDL tries them (ALSA's: a missing card, an unknown default device),
+// several lines where we say one.
+void QuietSoundLibraries();
+
 // Waits at most `us` microseconds for the descriptor `fd` (the window
 // system's connection) to have something to read: whether it has.
 bool WaitReadable(int fd, uint64_t us);

@@ -173,8 +173,8 @@ bool classify(const DriveRoot& root, const std::string& rel, int fd, const char*
   if (kind == hostfs::Kind::Folder) return dir = true;
   if (kind != hostfs::Kind::Link && kind != hostfs::Kind::Unknown) return false;
   hostfs::Status ls;
-  if (!hostfs::statusIn(fd, name, ls)) return false;
-  if (ls.kind == hostfs::Kind::Link) {
+  if (kind == hostfs::Kind::Unknown && !hostfs::statusIn(fd, name, ls)) return false;
+  if (kind == hostfs::Kind::Link || ls.kind == hostfs::Kind::Link) {
     link = true;
     if (!statBeneath(root, joinRel(rel, name), ls)) return false;
   }

@@ -1,6 +1,7 @@
 // The host system on POSIX hosts (Linux, XDG folders).
 #include "host/host_os.h"
 
+#include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -91,6 +92,14 @@ bool CreateNewFile(const std::string& path) {
   ::close(fd);
   return true;
 }
+
+namespace {
+
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void QuietSoundLibraries() { snd_lib_error_set_handler(&QuietAlsa); }
 
 bool WaitReadable(int fd, uint64_t us) {
   pollfd x{fd, POLLIN, 0};

@@ -162,6 +162,9 @@ bool CreateNewFile(const std::string& path) {
   return false;
 }
 
+// SDL's sound on Windows (WASAPI, DirectSound) prints nothing of its own.
+void QuietSoundLibraries() {}
+
 // The window is never on X here: nothing to wait on but the time.
 bool WaitReadable(int, uint64_t us) {
   Sleep(static_cast<DWORD>(us / 1000));

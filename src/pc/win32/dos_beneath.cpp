@@ -76,7 +76,7 @@ class Walk {
     }
     // The path ended on a folder already entered (the root, or a "..").
     HANDLE h = hostfs::win32::openRelative(top(), L"", access);
-    return h ? hostfs::win32::adopt(h) : -1;
+    return h ? confined(h) : -1;
   }
 
  private:
@@ -109,9 +109,21 @@ class Walk {
       return fail(e);
     }
     if (hostfs::win32::isLink(h)) return follow(h);
-    if (!onTheWay) return hostfs::win32::adopt(h);
+    if (!onTheWay) return confined(h);
     dirs_.push_back(h);
     return kGoOn;
+  }
+
+  // What was opened, where the host says it reached it in the end: beneath
+  // the root by its name. This holds where a host follows a link without
+  // saying so (Wine's drives, whose Unix links it resolves itself).
+  int confined(HANDLE h) {
+    std::string reached, rest;
+    if (hostfs::win32::finalPath(h, reached) && !insideByName(reached, root_.real, rest)) {
+      CloseHandle(h);
+      return fail(EXDEV);
+    }
+    return hostfs::win32::adopt(h);
   }
 
   // Reads the link open as `h` and puts its target in its place.

@@ -89,23 +89,9 @@ bool resolve(const std::string& path, std::string& out) {
     win32::setErrnoFromLastError();
     return false;
   }
-  std::wstring buf(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
-  if (n >= buf.size()) {
-    buf.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
-  }
-  if (n == 0) win32::setErrnoFromLastError();
+  const bool ok = win32::finalPath(h, out);
   CloseHandle(h);
-  if (n == 0) return false;
-  buf.resize(n);
-  // "\\?\C:\x" is "C:\x" to everyone else; "\\?\UNC\server\x" is "\\server\x".
-  if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0)
-    buf = L"\\" + buf.substr(7);
-  else if (buf.rfind(L"\\\\?\\", 0) == 0)
-    buf = buf.substr(4);
-  out = win32::narrow(buf);
-  return true;
+  return ok;
 }
 
 bool status(int fd, Status& out) { return statusOf(handleOf(fd), out); }

@@ -25,8 +25,10 @@ struct LinkData {
 };
 constexpr ULONG kRelativeLink = 1;  // SYMLINK_FLAG_RELATIVE
 
+// Every reparse point is looked at as a link may be (followed beneath the
+// root): what it stands for the listing does not say.
 Kind kindOf(const FILE_ID_BOTH_DIR_INFO& e) {
-  if ((e.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(e.EaSize)) return Kind::Link;
+  if (e.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Kind::Link;
   return (e.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::File;
 }
 

@@ -143,6 +143,27 @@ HANDLE openRelative(HANDLE dir, std::wstring_view name, Access access, ULONG dis
   return openRelativeFor(dir, name, accessMask(access), kindOption(access), disposition, attributes);
 }
 
+bool finalPath(HANDLE h, std::string& out) {
+  std::wstring buf(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  if (n >= buf.size()) {
+    buf.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  }
+  if (n == 0 || n >= buf.size()) {
+    setErrnoFromLastError();
+    return false;
+  }
+  buf.resize(n);
+  // "\\?\C:\x" is "C:\x" to everyone else; "\\?\UNC\server\x" is "\\server\x".
+  if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    buf = L"\\" + buf.substr(7);
+  else if (buf.rfind(L"\\\\?\\", 0) == 0)
+    buf = buf.substr(4);
+  out = narrow(buf);
+  return true;
+}
+
 bool isLink(HANDLE h) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return false;

@@ -35,6 +35,10 @@ HANDLE openRelative(HANDLE dir, std::wstring_view name, Access access, ULONG dis
 // The same for the access the NT calls name themselves.
 HANDLE openRelativeFor(HANDLE dir, std::wstring_view name, ACCESS_MASK access, ULONG options);
 
+// The path the host reached `h` by in the end, every link resolved, as
+// "C:\x" or "\\server\x"; false with errno set.
+bool finalPath(HANDLE h, std::string& out);
+
 // Whether the open `h` is a link the DOS layer follows itself: a reparse
 // point that stands for another name (a symbolic link, a junction).
 bool isLink(HANDLE h);
