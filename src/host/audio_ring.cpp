@@ -276,13 +276,17 @@ void AudioRing::put(const int16_t* frames, size_t count) {
 }
 
 void AudioRing::prime(const int16_t* frames, size_t count) {
-  const size_t target = this->target();
-  if (count > target) {  // the newest of them, to keep the latency
+  // A long output keeps all it is given (its latency does not matter, its
+  // ring holds seconds) and starts with a period more than its target: a
+  // sound server fills its buffer first, two periods back to back.
+  const size_t target = this->target() + (keepsStart_ ? period_ : 0);
+  if (!keepsStart_ && count > target) {  // the newest of them, to keep the latency
     frames += (count - target) * 2;
     count = target;
   }
-  std::vector<int16_t> silence((target - count) * 2, 0);
-  put(silence.data(), target - count);
+  const size_t pad = count < target ? target - count : 0;
+  std::vector<int16_t> silence(pad * 2, 0);
+  put(silence.data(), pad);
   put(frames, count);
 }
 

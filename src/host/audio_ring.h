@@ -63,8 +63,9 @@ class AudioRing {
 
   // Before any write and the device's first read: the ring starts with
   // these frames (the unread ones of the ring this one replaces), after as
-  // much silence as brings it to the target, so that the device's first
-  // period is whole and the sound goes on where it was.
+  // much silence as brings it to the target (a long output's: a period
+  // more, and all the frames kept), so that the device's first periods are
+  // whole and the sound goes on where it was.
   void prime(const int16_t* frames, size_t count);
   // Silence, so that the ring holds `fill` frames.
   void padTo(size_t fill);

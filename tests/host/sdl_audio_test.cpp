@@ -170,6 +170,31 @@ TEST(AudioRing, PrimedWithNothingStartsAtItsTargetInSilence) {
   EXPECT_EQ(ring.fill(), kTarget);
 }
 
+// A long output opened after the quick one: a sound server takes its first
+// two periods back to back. What the quick ring held unread goes on whole,
+// however much it was, and without a gap.
+TEST(AudioRing, ALongOutputStartsWithTwoWholePeriodsAndAllItCarries) {
+  constexpr size_t kLong = 8192, kLongTarget = kLong + 2646;
+  for (size_t carried : {size_t{3000}, size_t{15000}}) {
+    SCOPED_TRACE(carried);
+    host::AudioRing ring(kRate, kLong, kLongTarget, kRate * 4, true);
+    std::vector<int16_t> frames;
+    for (size_t i = 0; i < carried; ++i) frames.insert(frames.end(), {Ramp(i), static_cast<int16_t>(-Ramp(i))});
+    ring.prime(frames.data(), carried);
+    std::vector<int16_t> out(kLong * 2);
+    size_t sound = 0;
+    uint64_t from = 0;
+    for (int read = 0; read < 2; ++read) {
+      ring.read(out.data(), kLong, from);
+      for (size_t i = 0; i < kLong; ++i) sound += out[2 * i] != 0;
+    }
+    EXPECT_EQ(ring.gaps(), 0u);
+    const std::vector<int16_t> rest = ring.unread();
+    for (size_t i = 0; i < rest.size(); i += 2) sound += rest[i] != 0;
+    EXPECT_EQ(sound, carried) << "the carried sound, every frame of it";
+  }
+}
+
 TEST(AudioRing, ALateDeviceFindsTheSilenceBeforeItDroppedOnceAndMusicKeptWhole) {
   // The device's first read comes 700 ms after the machine began. What
   // piled up meanwhile goes when it is silence; music is played whole, late,
