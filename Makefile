@@ -9,6 +9,13 @@
 #                Pi's) or s390x (big-endian) against a root of that architecture's
 #                packages (made once, in build-ARCH/sysroot), its suite run under
 #                qemu-user, and its output compared byte for byte with the native build's
+# make build-windows - quib.exe and the tests for Windows x64, built with mingw-w64 in
+#                build-windows against the libraries of Debian's source packages
+#                (built once, in build-windows/deps); what the build runs runs under Wine
+# make package-windows - build-windows/quib-1.3-windows-x64.zip (quib.exe and its data
+#                in a folder) and build-windows/quib-1.3-setup.exe, an installer
+# make test-windows - its suite under Wine, the installer and the window (under Xvfb)
+#                included, against the native build
 # make bench   - build, then run every benchmark against its peer (bench/README.md)
 # make screenshots - build, then remake the README's pictures in docs/screens
 # make tidy    - clang-tidy's naming rules (.clang-tidy) over every source of the tree
@@ -41,7 +48,8 @@ CROSS_ARCHES = arm64 s390x
 CROSS_EXCLUDE = ^(TuneLevels\.|RealTimeSleep\.)
 
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
-  clean bench fuzz $(addprefix test-,$(CROSS_ARCHES)) $(addprefix cross-suite-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
+  clean bench fuzz build-windows windows-configure package-windows test-windows $(addprefix test-,$(CROSS_ARCHES)) \
+  $(addprefix cross-suite-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
 
 all: build
 
@@ -101,6 +109,45 @@ test-arm64 test-s390x: test-%: cross-configure-%
 $(addprefix cross-suite-,$(CROSS_ARCHES)): cross-suite-%:
 	@scripts/cross-suite build-$* $(JOBS) '$(CROSS_EXCLUDE)'
 
+# Windows x64: the libraries from Debian's sources built with mingw-w64
+# (scripts/windows-deps, kept while their versions stay the same), and a Wine
+# prefix of the build's own, made once, that runs the generators and tests.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PREFIX = $(CURDIR)/$(WINDOWS_BUILD)/deps/prefix
+WINEPREFIX_DIR = $(CURDIR)/$(WINDOWS_BUILD)/wineprefix
+# No Mono or Gecko: nothing here needs .NET or a browser engine, and their
+# installers would ask on a screen there is none of.
+WINE_ENV = WINEPREFIX=$(WINEPREFIX_DIR) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+$(WINEPREFIX_DIR)/system.reg:
+	@mkdir -p $(WINEPREFIX_DIR)
+	$(WINE_ENV) /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+	$(WINE_ENV) wineserver --wait
+
+windows-configure:
+	@scripts/setup --windows
+	@scripts/windows-deps $(WINDOWS_BUILD)/deps
+	@$(MAKE) --no-print-directory $(WINEPREFIX_DIR)/system.reg
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows-x64.cmake \
+	  -DQUIB_WINDOWS_PREFIX=$(WINDOWS_PREFIX) -DQUIB_WINEPREFIX=$(WINEPREFIX_DIR) -DQUIB_NATIVE_BUILD=$(CURDIR)/$(BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
+
+build-windows: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+package-windows: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target app windows_icon
+	@cmake --build $(WINDOWS_BUILD) --target package_windows
+
+# The Windows suite under Wine, against the native build beside it (built as
+# make test builds it): the headless tests, the installer installing what
+# runs as the native build does, the window under Xvfb. One Wine server for
+# the whole run (it would otherwise start and stop with every test).
+test-windows: cross-native package-windows
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	$(WINE_ENV) wineserver -p60
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'
+
 test: test-plain test-sanitized
 
 test-plain: TESTS = ON
@@ -121,7 +168,7 @@ bench: setup-test build
 	bench/run_all.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(addprefix build-,$(CROSS_ARCHES))
+	rm -rf $(BUILD) $(ASAN_BUILD) $(addprefix build-,$(CROSS_ARCHES)) $(WINDOWS_BUILD)
 
 # The compile commands come from the build; GCC's own warning options mean
 # nothing to clang.

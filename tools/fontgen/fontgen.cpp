@@ -3,6 +3,7 @@
 // defines pc::BuiltinBiosFonts. The program then carries its glyphs and
 // needs no font files to run.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,7 +63,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (std::rename(tmp.c_str(), argv[2]) != 0) {
+  // std::filesystem's rename replaces a file already there on Windows too
+  // (std::rename refuses there: the second build of the fonts failed).
+  std::error_code ec;
+  std::filesystem::rename(tmp, argv[2], ec);
+  if (ec) {
     std::fprintf(stderr, "fontgen: cannot write %s\n", argv[2]);
     return 1;
   }

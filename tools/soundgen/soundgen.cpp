@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -346,7 +347,11 @@ int main(int argc, char** argv) {
     total += clip.size();
   }
   ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+  // std::filesystem's rename replaces the file of a build before on Windows
+  // too, where std::rename refuses.
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) {
     std::perror(path.c_str());
     std::remove(temp.c_str());
     return 1;

@@ -1,0 +1,1 @@
+target_link_libraries(icogen PRIVATE quib_image quib_fontload)
