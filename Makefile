@@ -48,7 +48,8 @@ CROSS_ARCHES = arm64 s390x
 CROSS_EXCLUDE = ^(TuneLevels\.|RealTimeSleep\.)
 
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
-  clean bench fuzz build-windows windows-configure package-windows test-windows $(addprefix test-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
+  clean bench fuzz build-windows windows-configure package-windows test-windows $(addprefix test-,$(CROSS_ARCHES)) \
+  $(addprefix cross-suite-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
 
 all: build
 
@@ -101,8 +102,12 @@ $(CROSS_CONFIGURE): cross-configure-%: cross-native
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
 
 test-arm64 test-s390x: test-%: cross-configure-%
-	@cmake --build build-$* -j $(JOBS)
-	cd build-$* && ctest --output-on-failure -j $(JOBS) -E '$(CROSS_EXCLUDE)'
+	@scripts/cross-suite build-$* $(JOBS) '$(CROSS_EXCLUDE)'
+
+# The build and suite of a cross build configured before (.ci/run configures
+# both, then runs them beside the native suites).
+$(addprefix cross-suite-,$(CROSS_ARCHES)): cross-suite-%:
+	@scripts/cross-suite build-$* $(JOBS) '$(CROSS_EXCLUDE)'
 
 # Windows x64: the libraries from Debian's sources built with mingw-w64
 # (scripts/windows-deps, kept while their versions stay the same), and a Wine

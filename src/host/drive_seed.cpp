@@ -1,13 +1,6 @@
 #include "host/drive_seed.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +12,10 @@
 #include "common/text.h"
 #include "host/data_repair.h"
 #include "pc/dos_paths.h"
-#include "pc/dos_sync.h"
+#include "pc/host_files.h"
 
 namespace fs = std::filesystem;
+namespace hostfs = pc::hostfs;
 
 namespace host {
 
@@ -39,7 +33,7 @@ class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) hostfs::close(fd_);
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
@@ -54,18 +48,7 @@ class Fd {
 // The names in the folder open as `dir` ("." and ".." left out).
 std::vector<std::string> Names(int dir) {
   std::vector<std::string> names;
-  int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return names;
-  DIR* d = ::fdopendir(fd);
-  if (!d) {
-    ::close(fd);
-    return names;
-  }
-  while (const dirent* e = ::readdir(d)) {
-    const std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  ::closedir(d);
+  hostfs::listFolder(dir, [&names](const char* name, hostfs::Kind) { names.emplace_back(name); });
   return names;
 }
 
@@ -83,8 +66,7 @@ std::vector<std::string> ShippedFiles(const fs::path& dir) {
 bool ReadAll(int fd, std::string& out) {
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = hostfs::readSome(fd, buf, sizeof buf);
     if (n < 0) return false;
     if (n == 0) return true;
     out.append(buf, static_cast<size_t>(n));
@@ -97,11 +79,9 @@ class Seeder {
       : shown_(std::move(driveC)), onStep_(onStep), error_(error) {}
 
   bool openRoot() {
-    char buf[PATH_MAX];
-    if (!::realpath(shown_.c_str(), buf)) return fail("cannot use " + shown_ + ": " + std::strerror(errno));
-    root_.real = buf;
+    if (!hostfs::resolve(shown_, root_.real)) return fail("cannot use " + shown_ + ": " + std::strerror(errno));
     root_.given = shown_;
-    root_.fd = ::open(buf, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    root_.fd = hostfs::openRoot(root_.real);
     if (root_.fd < 0) return fail("cannot use " + shown_ + ": " + std::strerror(errno));
     return true;
   }
@@ -111,14 +91,14 @@ class Seeder {
     std::string quibName;
     for (const std::string& n : names)
       if (SameName(n, kQuibFolder)) quibName = n;
-    if (::access(root_.real.c_str(), W_OK) != 0) return readOnly(quibName);
+    if (!hostfs::canWriteIn(root_.real)) return readOnly(quibName);
     if (quibName.empty()) {
       // New, or a seeding cut short: the demo modules first, then the
       // program's folder, which says by being there that seeding is done.
       if (unseeded(names, data / "demo") && !copyMissing(data / "demo", root_.fd, shown_)) return false;
       return buildQuibFolder(data / "QUIB");
     }
-    Fd quib(pc::dospath::openBeneath(root_, quibName, O_RDONLY | O_DIRECTORY));
+    Fd quib(pc::dospath::openBeneath(root_, quibName, hostfs::Access::Folder));
     if (!quib.ok()) return refuseFolder(quibName);
     const std::string where = shown_ + "/" + quibName;
     if (!copyMissing(data / "QUIB", quib.get(), where)) return false;
@@ -138,7 +118,7 @@ class Seeder {
   bool readOnly(const std::string& quibName) {
     // A read-only drive C still runs, with the program it holds.
     if (!quibName.empty()) {
-      Fd quib(pc::dospath::openBeneath(root_, pc::dospath::joinRel(quibName, "QUIB.EXE"), O_RDONLY));
+      Fd quib(pc::dospath::openBeneath(root_, pc::dospath::joinRel(quibName, "QUIB.EXE"), hostfs::Access::Read));
       if (quib.ok()) return true;
     }
     return fail(shown_ + " is read-only and does not hold the program (QUIB\\QUIB.EXE); nothing can be put there");
@@ -166,42 +146,31 @@ class Seeder {
 
   // Whether the file `name` in the root (not a link) holds the bytes of `shipped`.
   bool sameBytes(const std::string& name, const fs::path& shipped) {
-    Fd mine(::openat(root_.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    Fd theirs(::open(shipped.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd mine(hostfs::openIn(root_.fd, name, hostfs::Access::Read));
+    Fd theirs(hostfs::openForReading(shipped.string()));
     std::string a, b;
     return mine.ok() && theirs.ok() && ReadAll(mine.get(), a) && ReadAll(theirs.get(), b) && a == b;
   }
 
   bool buildQuibFolder(const fs::path& shipped) {
     step();
-    if (::mkdirat(root_.fd, kQuibFolderTemp, 0777) != 0 && errno != EEXIST)
+    if (!hostfs::makeFolderIn(root_.fd, kQuibFolderTemp) && errno != EEXIST)
       return fail("cannot create " + shown_ + "/" + kQuibFolder + ": " + std::strerror(errno));
-    Fd temp(::openat(root_.fd, kQuibFolderTemp, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd temp(hostfs::openIn(root_.fd, kQuibFolderTemp, hostfs::Access::Folder));
     if (!temp.ok()) return fail(shown_ + "/" + kQuibFolderTemp + " is in the way: " + std::strerror(errno));
     if (!copyMissing(shipped, temp.get(), shown_ + "/" + kQuibFolder)) return false;
     step();
     if (!placeEntry(root_.fd, kQuibFolderTemp, kQuibFolder))
       return fail("cannot create " + shown_ + "/" + kQuibFolder + ": " + std::strerror(errno));
     step();
-    pc::hostsync::syncFolder(root_.fd);
+    hostfs::syncFolder(root_.fd);
     return true;
   }
 
   // Renames `temp` to `name` in `dir` unless `name` is there (then `temp`
   // stays for the caller to remove). True when placed or taken meanwhile.
   bool placeEntry(int dir, const std::string& temp, const std::string& name) {
-    if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace rename: a hard link does not
-    // replace either. A folder cannot be linked; renamed, it replaces at
-    // most an empty one.
-    if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) == 0) {
-      ::unlinkat(dir, temp.c_str(), 0);
-      return true;
-    }
-    if (errno == EEXIST) return true;
-    return errno == EPERM && ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0;
+    return hostfs::renameNoReplace(dir, temp, dir, name) || errno == EEXIST;
   }
 
   // Copies every shipped file that `dir` does not hold yet (names compared
@@ -223,23 +192,23 @@ class Seeder {
   bool copyIn(const fs::path& shipped, int dir, const std::string& name, bool replace) {
     const std::string temp = TempName(name);
     step();
-    ::unlinkat(dir, temp.c_str(), 0);  // a leftover of a launcher cut short
-    Fd in(::open(shipped.c_str(), O_RDONLY | O_CLOEXEC));
+    hostfs::removeIn(dir, temp);  // a leftover of a launcher cut short
+    Fd in(hostfs::openForReading(shipped.string()));
     if (!in.ok()) return false;
     step();
-    Fd out(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Fd out(hostfs::createIn(dir, temp, hostfs::NewFile::OursToWrite));
     if (!out.ok()) return false;
     bool ok = copyBytes(in.get(), out.get());
     if (ok) step();
-    ok = ok && pc::hostsync::syncFile(out.get());
-    ok = ::close(out.release()) == 0 && ok;
+    ok = ok && hostfs::syncFile(out.get());
+    ok = hostfs::close(out.release()) && ok;
     if (ok) step();
-    ok = ok && (replace ? ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 : placeEntry(dir, temp, name));
+    ok = ok && (replace ? hostfs::renameReplacing(dir, temp, dir, name) : placeEntry(dir, temp, name));
     const int saved = errno;
-    ::unlinkat(dir, temp.c_str(), 0);  // gone when renamed; a failure's or a name taken meanwhile
+    hostfs::removeIn(dir, temp);  // gone when renamed; a failure's or a name taken meanwhile
     if (ok) {
       step();
-      pc::hostsync::syncFolder(dir);
+      hostfs::syncFolder(dir);
     }
     errno = saved;
     return ok;
@@ -248,13 +217,11 @@ class Seeder {
   bool copyBytes(int in, int out) {
     char buf[65536];
     for (;;) {
-      ssize_t n = ::read(in, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      const long n = hostfs::readSome(in, buf, sizeof buf);
       if (n <= 0) return n == 0;
       step();
-      for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
+      for (long done = 0; done < n;) {
+        const long w = hostfs::writeSome(out, buf + done, static_cast<size_t>(n - done));
         if (w <= 0) return false;
         done += w;
       }
@@ -268,10 +235,10 @@ class Seeder {
     for (const std::string& name : Names(dir)) {
       const int64_t needed = DataFileBytesNeeded(name);
       if (needed == 0) continue;
-      struct stat st {};
-      Fd file(pc::dospath::openBeneath(root_, pc::dospath::joinRel(quibName, name), O_RDONLY));
-      if (file.ok() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) continue;
-      const int64_t size = file.ok() ? static_cast<int64_t>(st.st_size) : 0;
+      hostfs::Status st;
+      Fd file(pc::dospath::openBeneath(root_, pc::dospath::joinRel(quibName, name), hostfs::Access::Read));
+      if (file.ok() && (!hostfs::status(file.get(), st) || st.kind != hostfs::Kind::File)) continue;
+      const int64_t size = file.ok() ? static_cast<int64_t>(st.size) : 0;
       if (size >= needed) continue;
       fs::path from;
       for (const std::string& s : ShippedFiles(shipped))
@@ -281,7 +248,7 @@ class Seeder {
       const std::string path = where + "/" + name;
       if (copyIn(from, dir, name, true)) {
         std::fprintf(stderr, "quib: %s was damaged (%lld bytes of %lld); put back from %s\n", path.c_str(),
-                     static_cast<long long>(size), static_cast<long long>(needed), from.c_str());
+                     static_cast<long long>(size), static_cast<long long>(needed), from.string().c_str());
       } else {
         std::fprintf(stderr, "quib: %s is damaged (%lld bytes) and cannot be put back: %s\n", path.c_str(),
                      static_cast<long long>(size), std::strerror(errno));

@@ -1,12 +1,12 @@
 #include "host/launcher_args.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+
+#include "host/host_os.h"
 
 namespace host {
 
@@ -16,12 +16,9 @@ const char kVersion[] = "quib (Quib-Ma-Dunk) 1.3\n";
 
 const char kModsDrive = 'M';
 
-std::string DefaultDriveC(const LaunchEnv& env) {
-  if (!env.xdgDataHome.empty()) return env.xdgDataHome + "/quib/C";
-  return (env.home.empty() ? std::string(".") : env.home) + "/.local/share/quib/C";
-}
+std::string DefaultDriveC(const LaunchEnv& env) { return os::DataHome(env.xdgDataHome, env.home) + "/quib/C"; }
 
-bool Usable(const std::string& dir) { return access(dir.c_str(), R_OK | X_OK) == 0; }
+bool Usable(const std::string& dir) { return os::CanList(dir); }
 
 bool Fail(std::string& error, std::string message) {
   error = std::move(message);

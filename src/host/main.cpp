@@ -1,8 +1,5 @@
 // quib: the launcher. Sets up drive C, the machine and its host, types
 // "QUIB <tail>" at the prompt and runs the session to its end.
-#include <limits.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "host/drive_lock.h"
+#include "host/host_os.h"
 #include "host/launcher_args.h"
 #include "host/session.h"
 #include "host/text_file.h"
@@ -31,12 +29,7 @@ std::string Env(const char* name) {
 }
 
 // Where the 8.3 aliases given to long host names are kept between runs.
-std::string DefaultStateDir() {
-  const std::string xdg = Env("XDG_STATE_HOME");
-  if (!xdg.empty()) return xdg + "/quib";
-  const std::string home = Env("HOME");
-  return (home.empty() ? std::string(".") : home) + "/.local/state/quib";
-}
+std::string DefaultStateDir() { return host::os::StateHome(Env("XDG_STATE_HOME"), Env("HOME")) + "/quib"; }
 
 // A folder the launcher is to write into, made when it is not there: empty
 // when it can be written, else why not.
@@ -44,7 +37,7 @@ std::string WhyNotWritable(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return ec.message();
-  if (::access(dir.c_str(), W_OK) != 0) return std::strerror(errno);
+  if (!host::os::CanWrite(dir)) return std::strerror(errno);
   return "";
 }
 
@@ -64,8 +57,7 @@ bool LockWritableDrives(const host::SessionOptions& o, std::vector<std::unique_p
                         std::string& error) {
   std::vector<std::string> locked;
   auto lock = [&](const std::string& dir, char letter) {
-    char buf[PATH_MAX];
-    const std::string real = ::realpath(dir.c_str(), buf) ? std::string(buf) : dir;
+    const std::string real = host::os::Resolved(dir);
     for (const std::string& l : locked)
       if (l == real) return true;
     locked.push_back(real);

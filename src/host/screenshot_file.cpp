@@ -1,22 +1,21 @@
 #include "host/screenshot_file.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+
+#include "host/host_os.h"
 
 namespace host {
 
 namespace {
 
 bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
 // The pictures folder of the desktop's user-dirs.dirs: a line
@@ -51,21 +50,18 @@ std::string PicturesDir(const char* xdgPictures, const char* home, const char* c
   // The home folder, never the current one (under `make run` that was the
   // source tree); without $HOME, the account's.
   if (home && *home) return home;
-  const passwd* account = getpwuid(getuid());
-  return account && account->pw_dir ? account->pw_dir : "/";
+  return os::AccountHome();
 }
 
 bool ReserveShotFile(const std::string& dir, std::time_t when, std::string& path, std::string& error) {
   std::tm t{};
-  localtime_r(&when, &t);
+  os::LocalTime(when, t);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
-  // O_EXCL: a name another session took a moment ago is never reused.
+  // Made new: a name another session took a moment ago is never reused.
   for (int n = 1; n < 10000; ++n) {
     const std::string name = dir + "/quib-" + stamp + "-" + std::to_string(n) + ".png";
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      close(fd);
+    if (os::CreateNewFile(name)) {
       path = name;
       return true;
     }

@@ -1,12 +1,12 @@
 #include "host/sdl_audio.h"
 
-#include <alsa/asoundlib.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/host_os.h"
 #include "host/sound_margins.h"
 #include "pc/machine.h"
 #include "pc/mixer.h"
@@ -43,10 +43,6 @@ uint64_t MonotonicNs() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
-
-// ALSA prints its own reasons to standard error as SDL tries it (a missing
-// card, an unknown default device), several lines where we say one.
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void SayCannotReopen(const std::string& why) {
   std::fprintf(stderr, "quib: the sound device cannot be opened again (%s); running silently\n", why.c_str());
@@ -111,7 +107,7 @@ void AudioOut::reportLead() {
 }
 
 bool AudioOut::open(std::string& error, int period) {
-  snd_lib_error_set_handler(&QuietAlsa);
+  os::QuietSoundLibraries();
   const char* asked = SDL_getenv(kServerLatencyVar);
   userServerLatency_ = asked && *asked;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

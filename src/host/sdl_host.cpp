@@ -1,8 +1,6 @@
 #include "host/sdl_host.h"
 
 #include <SDL.h>
-#include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <ctime>
 #include <thread>
 
+#include "host/host_os.h"
 #include "host/icon_art.h"
 #include "host/png.h"
 #include "host/refill_due.h"
@@ -64,9 +63,10 @@ constexpr uint64_t kXLookUs = 1000;
 constexpr int kRowGap = 8;
 
 void ReportNow(const char* what) {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  std::fprintf(stderr, "quib: %s at %lld.%09ld\n", what, static_cast<long long>(t.tv_sec), t.tv_nsec);
+  long long sec;
+  long ns;
+  host::os::MonotonicNow(sec, ns);
+  std::fprintf(stderr, "quib: %s at %lld.%09ld\n", what, sec, ns);
   std::fflush(stderr);
 }
 
@@ -162,8 +162,10 @@ bool SdlHost::open(std::string& error) {
   }
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
+#if defined(SDL_VIDEO_DRIVER_X11)  // an SDL that can put its windows on X
   if (SDL_GetWindowWMInfo(Win(window_), &wm) && wm.subsystem == SDL_SYSWM_X11)
     xConnection_ = ConnectionNumber(wm.info.x11.display);
+#endif
   if (!SDL_GetWindowSurface(Win(window_))) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
@@ -268,9 +270,7 @@ bool SdlHost::sleep(uint64_t us) {
     return false;
   }
   // With X, input ends the sleep: the connection has something to read.
-  pollfd x{xConnection_, POLLIN, 0};
-  const timespec t{time_t((until - now) / 1000000), long((until - now) % 1000000) * 1000};
-  xReadable_ = ppoll(&x, 1, &t, nullptr) > 0;
+  xReadable_ = os::WaitReadable(xConnection_, until - now);
   // Looked at as the sleep ended.
   if (!xReadable_) lastXLookUs_ = until;
   return xReadable_;
@@ -301,8 +301,7 @@ void SdlHost::handleEvents(pc::Machine& m) {
   if (xConnection_ >= 0 && !xMayHoldEvents_ && !xReadable_ && now - lastEventsUs_ < kSdlEventsUs) {
     if (now < lastXLookUs_ + kXLookUs) return;
     lastXLookUs_ = now;
-    pollfd x{xConnection_, POLLIN, 0};
-    if (poll(&x, 1, 0) <= 0) return;
+    if (!os::WaitReadable(xConnection_, 0)) return;
   }
   xMayHoldEvents_ = xReadable_ = false;
   lastEventsUs_ = now;

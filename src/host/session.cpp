@@ -1,8 +1,5 @@
 #include "host/session.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include "flow/playoff.h"
 #include "flow/quib.h"
 #include "host/headless.h"
+#include "host/host_os.h"
 #include "host/sdl_host.h"
 #include "host/wav.h"
 #include "pc/dos_codepage.h"
@@ -90,8 +88,8 @@ std::string DefaultDataDir() {
   // Where `make install` puts it (PREFIX/bin/quib, PREFIX/share/quib), or
   // beside the launcher (a moved build), else where this build wrote it.
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
+  const fs::path exe = os::ExecutablePath();
+  if (!exe.empty()) {
     for (const fs::path& dir :
          {exe.parent_path().parent_path() / "share" / "quib", exe.parent_path() / "share" / "quib"})
       if (fs::is_directory(dir / "QUIB", ec)) return dir.string();

@@ -1,12 +1,10 @@
 #include "host/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "pc/host_files.h"
 
 namespace host {
 
@@ -15,8 +13,7 @@ namespace {
 bool ReadFd(int fd, const std::string& name, std::string& text, std::string& error) {
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = pc::hostfs::readSome(fd, buf, sizeof buf);
     if (n < 0) {
       error = "cannot read " + name + ": " + std::strerror(errno);
       return false;
@@ -34,20 +31,20 @@ bool ReadFd(int fd, const std::string& name, std::string& text, std::string& err
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
   text.clear();
-  if (path == "-") return ReadFd(STDIN_FILENO, "standard input", text, error);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (path == "-") return ReadFd(0, "standard input", text, error);
+  int fd = pc::hostfs::openForReading(path);
   if (fd < 0) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st;
+  pc::hostfs::Status st;
   bool ok = false;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (pc::hostfs::status(fd, st) && st.kind == pc::hostfs::Kind::Folder) {
     error = "cannot read " + path + ": " + std::strerror(EISDIR);
   } else {
     ok = ReadFd(fd, path, text, error);
   }
-  ::close(fd);
+  pc::hostfs::close(fd);
   return ok;
 }
 

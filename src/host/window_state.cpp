@@ -1,11 +1,11 @@
 #include "host/window_state.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "host/host_os.h"
 
 namespace host {
 
@@ -39,7 +39,7 @@ bool SaveWindowState(const std::string& file, const WindowState& state) {
   const std::filesystem::path path(file);
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   // Two sessions may close at once: each writes a file of its own.
-  const std::string temp = file + ".new" + std::to_string(getpid());
+  const std::string temp = file + ".new" + std::to_string(os::ProcessId());
   {
     std::ofstream out(temp, std::ios::trunc);
     out << kHeading << "\n"
@@ -50,7 +50,7 @@ bool SaveWindowState(const std::string& file, const WindowState& state) {
       return false;
     }
   }
-  if (std::rename(temp.c_str(), file.c_str()) != 0) {
+  if (!os::RenameReplacing(temp, file)) {
     std::remove(temp.c_str());
     return false;
   }

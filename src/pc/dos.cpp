@@ -8,10 +8,7 @@
 // the DOS calls over them: handles, searches, errors.
 #include "pc/dos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -26,7 +23,7 @@
 #include "pc/dos_codepage.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
-#include "pc/dos_sync.h"
+#include "pc/host_files.h"
 
 namespace pc {
 
@@ -42,7 +39,6 @@ constexpr size_t kMaxSearches = 64;
 
 using dospath::DriveRoot;
 using dospath::Entry;
-using dospath::hostWritable;
 using dospath::joinRel;
 using dospath::Listing;
 using dospath::ListingCache;
@@ -132,7 +128,7 @@ struct Dos::Impl {
   explicit Impl(Dos& d) : owner(d) {}
   ~Impl() {
     for (auto& f : files)
-      if (f.used && f.fd >= 0) ::close(f.fd);
+      if (f.used && f.fd >= 0) hostfs::close(f.fd);
   }
 
   Dos& owner;
@@ -184,7 +180,9 @@ struct Dos::Impl {
       case EROFS:
         return raiseCritical(critical_error::kWriteProtected, drive);
       case ENOSPC:
+#ifdef EDQUOT  // a POSIX host's quota; Windows reports a full disk
       case EDQUOT:
+#endif
       case EFBIG:
         return raiseCritical(critical_error::kWriteFault, drive);
       case EIO:
@@ -263,16 +261,12 @@ struct Dos::Impl {
     auto it = drives.find(drive);
     if (it == drives.end()) return dos_error::kInvalidDrive;
     dv = &it->second;
-    if (dv->real.empty()) {
-      char buf[PATH_MAX];
-      if (!realpath(dv->hostDir.c_str(), buf)) {
-        if (errno == EIO) return raiseCritical(critical_error::kReadFault, drive);
-        return raiseCritical(critical_error::kDriveNotReady, drive);
-      }
-      dv->real = buf;
+    if (dv->real.empty() && !hostfs::resolve(dv->hostDir, dv->real)) {
+      if (errno == EIO) return raiseCritical(critical_error::kReadFault, drive);
+      return raiseCritical(critical_error::kDriveNotReady, drive);
     }
     auto r = std::make_shared<DriveRoot>();
-    r->fd = ::open(dv->real.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    r->fd = hostfs::openRoot(dv->real);
     if (r->fd < 0) {
       if (errno == EIO) return raiseCritical(critical_error::kReadFault, drive);
       return raiseCritical(critical_error::kDriveNotReady, drive);
@@ -363,21 +357,19 @@ struct Dos::Impl {
 
   // The one place an existing host file is opened: beneath the drive's root,
   // then checked on the descriptor itself, which is what the data then goes
-  // through. Non-blocking, so that a pipe slipped in since the listing
-  // cannot hang the open; anything but a regular file is refused, and so is
-  // writing to a file the host marks read-only. A descriptor, or -1 with
-  // `err` set.
-  int openEntry(const Where& w, const Entry& e, int flags, uint16_t& err) {
-    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    int fd = openBeneath(*w.root, w.relOf(e), flags | O_NOCTTY | O_NONBLOCK);
+  // through. Anything but a regular file is refused, and so is writing to a
+  // file the host marks read-only. A descriptor, or -1 with `err` set.
+  int openEntry(const Where& w, const Entry& e, hostfs::Access access, uint16_t& err) {
+    const bool writing = access != hostfs::Access::Read;
+    int fd = openBeneath(*w.root, w.relOf(e), access);
     if (fd < 0) {
       // Led out of the drive since it was listed: not there, as DOS sees it.
       err = errno == EXDEV ? dos_error::kFileNotFound : hostError(errno, w.drive, writing);
       return -1;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && !hostWritable(st, listings.ids()))) {
-      ::close(fd);
+    hostfs::Status st;
+    if (!hostfs::status(fd, st) || st.kind != hostfs::Kind::File || (writing && !st.writable)) {
+      hostfs::close(fd);
       err = dos_error::kAccessDenied;
       return -1;
     }
@@ -387,7 +379,7 @@ struct Dos::Impl {
   // The folder of the last component, open beneath the root for the calls
   // that name an entry in it (make, delete, rename). -1 with `err` set.
   int openFolder(const Where& w, uint16_t& err) {
-    int fd = openBeneath(*w.root, w.rel, O_PATH | O_DIRECTORY);
+    int fd = openBeneath(*w.root, w.rel, hostfs::Access::LookupFolder);
     if (fd < 0) err = errno == EXDEV ? dos_error::kPathNotFound : hostError(errno, w.drive, false);
     return fd;
   }
@@ -430,8 +422,10 @@ struct Dos::Impl {
       err = dos_error::kTooManyOpenFiles;
       return -1;
     }
-    int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
-    int fd = openEntry(w, *e, flags, err);
+    hostfs::Access access = mode == OpenMode::Read    ? hostfs::Access::Read
+                            : mode == OpenMode::Write ? hostfs::Access::Write
+                                                      : hostfs::Access::ReadWrite;
+    int fd = openEntry(w, *e, access, err);
     if (fd < 0) return -1;
     return adopt(fd, mode, w, false);
   }
@@ -465,22 +459,23 @@ struct Dos::Impl {
         err = dos_error::kAccessDenied;
         return -1;
       }
-      if ((fd = openEntry(w, *e, O_RDWR, err)) < 0) return -1;
-      if (ftruncate(fd, 0) != 0) {
+      if ((fd = openEntry(w, *e, hostfs::Access::ReadWrite, err)) < 0) return -1;
+      if (!hostfs::truncate(fd, 0)) {
         err = hostError(errno, w.drive, true);
-        ::close(fd);
+        hostfs::close(fd);
         return -1;
       }
     } else {
       // A new file is named on the host as DOS names it, in the folder
-      // opened beneath the root. O_EXCL: a host entry DOS cannot see (a link
-      // leading out of the drive) is never written through or replaced.
+      // opened beneath the root, and only if it is new: a host entry DOS
+      // cannot see (a link leading out of the drive) is never written
+      // through or replaced.
       int dir = openFolder(w, err);
       if (dir < 0) return -1;
-      mode_t perm = (attr & dos_attr::kReadOnly) ? 0444 : 0666;
-      fd = openat(dir, w.last.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, perm);
+      fd = hostfs::createIn(dir, w.last,
+                            (attr & dos_attr::kReadOnly) ? hostfs::NewFile::ReadOnly : hostfs::NewFile::Writable);
       int e2 = errno;
-      ::close(dir);
+      hostfs::close(dir);
       if (fd < 0) {
         err = hostError(e2, w.drive, true);
         return -1;
@@ -502,9 +497,8 @@ struct Dos::Impl {
     size_t done = 0;
     auto* p = static_cast<uint8_t*>(buf);
     while (done < n) {
-      ssize_t r = ::read(f->fd, p + done, n - done);
+      long r = hostfs::readSome(f->fd, p + done, n - done);
       if (r < 0) {
-        if (errno == EINTR) continue;
         if (done > 0) break;
         err = hostError(errno, f->drive, false);
         return -1;
@@ -530,8 +524,8 @@ struct Dos::Impl {
     }
     if (n == 0) {
       // Writing nothing sets the file's end at the file pointer.
-      off_t pos = lseek(f->fd, 0, SEEK_CUR);
-      if (pos < 0 || ftruncate(f->fd, pos) != 0) {
+      long long pos = hostfs::position(f->fd);
+      if (pos < 0 || !hostfs::truncate(f->fd, pos)) {
         err = hostError(errno, f->drive, true);
         return -1;
       }
@@ -541,9 +535,8 @@ struct Dos::Impl {
     size_t done = 0;
     auto* p = static_cast<const uint8_t*>(buf);
     while (done < n) {
-      ssize_t r = ::write(f->fd, p + done, n - done);
+      long r = hostfs::writeSome(f->fd, p + done, n - done);
       if (r < 0) {
-        if (errno == EINTR) continue;
         // A disk that fills up part way: DOS reports the bytes it wrote.
         if (done > 0) break;
         err = hostError(errno, f->drive, true);
@@ -564,11 +557,11 @@ struct Dos::Impl {
     OpenFile* f = file(handle, err);
     if (!f) return -1;
     if (f->nul) return 0;
-    off_t base = 0;
-    if (whence == 1) base = lseek(f->fd, 0, SEEK_CUR);
+    long long base = 0;
+    if (whence == 1) base = hostfs::position(f->fd);
     if (whence == 2) {
-      struct stat st;
-      base = fstat(f->fd, &st) == 0 ? st.st_size : -1;
+      hostfs::Status st;
+      base = hostfs::status(f->fd, st) ? static_cast<long long>(st.size) : -1;
     }
     if (base < 0) {
       err = hostError(errno, f->drive, false);
@@ -579,7 +572,7 @@ struct Dos::Impl {
       err = dos_error::kNegativeSeek;
       return -1;
     }
-    off_t r = lseek(f->fd, static_cast<off_t>(base + offset), SEEK_SET);
+    long long r = hostfs::seekTo(f->fd, base + offset);
     if (r < 0) {
       err = hostError(errno, f->drive, false);
       return -1;
@@ -591,7 +584,7 @@ struct Dos::Impl {
     if (handle >= 0 && handle < kFirstFileHandle) return true;
     OpenFile* f = file(handle, err);
     if (!f) return false;
-    if (f->fd >= 0) ::close(f->fd);
+    if (f->fd >= 0) hostfs::close(f->fd);
     // DOS writes a file's size and time into its folder when it is closed.
     bool written = f->written;
     if (written) listings.invalidate(f->listingKey);
@@ -605,7 +598,7 @@ struct Dos::Impl {
     OpenFile* f = file(handle, err);
     if (!f) return false;
     if (f->nul || f->mode == OpenMode::Read) return true;
-    if (!hostsync::syncFile(f->fd)) {
+    if (!hostfs::syncFile(f->fd)) {
       err = hostError(errno, f->drive, true);
       return false;
     }
@@ -638,7 +631,7 @@ struct Dos::Impl {
   // entry is found there still (a name that leads out of the drive is not);
   // none left open when either fails.
   bool openMoveFolders(const Where& a, const Where& b, const Entry& e, int& da, int& db, uint16_t& err) {
-    struct stat st;
+    hostfs::Status st;
     if (!statBeneath(*a.root, a.relOf(e), st)) {
       err = dos_error::kFileNotFound;
       return false;
@@ -647,7 +640,7 @@ struct Dos::Impl {
     if (da < 0) return false;
     db = openFolder(b, err);
     if (db < 0) {
-      ::close(da);
+      hostfs::close(da);
       return false;
     }
     return true;
@@ -671,27 +664,27 @@ struct Dos::Impl {
       // The old file keeps its host name; a folder or a read-only file is
       // not replaced, as DOS would not delete it.
       target = old->host;
-      struct stat st;
-      if ((old->attr & dos_attr::kDirectory) || !statBeneath(*b.root, b.relOf(*old), st) || !S_ISREG(st.st_mode) ||
-          !hostWritable(st, listings.ids())) {
+      hostfs::Status st;
+      if ((old->attr & dos_attr::kDirectory) || !statBeneath(*b.root, b.relOf(*old), st) ||
+          st.kind != hostfs::Kind::File || !st.writable) {
         err = dos_error::kAccessDenied;
         return false;
       }
     }
     int da, db;
     if (!openMoveFolders(a, b, *e, da, db, err)) return false;
-    bool ok = hostsync::replaceEntry(da, e->host, db, target);
+    bool ok = hostfs::renameReplacing(da, e->host, db, target);
     int e2 = errno;
     if (ok) {
       listings.invalidate(a.key());
       listings.invalidate(b.key());
       step("replace");
-      ok = hostsync::syncFolder(db) && (a.rel == b.rel || hostsync::syncFolder(da));
+      ok = hostfs::syncFolder(db) && (a.rel == b.rel || hostfs::syncFolder(da));
       e2 = errno;
       if (ok) step("commit folder");
     }
-    ::close(da);
-    ::close(db);
+    hostfs::close(da);
+    hostfs::close(db);
     if (!ok) err = e2 == EXDEV ? dos_error::kNotSameDevice : hostError(e2, a.drive, true);
     return ok;
   }
@@ -718,12 +711,12 @@ struct Dos::Impl {
     }
     // What the name leads to now, beneath the root: a name that leads out
     // of the drive is not there; a file the host marks read-only stays.
-    struct stat st;
+    hostfs::Status st;
     if (!statBeneath(*w.root, w.relOf(*e), st)) {
       err = dos_error::kFileNotFound;
       return false;
     }
-    if (S_ISDIR(st.st_mode) || !hostWritable(st, listings.ids())) {
+    if (st.kind == hostfs::Kind::Folder || !st.writable) {
       err = dos_error::kAccessDenied;
       return false;
     }
@@ -731,10 +724,10 @@ struct Dos::Impl {
     if (dir < 0) return false;
     // Only the name goes, in the folder inside the drive: a link is removed,
     // never what it leads to.
-    int r = unlinkat(dir, e->host.c_str(), 0);
+    bool removed = hostfs::removeIn(dir, e->host);
     int e2 = errno;
-    ::close(dir);
-    if (r != 0) {
+    hostfs::close(dir);
+    if (!removed) {
       err = hostError(e2, w.drive, true);
       return false;
     }
@@ -762,8 +755,8 @@ struct Dos::Impl {
     int da, db;
     if (!openMoveFolders(a, b, *e, da, db, err)) return false;
     bool ok = renameInFolders(da, e->host, db, b.last, a.drive, err);
-    ::close(da);
-    ::close(db);
+    hostfs::close(da);
+    hostfs::close(db);
     if (!ok) return false;
     listings.invalidate(a.key());
     listings.invalidate(b.key());
@@ -773,18 +766,8 @@ struct Dos::Impl {
   // Moves a name from one open folder to another, never over an existing one.
   bool renameInFolders(int fromDir, const std::string& from, int toDir, const std::string& to, char drive,
                        uint16_t& err) {
-    if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    int e = errno;
-    if (e == EINVAL || e == ENOSYS) {
-      // A file system without the no-replace rename.
-      struct stat st;
-      if (fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        err = dos_error::kAccessDenied;
-        return false;
-      }
-      if (renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0) return true;
-      e = errno;
-    }
+    if (hostfs::renameNoReplace(fromDir, from, toDir, to)) return true;
+    const int e = errno;
     // Two folders of the drive on different host file systems.
     err = e == EXDEV ? dos_error::kNotSameDevice : hostError(e, drive, true);
     return false;
@@ -876,8 +859,8 @@ struct Dos::Impl {
           d.dos = names[i];
           d.field = dosname::field(d.dos);
           d.attr = dos_attr::kDirectory;
-          struct stat st;
-          if (i == 0 ? fstat(w.dir->fd, &st) == 0 : statBeneath(*w.root, parent, st)) listings.fill(d, st);
+          hostfs::Status st;
+          if (i == 0 ? hostfs::status(w.dir->fd, st) : statBeneath(*w.root, parent, st)) listings.fill(d, st);
           if (dosname::matches(pf, d.field)) s->hits.push_back(&d);
         }
       }
@@ -1048,8 +1031,7 @@ void Dos::mount(char letter, const std::string& hostDir, bool readOnly) {
   // The folder is resolved now, once: a drive folder given as a link stays
   // the folder it led to at mount. One that is not there yet is resolved
   // when it first is.
-  char buf[PATH_MAX];
-  d.real = realpath(hostDir.c_str(), buf) ? std::string(buf) : std::string();
+  if (!hostfs::resolve(hostDir, d.real)) d.real.clear();
   std::error_code ec;
   d.hostDir = std::filesystem::absolute(hostDir, ec).lexically_normal().string();
   if (ec) d.hostDir = hostDir;

@@ -1,14 +1,11 @@
 #include "pc/dos_aliases.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+
+#include "pc/host_files.h"
 
 namespace pc::dosname {
 
@@ -24,26 +21,6 @@ uint64_t hashOf(const std::string& s) {
     h *= 1099511628211ull;
   }
   return h;
-}
-
-bool makeDirs(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
-bool writeAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -73,17 +50,8 @@ AliasStore::Folder AliasStore::load(const std::string& folder) const {
   Folder out;
   std::string file = fileOf(folder);
   if (file.empty()) return out;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return out;
   auto data = std::make_shared<std::string>();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data->append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
+  if (!hostfs::readWhole(file, *data) && data->empty()) return out;
   std::string_view v(*data);
   if (v.substr(0, kMagic.size()) != kMagic) return out;
   v.remove_prefix(kMagic.size());
@@ -109,10 +77,10 @@ void AliasStore::save(const std::string& folder, const GivenAliases& aliases) co
   std::string file = fileOf(folder);
   if (file.empty()) return;
   if (aliases.empty()) {
-    unlink(file.c_str());
+    hostfs::removeFile(file);
     return;
   }
-  if (!makeDirs(stateDir_ + "/aliases")) return;
+  if (!hostfs::makeFolders(stateDir_ + "/aliases")) return;
   std::string data(kMagic);
   data += folder;
   data += '\0';
@@ -122,12 +90,7 @@ void AliasStore::save(const std::string& folder, const GivenAliases& aliases) co
     data += a.host;
     data += '\0';
   }
-  std::string tmp = file + ".new";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  bool ok = writeAll(fd, data);
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) unlink(tmp.c_str());
+  hostfs::writeReplacing(file, data);
 }
 
 }  // namespace pc::dosname

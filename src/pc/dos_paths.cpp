@@ -1,12 +1,5 @@
 #include "pc/dos_paths.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -19,150 +12,8 @@
 
 namespace pc::dospath {
 
-namespace {
-
-// As many links as the kernel itself follows in one path.
-constexpr int kMaxLinks = 40;
-
-// The components of `path` that name something: "" and "." dropped.
-void pushComponents(std::string_view path, std::vector<std::string>& reversedTodo) {
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    std::string_view c = path.substr(i, j - i);
-    if (!c.empty() && c != ".") parts.emplace_back(c);
-    i = j + 1;
-  }
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) reversedTodo.push_back(std::move(*it));
-}
-
-// What is left of an absolute link's target once the root's own name is
-// taken off its front, or false when it names a place outside the drive.
-bool insideByName(const std::string& target, const std::string& root, std::string& rest) {
-  if (root.empty()) return false;
-  if (root == "/") {
-    rest = target;
-    return true;
-  }
-  if (target.compare(0, root.size(), root) != 0) return false;
-  if (target.size() != root.size() && target[root.size()] != '/') return false;
-  rest = target.substr(root.size());
-  return true;
-}
-
-// Our own resolution, one component at a time from the root's descriptor:
-// each step opens only the next name inside the folder reached so far,
-// without following it; a link is read and its target walked in its place,
-// and a ".." never climbs above the root.
-int walkBeneath(const DriveRoot& root, std::string_view rel, int flags, mode_t mode) {
-  std::vector<std::string> todo;  // reversed: the next component at the back
-  pushComponents(rel, todo);
-  std::vector<int> dirs;  // folders entered below the root, owned
-  auto top = [&] { return dirs.empty() ? root.fd : dirs.back(); };
-  auto fail = [&](int e) {
-    for (int d : dirs) close(d);
-    errno = e;
-    return -1;
-  };
-  int links = 0;
-  // Reads the link open as `fd` and puts its target in its place.
-  auto follow = [&](int fd) -> int {
-    char buf[PATH_MAX];
-    ssize_t n = readlinkat(fd, "", buf, sizeof buf - 1);
-    int e = errno;
-    close(fd);
-    if (n < 0) return e;
-    if (++links > kMaxLinks) return ELOOP;
-    std::string target(buf, static_cast<size_t>(n));
-    if (!target.empty() && target[0] == '/') {
-      std::string rest;
-      if (!insideByName(target, root.real, rest) && !insideByName(target, root.given, rest)) return EXDEV;
-      for (int d : dirs) close(d);
-      dirs.clear();
-      pushComponents(rest, todo);
-    } else {
-      pushComponents(target, todo);
-    }
-    return 0;
-  };
-
-  while (!todo.empty()) {
-    std::string c = std::move(todo.back());
-    todo.pop_back();
-    if (c == "..") {
-      if (dirs.empty()) return fail(EXDEV);
-      close(dirs.back());
-      dirs.pop_back();
-      continue;
-    }
-    const bool last = todo.empty();
-    if (!last) {
-      int fd = openat(top(), c.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) return fail(errno);
-      struct stat st;
-      if (fstat(fd, &st) != 0) {
-        int e = errno;
-        close(fd);
-        return fail(e);
-      }
-      if (S_ISLNK(st.st_mode)) {
-        if (int e = follow(fd)) return fail(e);
-        continue;
-      }
-      if (!S_ISDIR(st.st_mode)) {
-        close(fd);
-        return fail(ENOTDIR);
-      }
-      dirs.push_back(fd);
-      continue;
-    }
-    // The last component, opened as asked but never through a link: a link
-    // there fails (or, with O_PATH, opens the link itself) and is walked.
-    int fd = openat(top(), c.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    int e = errno;
-    if (fd >= 0 && !(flags & O_PATH)) {
-      for (int d : dirs) close(d);
-      return fd;
-    }
-    if (fd < 0) {
-      if (e != ELOOP && e != ENOTDIR) return fail(e);
-      fd = openat(top(), c.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) return fail(e);
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      int se = errno;
-      close(fd);
-      return fail(se);
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (int le = follow(fd)) return fail(le);
-      continue;
-    }
-    if (!(flags & O_PATH)) {  // failed for a reason of its own, not a link
-      close(fd);
-      return fail(e);
-    }
-    if ((flags & O_DIRECTORY) && !S_ISDIR(st.st_mode)) {
-      close(fd);
-      return fail(ENOTDIR);
-    }
-    for (int d : dirs) close(d);
-    return fd;
-  }
-  // The path ended on a folder already entered (the root, or a "..").
-  int fd = openat(top(), ".", flags | O_CLOEXEC, mode);
-  if (fd < 0) return fail(errno);
-  for (int d : dirs) close(d);
-  return fd;
-}
-
-}  // namespace
-
 DriveRoot::~DriveRoot() {
-  if (fd >= 0) close(fd);
+  if (fd >= 0) hostfs::close(fd);
 }
 
 std::string joinRel(std::string_view rel, std::string_view name) {
@@ -171,27 +22,6 @@ std::string joinRel(std::string_view rel, std::string_view name) {
   r += name;
   return r;
 }
-
-int openBeneath(const DriveRoot& root, std::string_view rel, int flags, mode_t mode) {
-  if (root.resolver == Resolver::Kernel) {
-    open_how how{};
-    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    std::string path = rel.empty() ? std::string(".") : std::string(rel);
-    int fd = static_cast<int>(syscall(SYS_openat2, root.fd, path.c_str(), &how, sizeof how));
-    if (fd >= 0) return fd;
-    // EXDEV: out of the drive, or only an absolute link on the way, which
-    // our walk may still find inside it. EAGAIN: the kernel saw a rename
-    // race. ENOSYS, EPERM: no openat2 here (or a filter forbids it).
-    if (errno != EXDEV && errno != EAGAIN && errno != ENOSYS && errno != EPERM) return -1;
-  }
-  return walkBeneath(root, rel, flags, mode);
-}
-
-}  // namespace pc::dospath
-
-namespace pc::dospath {
 
 namespace {
 
@@ -211,7 +41,7 @@ constexpr int64_t kRacyNs = 50'000'000;
 bool LocalClock::localTime(time_t t, struct tm& out) const {
   const time_t start = t - ((t % 900) + 900) % 900;
   if (start != start_) {
-    if (!localtime_r(&start, &tm_)) return false;
+    if (!hostfs::localTime(start, tm_)) return false;
     start_ = start;
   }
   out = tm_;
@@ -219,7 +49,7 @@ bool LocalClock::localTime(time_t t, struct tm& out) const {
   out.tm_sec = s % 60;
   out.tm_min += s / 60;
   if (out.tm_min < 60) return true;
-  return localtime_r(&t, &out) != nullptr;  // an offset of odd seconds, long ago
+  return hostfs::localTime(t, out);  // an offset of odd seconds, long ago
 }
 
 namespace {
@@ -242,30 +72,23 @@ void dosTime(const LocalClock& clock, time_t t, uint16_t& time, uint16_t& date) 
 
 }  // namespace
 
-bool statBeneath(const DriveRoot& root, std::string_view rel, struct stat& st) {
-  int fd = openBeneath(root, rel, O_PATH);
+bool statBeneath(const DriveRoot& root, std::string_view rel, hostfs::Status& st) {
+  int fd = openBeneath(root, rel, hostfs::Access::Lookup);
   if (fd < 0) return false;
-  bool ok = fstat(fd, &st) == 0;
-  close(fd);
+  bool ok = hostfs::status(fd, st);
+  hostfs::close(fd);
   return ok;
 }
 
-bool hostWritable(const struct stat& st, const HostIds& ids) {
-  if (ids.uid == 0) return (st.st_mode & 0222) != 0;
-  if (st.st_uid == ids.uid) return (st.st_mode & S_IWUSR) != 0;
-  if (st.st_gid == ids.gid) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
-}
-
-void ListingCache::fill(Entry& e, const struct stat& st) const {
+void ListingCache::fill(Entry& e, const hostfs::Status& st) const {
   e.statted = true;
-  e.notWritable = !hostWritable(st, ids_);
-  e.size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-  dosTime(clock_, st.st_mtim.tv_sec, e.time, e.date);
+  e.notWritable = !st.writable;
+  e.size = st.size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(st.size);
+  dosTime(clock_, st.mtimeSec, e.time, e.date);
 }
 
 Listing::~Listing() {
-  if (fd >= 0) close(fd);
+  if (fd >= 0) hostfs::close(fd);
 }
 
 void ListingCache::evict() {
@@ -343,46 +166,35 @@ namespace {
 // regular files and folders; symbolic links count as what they lead to when
 // that is inside the drive and are left out when it is not; anything else
 // (devices, pipes, sockets) is left out.
-bool classify(const DriveRoot& root, const std::string& rel, int fd, const dirent& de, bool& dir, bool& link) {
+bool classify(const DriveRoot& root, const std::string& rel, int fd, const char* name, hostfs::Kind kind, bool& dir,
+              bool& link) {
   dir = link = false;
-  if (de.d_type == DT_REG) return true;
-  if (de.d_type == DT_DIR) return dir = true;
-  if (de.d_type != DT_LNK && de.d_type != DT_UNKNOWN) return false;
-  struct stat ls;
-  if (fstatat(fd, de.d_name, &ls, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (S_ISLNK(ls.st_mode)) {
+  if (kind == hostfs::Kind::File) return true;
+  if (kind == hostfs::Kind::Folder) return dir = true;
+  if (kind != hostfs::Kind::Link && kind != hostfs::Kind::Unknown) return false;
+  hostfs::Status ls;
+  if (kind == hostfs::Kind::Unknown && !hostfs::statusIn(fd, name, ls)) return false;
+  if (kind == hostfs::Kind::Link || ls.kind == hostfs::Kind::Link) {
     link = true;
-    if (!statBeneath(root, joinRel(rel, de.d_name), ls)) return false;
+    if (!statBeneath(root, joinRel(rel, name), ls)) return false;
   }
-  dir = S_ISDIR(ls.st_mode);
-  return dir || S_ISREG(ls.st_mode);
+  dir = ls.kind == hostfs::Kind::Folder;
+  return dir || ls.kind == hostfs::Kind::File;
 }
 
 // The entries DOS sees of the open folder `fd`: 0, or EIO / ENOENT.
 int readFolder(const DriveRoot& root, const std::string& rel, int fd, RawFolder& out) {
-  int readFd = dup(fd);
-  DIR* d = readFd < 0 ? nullptr : fdopendir(readFd);
-  if (!d) {
-    int e = errno;
-    if (readFd >= 0) close(readFd);
-    return e == EIO ? EIO : ENOENT;
-  }
-  errno = 0;
-  while (dirent* de = readdir(d)) {
-    const char* n = de->d_name;
+  int e = hostfs::listFolder(fd, [&](const char* n, hostfs::Kind kind) {
     bool dir, link;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    if (!classify(root, rel, fd, *de, dir, link)) continue;
+    if (!classify(root, rel, fd, n, kind, dir, link)) return;
     uint8_t attr = dir ? dos_attr::kDirectory : dos_attr::kArchive;
     if (n[0] == '.') attr |= dos_attr::kHidden;  // the host's hidden files are DOS's
     const size_t size = strlen(n);
     out.entries.push_back(RawEntry{static_cast<uint32_t>(out.pool.size()), static_cast<uint32_t>(size), attr, link});
     out.pool.append(n, size + 1);
-    errno = 0;
-  }
-  int readErr = errno;
-  closedir(d);
-  return readErr == EIO ? EIO : 0;
+  });
+  if (e == 0 || e == EIO) return e;
+  return ENOENT;
 }
 
 // The raw entries' places, in byte order of their host names.
@@ -433,30 +245,29 @@ void indexEntries(Listing& l, dosname::NameIndex&& byName, size_t nameCount) {
 // A listing read less than kRacyNs after its folder last changed; a time
 // well in the future was set by hand, not by a change: any later change
 // moves it back to the present, so such a listing may be kept.
-bool racyAt(const timespec& now, const timespec& mtime) {
-  int64_t age = (now.tv_sec - mtime.tv_sec) * 1'000'000'000ll + (now.tv_nsec - mtime.tv_nsec);
+bool racyAt(time_t nowSec, long nowNs, const hostfs::Status& st) {
+  int64_t age = static_cast<int64_t>(nowSec - st.mtimeSec) * 1'000'000'000ll + (nowNs - st.mtimeNs);
   return age < kRacyNs && age > -1'000'000'000ll;
 }
 
-bool sameFolder(const Listing& l, const struct stat& st) {
-  return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-         l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+bool sameFolder(const Listing& l, const hostfs::Status& st) {
+  return l.device == st.device && l.node == st.node && l.mtimeSec == st.mtimeSec && l.mtimeNs == st.mtimeNs;
 }
 
 }  // namespace
 
-int ListingCache::openFolder(const DriveRoot& root, const std::string& rel, struct stat& st) {
-  int fd = openBeneath(root, rel, O_RDONLY | O_DIRECTORY);
+int ListingCache::openFolder(const DriveRoot& root, const std::string& rel, hostfs::Status& st) {
+  int fd = openBeneath(root, rel, hostfs::Access::Folder);
   if (fd < 0) return errno == EIO ? -EIO : -ENOENT;
-  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-    close(fd);
+  if (!hostfs::status(fd, st) || st.kind != hostfs::Kind::Folder) {
+    hostfs::close(fd);
     return -ENOTDIR;
   }
   return fd;
 }
 
 std::shared_ptr<Listing> ListingCache::kept(const std::string& k, const std::shared_ptr<const DriveRoot>& root,
-                                            const struct stat& st) {
+                                            const hostfs::Status& st) {
   auto it = cache_.find(k);
   if (it == cache_.end()) return nullptr;
   if (it->second->racy || !sameFolder(*it->second, st)) {
@@ -495,19 +306,20 @@ void ListingCache::name(const std::string& folder, const RawFolder& raw, Listing
 
 int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::string& rel,
                       std::shared_ptr<Listing>& out) {
-  struct stat st;
+  hostfs::Status st;
   int fd = openFolder(*root, rel, st);
   if (fd < 0) return -fd;
   std::string k = key(*root, rel);
   if ((out = kept(k, root, st))) {
-    close(fd);
+    hostfs::close(fd);
     return 0;
   }
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  time_t nowSec;
+  long nowNs;
+  hostfs::now(nowSec, nowNs);
   RawFolder raw;
   if (int e = readFolder(*root, rel, fd, raw)) {
-    close(fd);
+    hostfs::close(fd);
     return e;
   }
   auto l = std::make_shared<Listing>();
@@ -515,10 +327,11 @@ int ListingCache::get(const std::shared_ptr<const DriveRoot>& root, const std::s
   l->rel = rel;
   l->fd = fd;
   name(rel.empty() ? root->real : root->real + '/' + rel, raw, *l);
-  l->mtime = st.st_mtim;
-  l->dev = st.st_dev;
-  l->ino = st.st_ino;
-  l->racy = racyAt(now, st.st_mtim);
+  l->mtimeSec = st.mtimeSec;
+  l->mtimeNs = st.mtimeNs;
+  l->device = st.device;
+  l->node = st.node;
+  l->racy = racyAt(nowSec, nowNs, st);
   l->lastUse = ++uses_;
   cache_[k] = l;
   evict();
@@ -566,8 +379,8 @@ Entry* ListingCache::find(Listing& l, const std::string& dosName, std::string_vi
 // followed beneath the root.
 void ListingCache::ensureStat(const Listing& l, Entry& e) const {
   if (e.statted) return;
-  struct stat st;
-  bool ok = !e.link && fstatat(l.fd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode);
+  hostfs::Status st;
+  bool ok = !e.link && hostfs::statusIn(l.fd, e.host, st) && st.kind != hostfs::Kind::Link;
   if (!ok) ok = statBeneath(*l.root, joinRel(l.rel, e.host), st);
   if (ok)
     fill(e, st);

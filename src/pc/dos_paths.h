@@ -9,10 +9,7 @@
 // followed only as far as it stays beneath the root. Data is then moved
 // through the descriptor that was opened and checked, never by name again.
 #pragma once
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
@@ -23,17 +20,19 @@
 
 #include "pc/dos_aliases.h"
 #include "pc/dos_names.h"
+#include "pc/host_files.h"
 
 namespace pc::dospath {
 
 // How a path beneath the root is resolved: by the kernel (openat2 with
 // RESOLVE_BENEATH) where it can, by our own walk where it cannot (an old
-// kernel, a link given as an absolute path), or only by our own walk.
+// kernel, a link given as an absolute path), or only by our own walk. A
+// host without such a kernel call always walks.
 enum class Resolver { Kernel, Walk };
 
 // A drive's root folder, open for one DOS call.
 struct DriveRoot {
-  int fd = -1;        // O_PATH descriptor of the folder
+  int fd = -1;        // the folder, opened for lookups (hostfs::openRoot)
   std::string real;   // the folder, links resolved at mount
   std::string given;  // the folder as it was mounted, made absolute
   Resolver resolver = Resolver::Kernel;
@@ -45,34 +44,22 @@ struct DriveRoot {
 };
 
 // Opens `rel` (host names joined by '/', "" for the root itself) beneath
-// the root with `flags` (O_CLOEXEC always added). Links are followed, the
-// last component's too, as long as every step stays beneath the root; an
-// absolute link is taken when it names a place inside the drive by either
-// of the root's names. A descriptor, or -1 with errno set: EXDEV for a path
-// that would lead out of the drive, ELOOP for too many links.
-// O_CREAT is not for here: a new file is made with openat() in the folder
-// this opened, with O_EXCL.
-int openBeneath(const DriveRoot& root, std::string_view rel, int flags, mode_t mode = 0);
+// the root for `access`. Links are followed, the last component's too, as
+// long as every step stays beneath the root; an absolute link is taken when
+// it names a place inside the drive by either of the root's names. A
+// descriptor, or -1 with errno set: EXDEV for a path that would lead out of
+// the drive, ELOOP for too many links, ENOTDIR for a folder's access to
+// something else. Creating is not for here: a new file is made with
+// hostfs::createIn() in the folder this opened.
+// Each kind of host has its own (host_files_*.cpp's neighbours).
+int openBeneath(const DriveRoot& root, std::string_view rel, hostfs::Access access);
 
 // "a/b" + "c" -> "a/b/c"; "" + "c" -> "c".
 std::string joinRel(std::string_view rel, std::string_view name);
 
 // What `rel` leads to beneath the root, links followed: false when it leads
 // out of the drive or nowhere.
-bool statBeneath(const DriveRoot& root, std::string_view rel, struct stat& st);
-
-// Who we are to the host, asked once: whether DOS may write a file follows
-// from its owner, group and mode bits.
-struct HostIds {
-  uid_t uid = geteuid();
-  gid_t gid = getegid();
-};
-
-// Whether DOS may write the file: the owner's, group's or others' write bit
-// as they apply to us; a superuser, whom the host lets write anything, is
-// held to the file's write bits all the same, as DOS holds everyone to its
-// read-only attribute.
-bool hostWritable(const struct stat& st, const HostIds& ids);
+bool statBeneath(const DriveRoot& root, std::string_view rel, hostfs::Status& st);
 
 // One entry of a folder as DOS sees it.
 struct Entry {
@@ -110,9 +97,9 @@ struct Listing {
   // folder, which view its names.
   std::shared_ptr<std::vector<Entry>> entries = std::make_shared<std::vector<Entry>>();
   dosname::NameIndex byName;  // positions in `entries` by DOS name
-  timespec mtime{};
-  dev_t dev = 0;
-  ino_t ino = 0;
+  time_t mtimeSec = 0;
+  long mtimeNs = 0;
+  uint64_t device = 0, node = 0;
   bool racy = false;
   uint64_t lastUse = 0;
 
@@ -159,13 +146,11 @@ class ListingCache {
   // are asked for.
   void ensureStat(const Listing& l, Entry& e) const;
   // The same from a host stat made elsewhere.
-  void fill(Entry& e, const struct stat& st) const;
+  void fill(Entry& e, const hostfs::Status& st) const;
 
   // Forgets a folder's listing (we changed the folder ourselves).
   void invalidate(const std::string& key) { cache_.erase(key); }
   static std::string key(const DriveRoot& root, const std::string& rel) { return root.real + '\n' + rel; }
-
-  const HostIds& ids() const { return ids_; }
 
   // Where the aliases given are kept from run to run ("" for this run only).
   void setStateDir(const std::string& dir) {
@@ -176,11 +161,11 @@ class ListingCache {
  private:
   // The folder opened beneath the root, its stat in `st`: a descriptor, or
   // minus the errno get() gives.
-  static int openFolder(const DriveRoot& root, const std::string& rel, struct stat& st);
+  static int openFolder(const DriveRoot& root, const std::string& rel, hostfs::Status& st);
   // The kept listing under `k` while it still stands for the folder `st`;
   // one that does not is forgotten.
   std::shared_ptr<Listing> kept(const std::string& k, const std::shared_ptr<const DriveRoot>& root,
-                                const struct stat& st);
+                                const hostfs::Status& st);
   // The entries of the host folder `folder` (its absolute host path) read
   // into `raw`, sorted and given their DOS names, into `l`.
   void name(const std::string& folder, const RawFolder& raw, Listing& l);
@@ -188,7 +173,6 @@ class ListingCache {
   void keepAliases(const std::string& folder, const Listing& l);
   void evict();
 
-  HostIds ids_;
   LocalClock clock_;
   dosname::AliasStore aliases_;
   std::unordered_map<std::string, std::shared_ptr<Listing>> cache_;

@@ -19,6 +19,7 @@
 #include <adplug/wemuopl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "pc/clock.h"
@@ -50,6 +51,38 @@ bool isWaveReg(int r) { return r >= 0xE0 && r <= 0xF5 && (r & 7) < 6; }
 // and out again after: the chip's drums depend on its own history alone, and
 // nobody else's rand() on the chip. Seeded with 1, a new chip's drums sound
 // the same in every session, as they always have.
+// The generator's state: the library's largest kind.
+constexpr size_t kRandomStateBytes = 128;
+
+#if defined(_WIN32)
+// The Windows C library has no initstate/setstate, and its rand() keeps a
+// state per thread that cannot be read back: there the chip's generator is
+// a seed of its own, given to srand() on the way in and drawn afresh from
+// rand() on the way out, so that the drums still follow the chip's own
+// history alone (their noise is another sequence than glibc's).
+void SeedOwnRandom(char* state, unsigned seed) { std::memcpy(state, &seed, sizeof seed); }
+
+class OwnRandom {
+ public:
+  explicit OwnRandom(char* state) : state_(state) {
+    unsigned seed;
+    std::memcpy(&seed, state_, sizeof seed);
+    srand(seed);
+  }
+  ~OwnRandom() {
+    const unsigned seed = static_cast<unsigned>(rand()) << 15 ^ static_cast<unsigned>(rand());
+    std::memcpy(state_, &seed, sizeof seed);
+  }
+  OwnRandom(const OwnRandom&) = delete;
+  OwnRandom& operator=(const OwnRandom&) = delete;
+
+ private:
+  char* state_;
+};
+#else
+// initstate() also makes the new state the one in use: the old goes back.
+void SeedOwnRandom(char* state, unsigned seed) { setstate(initstate(seed, state, kRandomStateBytes)); }
+
 class OwnRandom {
  public:
   explicit OwnRandom(char* state) : saved_(setstate(state)) {}
@@ -60,6 +93,7 @@ class OwnRandom {
  private:
   char* saved_;
 };
+#endif
 
 // One of the two timers: it counts up from its register value in steps of
 // `unitUs` and overflows at 256, reloading, so it overflows every
@@ -87,9 +121,8 @@ struct OplTimer {
 }  // namespace
 
 struct Opl2::Impl {
-  // The generator's state: the library's largest kind (128 bytes), whose
-  // words it keeps aligned.
-  alignas(int32_t) char random[128] = {};
+  // The generator's state, whose words the library keeps aligned.
+  alignas(int32_t) char random[kRandomStateBytes] = {};
   CWemuopl core{Mixer::kRate, true, false};  // 16-bit mono
   std::vector<short> buf;
   OplTimer t1{kTimer1UnitUs}, t2{kTimer2UnitUs};
@@ -104,8 +137,7 @@ struct Opl2::Impl {
 
 Opl2::Opl2(Mixer& mixer, const Clock& clock, bool present)
     : impl_(std::make_unique<Impl>()), mixer_(mixer), clock_(clock), present_(present) {
-  // initstate() also makes the new state the one in use: the old goes back.
-  setstate(initstate(1, impl_->random, sizeof impl_->random));
+  SeedOwnRandom(impl_->random, 1);
   OwnRandom own(impl_->random);
   impl_->core.init();
   if (present_) mixer_.attach(this);

@@ -18,7 +18,7 @@ using host::Scaling;
 struct Surface {
   int w, h;
   std::vector<uint32_t> px;
-  Surface(int w_, int h_) : w(w_), h(h_), px(size_t(w_) * h_, 0) {}
+  Surface(int width, int height) : w(width), h(height), px(size_t(width) * height, 0) {}
   uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
 };
 

@@ -56,6 +56,9 @@ TEST(Package, UnpackedItRunsToTheMainScreenLikeTheBuild) {
 
   // Dependencies: the libraries the launcher links, by package name; the
   // fonts are built in.
+  ASSERT_EQ(testsupport::Run({"dpkg-deb", "--field", deb, "Architecture"}, &out), 0);
+  EXPECT_EQ(out, std::string(QUIB_DEB_ARCH) + "\n");
+  EXPECT_EQ(fs::path(deb).filename(), std::string("quib_") + QUIB_VERSION + "_" + QUIB_DEB_ARCH + ".deb");
   ASSERT_EQ(testsupport::Run({"dpkg-deb", "--field", deb, "Depends"}, &out), 0);
   for (const char* lib : {"libsdl2-", "libopenmpt", "libadplug", "libpng", "libc6", "libstdc++"})
     EXPECT_NE(out.find(lib), std::string::npos) << lib << " in " << out;
@@ -84,14 +87,23 @@ TEST(Package, UnpackedItRunsToTheMainScreenLikeTheBuild) {
   EXPECT_GT(files, 10u);
   EXPECT_EQ(installedFiles, files);
 
-  // The same main screen, pixel for pixel.
-  std::vector<uint32_t> fromPackage, fromBuild;
+  // The same main screen, pixel for pixel, as the build's; a cross build's
+  // package (run under qemu on its root's libraries) also as the native
+  // build's beside it.
+  std::vector<uint32_t> fromPackage;
   std::string why;
   ASSERT_TRUE(MainScreen(launcher, dir, "installed", fromPackage, why)) << why;
-  ASSERT_TRUE(MainScreen(QUIB_BINARY, dir, "build", fromBuild, why)) << why;
-  size_t differ = 0;
-  for (size_t i = 0; i < fromBuild.size(); ++i) differ += fromBuild[i] != fromPackage[i];
-  EXPECT_EQ(differ, 0u) << "pixels differ; see " << dir;
+  std::vector<std::string> others = {QUIB_BINARY};
+#ifdef QUIB_NATIVE_LAUNCHER
+  others.emplace_back(QUIB_NATIVE_LAUNCHER);
+#endif
+  for (size_t k = 0; k < others.size(); ++k) {
+    std::vector<uint32_t> other;
+    ASSERT_TRUE(MainScreen(others[k], dir, "build" + std::to_string(k), other, why)) << why;
+    size_t differ = 0;
+    for (size_t i = 0; i < other.size(); ++i) differ += other[i] != fromPackage[i];
+    EXPECT_EQ(differ, 0u) << "pixels differ from " << others[k] << "'s; see " << dir;
+  }
   // The installed launcher seeded its drive from the installed data, not
   // from the build's: a file only the unpacked root holds reaches drive C.
   testsupport::WriteFile(installed.string() + "/QUIB/MARK.TXT", "x");

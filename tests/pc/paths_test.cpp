@@ -35,7 +35,7 @@ void put(const std::string& hostPath, const std::string& content) {
 // What reading `rel` beneath the root gives: the file's content, or the
 // name of the error.
 std::string readBeneath(const DriveRoot& root, const std::string& rel) {
-  int fd = openBeneath(root, rel, O_RDONLY);
+  int fd = openBeneath(root, rel, pc::hostfs::Access::Read);
   if (fd < 0) return std::string("<") + strerrorname_np(errno) + ">";
   std::string out;
   char buf[256];
@@ -125,16 +125,16 @@ TEST_P(Beneath, FoldersOpenAsThemselves) {
   const std::pair<const char*, std::string> cases[] = {
       {"", r}, {".", r}, {"sub/up", r}, {"inlink", r + "/sub"}, {"sub/deeper/..", r + "/sub"}, {"here", r}};
   for (const auto& [rel, dir] : cases) {
-    int fd = openBeneath(root, rel, O_PATH | O_DIRECTORY);
+    int fd = openBeneath(root, rel, pc::hostfs::Access::LookupFolder);
     ASSERT_GE(fd, 0) << rel << ": " << strerror(errno);
     ASSERT_EQ(fstat(fd, &got), 0);
     ASSERT_EQ(stat(dir.c_str(), &want), 0);
     EXPECT_EQ(got.st_ino, want.st_ino) << rel;
     close(fd);
   }
-  EXPECT_EQ(openBeneath(root, "sub/f.txt", O_PATH | O_DIRECTORY), -1);
+  EXPECT_EQ(openBeneath(root, "sub/f.txt", pc::hostfs::Access::LookupFolder), -1);
   EXPECT_EQ(errno, ENOTDIR);
-  EXPECT_EQ(openBeneath(root, "outrel", O_PATH | O_DIRECTORY), -1);
+  EXPECT_EQ(openBeneath(root, "outrel", pc::hostfs::Access::LookupFolder), -1);
   EXPECT_EQ(errno, EXDEV);
 }
 
