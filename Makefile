@@ -146,7 +146,7 @@ package-windows: windows-configure
 test-windows: cross-native package-windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) wineserver -p60
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-sanitized
 
