@@ -150,7 +150,7 @@ package-windows: windows-configure
 test-windows: $(CROSS_NATIVE) package-windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) wineserver -p60
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-sanitized
 
