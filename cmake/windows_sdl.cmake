@@ -11,4 +11,11 @@ if(quib_sdl_options)
   list(REMOVE_ITEM quib_sdl_options -mwindows -Wl,--subsystem,windows)
   set_target_properties(PkgConfig::SDL2 PROPERTIES INTERFACE_LINK_OPTIONS "${quib_sdl_options}")
 endif()
+# Its compile flags rename main() to SDL_main for SDL2main's WinMain: that
+# goes too, with the library.
+get_target_property(quib_sdl_cflags PkgConfig::SDL2 INTERFACE_COMPILE_OPTIONS)
+if(quib_sdl_cflags)
+  list(REMOVE_ITEM quib_sdl_cflags -Dmain=SDL_main)
+  set_target_properties(PkgConfig::SDL2 PROPERTIES INTERFACE_COMPILE_OPTIONS "${quib_sdl_cflags}")
+endif()
 set_property(TARGET PkgConfig::SDL2 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SDL_MAIN_HANDLED)
