@@ -14,6 +14,8 @@
 #                (built once, in build-windows/deps); what the build runs runs under Wine
 # make package-windows - build-windows/quib-1.3-windows-x64.zip (quib.exe and its data
 #                in a folder) and build-windows/quib-1.3-setup.exe, an installer
+# make test-windows - its suite under Wine, the installer and the window (under Xvfb)
+#                included, against the native build
 # make bench   - build, then run every benchmark against its peer (bench/README.md)
 # make screenshots - build, then remake the README's pictures in docs/screens
 # make tidy    - clang-tidy's naming rules (.clang-tidy) over every source of the tree
@@ -46,7 +48,7 @@ CROSS_ARCHES = arm64 s390x
 CROSS_EXCLUDE = ^(TuneLevels\.|RealTimeSleep\.)
 
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
-  clean bench fuzz build-windows windows-configure package-windows $(addprefix test-,$(CROSS_ARCHES)) \
+  clean bench fuzz build-windows windows-configure package-windows test-windows $(addprefix test-,$(CROSS_ARCHES)) \
   $(addprefix cross-suite-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
 
 all: build
@@ -127,7 +129,7 @@ windows-configure:
 	@scripts/windows-deps $(WINDOWS_BUILD)/deps
 	@$(MAKE) --no-print-directory $(WINEPREFIX_DIR)/system.reg
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows-x64.cmake \
-	  -DQUIB_WINDOWS_PREFIX=$(WINDOWS_PREFIX) -DQUIB_WINEPREFIX=$(WINEPREFIX_DIR) \
+	  -DQUIB_WINDOWS_PREFIX=$(WINDOWS_PREFIX) -DQUIB_WINEPREFIX=$(WINEPREFIX_DIR) -DQUIB_NATIVE_BUILD=$(CURDIR)/$(BUILD) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
 
 build-windows: windows-configure
@@ -136,6 +138,15 @@ build-windows: windows-configure
 package-windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target app windows_icon
 	@cmake --build $(WINDOWS_BUILD) --target package_windows
+
+# The Windows suite under Wine, against the native build beside it (built as
+# make test builds it): the headless tests, the installer installing what
+# runs as the native build does, the window under Xvfb. One Wine server for
+# the whole run (it would otherwise start and stop with every test).
+test-windows: cross-native package-windows
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	$(WINE_ENV) wineserver -p60
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(WINDOWS_EXCLUDE)'
 
 test: test-plain test-sanitized
 

@@ -1,6 +1,6 @@
-# SDL2 on Windows, linked statically: its pkg-config file names SDL2main,
-# which would take main() over as WinMain's, and -mwindows, which makes a
-# program with no console. The launcher and the tests are console programs
+# SDL2 on Windows, linked statically: its pkg-config file names SDL2main and
+# renames main() to SDL_main (-Dmain=SDL_main), for SDL2main's WinMain to
+# call, and -mwindows, which makes a program with no console. The launcher and the tests are console programs
 # (headless, the text screen goes to standard output) with main() of their
 # own, so both go.
 get_target_property(quib_sdl_libs PkgConfig::SDL2 INTERFACE_LINK_LIBRARIES)
@@ -11,8 +11,6 @@ if(quib_sdl_options)
   list(REMOVE_ITEM quib_sdl_options -mwindows -Wl,--subsystem,windows)
   set_target_properties(PkgConfig::SDL2 PROPERTIES INTERFACE_LINK_OPTIONS "${quib_sdl_options}")
 endif()
-# Its compile flags rename main() to SDL_main for SDL2main's WinMain: that
-# goes too, with the library.
 get_target_property(quib_sdl_cflags PkgConfig::SDL2 INTERFACE_COMPILE_OPTIONS)
 if(quib_sdl_cflags)
   list(REMOVE_ITEM quib_sdl_cflags -Dmain=SDL_main)

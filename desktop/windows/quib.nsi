@@ -4,7 +4,9 @@
 ; is asked for, and the uninstaller removes what the installer wrote and
 ; nothing else (drive C and the settings are the user's, under
 ; %LOCALAPPDATA%\quib, and stay).
-Unicode true
+; 64-bit, as quib.exe is: the Windows build is for Windows x64 alone, and Wine
+; runs it without a 32-bit Wine beside it.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

@@ -81,9 +81,14 @@ constexpr size_t kPaletteQueue = 32;
 bool InitVideo(std::string& error) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   const bool anyDriver = asked && *asked;
+#if defined(_WIN32)
+  // Windows has its one window system, always there: no display to look for.
+  const bool x11Only = false;
+#else
   // Wayland needs the runtime folder for its socket; tried without one, its
   // library only complains on stderr before our own line.
   const bool x11Only = !anyDriver && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR");
+#endif
   constexpr char kNoDisplay[] =
       "cannot open a window: no display could be reached (is DISPLAY or WAYLAND_DISPLAY set?)";
   if (x11Only) {

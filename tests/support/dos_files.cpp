@@ -1,6 +1,8 @@
 #include "support/dos_files.h"
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -52,8 +54,17 @@ LinkFlipper::LinkFlipper(std::string at, std::string a, std::string b)
   const std::string tmp = (link.parent_path() / ("." + link.filename().string() + ".new")).string();
   thread_ = std::thread([this, tmp] {
     for (bool toB = true; !stop_.load(); toB = !toB) {
+#if defined(_WIN32)
+      // A link to a folder, put in place by a rename that replaces.
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      std::filesystem::create_directory_symlink(toB ? b_ : a_, tmp, ec);
+      if (!ec) std::filesystem::rename(tmp, at_, ec);
+      if (!ec) ++flips_;
+#else
       unlink(tmp.c_str());
       if (symlink((toB ? b_ : a_).c_str(), tmp.c_str()) == 0 && ::rename(tmp.c_str(), at_.c_str()) == 0) ++flips_;
+#endif
     }
   });
 }

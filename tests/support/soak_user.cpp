@@ -1,6 +1,13 @@
 #include "support/soak_user.h"
 
+#if defined(_WIN32)
+#define NOMINMAX  // std::min and std::max below, not windows.h's macros
+#include <windows.h>
+// (psapi.h needs windows.h before it.)
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -590,10 +597,16 @@ std::vector<uint8_t> SoakModule(const std::string& title, int rows, int firstNot
 double SoakModuleSeconds(int rows) { return std::clamp(rows, 2, 64) * 0.12; }
 
 long ResidentBytes() {
+#if defined(_WIN32)
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? long(counters.WorkingSetSize) : 0;
+#else
   std::ifstream f("/proc/self/statm");
   long size = 0, resident = 0;
   f >> size >> resident;
   return resident * sysconf(_SC_PAGESIZE);
+#endif
 }
 
 SoakReport RunSoak(const SoakOptions& o) {

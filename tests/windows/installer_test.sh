@@ -1,9 +1,12 @@
 #!/bin/sh
 # installer_test.sh NATIVE_BUILD INSTALLER SOURCE_DIR WINE...: the Windows
 # installer, run silently under Wine, installs the program, its Start menu
-# entry and its uninstaller; the installed quib.exe runs the README's session
-# headless on a fresh drive exactly as the native build does (its pictures,
-# sound and text screen, byte for byte); the uninstaller, run silently,
+# entry and its uninstaller, and the data files byte for byte the native
+# build's; the installed quib.exe runs the README's session
+# headless on a fresh drive as the native build does: its pictures and its
+# text screen byte for byte, and a recording as long (the FM chip's drums draw
+# their noise from Windows' rand(), another sequence than glibc's, so the
+# samples differ from the first drum on); the uninstaller, run silently,
 # takes away what the installer wrote.
 set -eu
 native=$1 installer=$2 source=$3
@@ -21,7 +24,8 @@ target=$work/Quib-Ma-Dunk
 "$@" "$installer" /S "/D=$(winpath "$target")" || say "the installer exited $?"
 [ -f "$target/quib.exe" ] || say "no quib.exe in $target"
 [ -f "$target/uninstall.exe" ] || say "no uninstaller in $target"
-[ -d "$target/share/quib/QUIB" ] || say "no data in $target/share/quib"
+# The data the Windows build's generators made under Wine: the native build's.
+diff -r "$native/share/quib" "$target/share/quib" >&2 || say "the installed data is not the native build's"
 # The Start menu entry, in the user's own Start menu of the Wine prefix.
 menu=$("$@" cmd /c echo %APPDATA% | tr -d '\r')
 menu_unix=$("$@" winepath -u "$menu\\Microsoft\\Windows\\Start Menu\\Programs\\Quib-Ma-Dunk.lnk" | tr -d '\r')
@@ -43,6 +47,9 @@ for f in title setup main fileinfo help player; do
 done
 # Windows ends the text screen's lines as Windows does.
 tr -d '\r' <"$work/installed/out/stdout.txt" >"$work/stdout.txt" && mv "$work/stdout.txt" "$work/installed/out/stdout.txt"
+cmp -n 44 "$work/native/out/session.wav" "$work/installed/out/session.wav" >&2 ||
+  say "the installed program's recording is not as long as the native one's"
+rm "$work/native/out/session.wav" "$work/installed/out/session.wav"
 diff -r "$work/native/out" "$work/installed/out" >&2 || say "the installed program's session differs from the native one"
 
 "$@" "$target/uninstall.exe" /S || say "the uninstaller exited $?"
