@@ -248,7 +248,7 @@ class Seeder {
       const std::string path = where + "/" + name;
       if (copyIn(from, dir, name, true)) {
         std::fprintf(stderr, "quib: %s was damaged (%lld bytes of %lld); put back from %s\n", path.c_str(),
-                     static_cast<long long>(size), static_cast<long long>(needed), from.c_str());
+                     static_cast<long long>(size), static_cast<long long>(needed), from.string().c_str());
       } else {
         std::fprintf(stderr, "quib: %s is damaged (%lld bytes) and cannot be put back: %s\n", path.c_str(),
                      static_cast<long long>(size), std::strerror(errno));

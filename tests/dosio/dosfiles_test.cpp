@@ -213,7 +213,8 @@ TEST(DosFiles, WriteFileAtomicReplacesOrLeavesTheOldFile) {
   EXPECT_EQ(testsupport::ReadFile(r.root + "/QUIB/QUIB.CFG"), "second\r\n");
   EXPECT_FALSE(WriteFileAtomic(r.s, "C:\\NOFOLDER\\QUIB.CFG", "x"));
   std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(r.root + "/QUIB")) left.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(r.root + "/QUIB"))
+    left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left.size(), 2u);
   for (const auto& n : left) EXPECT_EQ(n.find('$'), std::string::npos) << n;

@@ -1,13 +1,13 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <system_error>
+
+#include "support/process.h"
 
 namespace fuzz {
 
@@ -25,9 +25,8 @@ const std::string& ScratchDir(const std::string& tag) {
   static std::map<std::string, Dir>* dirs = new std::map<std::string, Dir>;
   Dir& d = (*dirs)[tag];
   if (d.path.empty()) {
-    std::string base = fs::temp_directory_path().string() + "/quibfuzz_" + tag + "_XXXXXX";
-    if (!mkdtemp(base.data())) Fail("mkdtemp", base);
-    d.path = base;
+    d.path = testsupport::MakeTempDir("quibfuzz_" + tag + "_");
+    if (d.path.empty()) Fail("a temporary folder", fs::temp_directory_path().string());
   }
   EmptyFolder(d.path);
   return d.path;

@@ -43,7 +43,7 @@ namespace {
 class Presenter : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     dir = testsupport::MakeTempDir("quibpresent");
     host::WindowOptions o;
     o.scale = 1;
@@ -311,7 +311,7 @@ TEST_F(SharpPresenter, AResizedWindowIsFilledAt43AndThePointerLandsOnThePixelUnd
 TEST(PresenterWork, APumpAllocatesNothing) {
   // Pictures that change every frame: drawing, a palette flash, the pointer
   // moving; after the first frames have sized everything, no allocation.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   host::WindowOptions o;
   o.scale = 1;
   o.audio = false;
@@ -343,8 +343,8 @@ TEST(WindowSound, ALongOutputGetsTheLongPeriodUntilItIsDropped) {
   // On SDL's dummy drivers: the period the sound device has after each
   // poll, as programs ask for a long output and drop it; a period given on
   // the command line stays whatever they ask.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   struct Case {
     int option;              // --audio-period (0: none)
     std::vector<bool> asks;  // long output asked for at each poll
@@ -377,7 +377,7 @@ TEST(WindowSound, ALongOutputGetsTheLongPeriodUntilItIsDropped) {
 // when the window closes and given back to the next, unless that one is
 // asked for a scale or fullscreen.
 TEST(WindowKept, SizePlaceAndFullscreenComeBackAtTheNextStart) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   const std::string dir = testsupport::MakeTempDir("quibwindowkept");
   const std::string file = dir + "/state/quib/window";
   auto window = [] {

@@ -11,6 +11,16 @@
 
 namespace {
 
+// lround, worked out exactly: a double below 2^31 plus a half is exact in a
+// long double (64 bits of mantissa on x86, 113 on arm64 and s390x), so the
+// floor of it decides. (mingw-w64's C library adds the half in double: its
+// lround rounds 0.49999999999999994 up to 1.)
+long Lround(double v) {
+  const long double half = 0.5L;
+  return v < 0 ? -static_cast<long>(std::floor(-static_cast<long double>(v) + half))
+               : static_cast<long>(std::floor(static_cast<long double>(v) + half));
+}
+
 std::vector<double> Values() {
   std::vector<double> v = {0.0,
                            -0.0,
@@ -50,11 +60,11 @@ TEST(SamplePairs, RoundingIsLroundsOnBothSides) {
   const std::vector<double> v = Values();
   for (size_t i = 0; i + 1 < v.size(); ++i) {
     const double l = v[i], r = v[i + 1];
-    EXPECT_EQ(pc::RoundHalfAway(l), std::lround(l)) << l;
+    EXPECT_EQ(pc::RoundHalfAway(l), Lround(l)) << l;
     int32_t out[2] = {-1, -1};
     pc::StoreRounded(pc::SamplePair{l, r}, out);
-    EXPECT_EQ(out[0], std::lround(l)) << l;
-    EXPECT_EQ(out[1], std::lround(r)) << r;
+    EXPECT_EQ(out[0], Lround(l)) << l;
+    EXPECT_EQ(out[1], Lround(r)) << r;
   }
 }
 
@@ -62,8 +72,8 @@ TEST(SamplePairs, ClampedRoundingAddsIntoTheFrame) {
   const std::vector<double> v = Values();
   for (size_t i = 0; i + 1 < v.size(); ++i) {
     const double l = v[i], r = v[i + 1];
-    const long el = std::lround(std::clamp(l, -32768.0, 32767.0));
-    const long er = std::lround(std::clamp(r, -32768.0, 32767.0));
+    const long el = Lround(std::clamp(l, -32768.0, 32767.0));
+    const long er = Lround(std::clamp(r, -32768.0, 32767.0));
     int32_t mix[2] = {1000, -7};
     int32_t sum = pc::AddRounded16(pc::SamplePair{l, r}, mix);
     EXPECT_EQ(mix[0], 1000 + el) << l;
@@ -76,8 +86,8 @@ TEST(SamplePairs, MonoPairsAreClampedRoundedAndAddedToBothSidesOfTheirFrames) {
   const std::vector<double> v = Values();
   for (size_t i = 0; i + 1 < v.size(); ++i) {
     const double a = v[i], b = v[i + 1];
-    const long ea = std::lround(std::clamp(a, -32768.0, 32767.0));
-    const long eb = std::lround(std::clamp(b, -32768.0, 32767.0));
+    const long ea = Lround(std::clamp(a, -32768.0, 32767.0));
+    const long eb = Lround(std::clamp(b, -32768.0, 32767.0));
     int32_t mix[5] = {1000, -7, 3, 40000, 99};
     int32_t rounded[3] = {-1, -1, 99};
     pc::AddRoundedMono16(pc::SamplePair{a, b}, mix, rounded);
