@@ -48,7 +48,7 @@ CROSS_ARCHES = arm64 s390x
 CROSS_EXCLUDE = ^(TuneLevels\.|RealTimeSleep\.)
 
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
-  clean bench fuzz build-windows windows-configure package-windows test-windows $(addprefix test-,$(CROSS_ARCHES)) \
+  clean bench fuzz test-realtime build-windows windows-configure package-windows test-windows $(addprefix test-,$(CROSS_ARCHES)) \
   $(addprefix cross-suite-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
 
 all: build
@@ -154,15 +154,26 @@ test-windows: $(CROSS_NATIVE) package-windows
 
 test: test-plain test-sanitized
 
+# REALTIME_APART=1 (.ci/run): the suites without the tests that measure real
+# time (labelled realtime in tests/CMakeLists.txt), which make test-realtime
+# then runs in both builds on their own, once the machine is calm.
+REALTIME_APART ?=
+APART = $(if $(REALTIME_APART),-LE realtime)
+
 test-plain: TESTS = ON
 test-plain: WERROR = ON
 test-plain: setup-test build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(APART)
 
 test-sanitized: setup-test
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON -DQUIB_WERROR=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) $(APART)
+
+# The real-time tests of the plain and the sanitized builds, made before.
+test-realtime:
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L realtime
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure --no-tests=error -j $(JOBS) -L realtime
 
 screenshots: build
 	@scripts/screenshots/make-screens $(BUILD)/quib docs/screens
