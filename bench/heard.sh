@@ -9,6 +9,15 @@
 # its own render of the module.
 #   bench/heard.sh [SECONDS] [BUILD] [LOAD] [CLICKS]
 # LOAD: calm (default) or stress (stress-ng --cpu 4 on the same processors).
+# SESSIONS in the environment: which of them run, in this order (default
+# "music clicks peers"): music, the main screen's music for SECONDS; clicks,
+# the same with CLICKS clicks on "New background tune"; play, a play run of
+# three demo songs (about 150 s: the songs, the short main screens between
+# them and the device's switches); peers, openmpt123.
+# QUIB_OPTS in the environment: more options for the window (the headless
+# reference is the same without them).
+# WM in the environment: the window manager on the X server (default
+# openbox when installed; "none" for a bare X server).
 # CPUS in the environment: the processors every session is pinned to
 # (default 0-3). The stolen CPU time of the run (hypervisor) is read from
 # /proc/stat for those processors.
@@ -34,6 +43,14 @@ cleanup() {
 }
 trap cleanup EXIT
 start_xvfb
+wm=${WM:-openbox}
+if [ "$wm" != none ] && command -v "$wm" >/dev/null; then
+  $wm >/dev/null 2>&1 &
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+else
+  wm=none
+fi
+sessions=${SESSIONS:-music clicks peers}
 # A server of our own, its null sink at the machine's rate (the server would
 # resample otherwise, and the recording no longer compare with the samples).
 mkdir -p "$tmp/pa/home" "$tmp/pa/run"
@@ -63,22 +80,29 @@ fi
 # starts from the same files.
 "$quib" --headless --drive-c "$tmp/seed" --script /dev/null X >/dev/null 2>&1 || true
 
-# music NAME TAIL: SECONDS of the window with TAIL, recorded; then the same
-# session headless into NAME.wav (with the window's clicks, when it had any).
+# window NAME SECONDS TAIL...: SECONDS of the window with TAIL, recorded;
+# then the same session headless into NAME.wav (with the window's clicks,
+# when it had any).
 window() {
-  local name=$1 tail=$2 qpid rpid
+  local name=$1 secs=$2 qpid rpid
+  shift 2
+  local tail=("$@")
   cp -a "$tmp/seed" "$tmp/$name.C"
   "$heard" record $((secs + 4)) "$tmp/$name" &
   rpid=$!
   sleep 0.5
-  $pin "$quib" --scale 1 --drive-c "$tmp/$name.C" --report-latency "$tail" >/dev/null 2>"$tmp/$name.err" &
+  # shellcheck disable=SC2086 # QUIB_OPTS: more options for the window, word by word
+  $pin "$quib" --scale 1 --drive-c "$tmp/$name.C" --report-latency ${QUIB_OPTS:-} "${tail[@]}" >/dev/null 2>"$tmp/$name.err" &
   qpid=$!
   if [ "$clicks_now" -gt 0 ]; then
     local wid x y
     wid=$(timeout 20 xdotool search --sync --name Quib-Ma-Dunk | head -n 1)
     sleep 2
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    "$heard" click $((X + 80)) $((Y + 462)) "$clicks_now" >"$tmp/$name.clicks"
+    # (Under a window manager xdotool counts the frame twice in the
+    # window's place; xwininfo gives the client area's.)
+    x=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { print $4 }')
+    y=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ { print $4 }')
+    "$heard" click $((x + 80)) $((y + 462)) "$clicks_now" >"$tmp/$name.clicks"
     sleep $((secs - 2 - clicks_now))
   else
     sleep $((secs + 2))
@@ -93,7 +117,7 @@ window() {
          printf "wait %.6f\nmove 80 462\nclick\n", w; t = at + 50000 }
        END { printf "wait %d\n", '"$secs"' + 6 }' "$tmp/$name.err" >"$tmp/$name.script"
   cp -a "$tmp/seed" "$tmp/$name.H"
-  "$quib" --headless --drive-c "$tmp/$name.H" --script "$tmp/$name.script" --record "$tmp/$name.wav" "$tail" \
+  "$quib" --headless --drive-c "$tmp/$name.H" --script "$tmp/$name.script" --record "$tmp/$name.wav" "${tail[@]}" \
     >/dev/null 2>&1
   # Each click sent, with the reference's frame of the sound it started.
   if [ "$clicks_now" -gt 0 ]; then
@@ -101,13 +125,13 @@ window() {
          END { for (i = 1; i <= n; i++) print (i in f ? f[i] : -1) }' "$tmp/$name.err" >"$tmp/$name.frames"
     paste -d' ' <(awk '{ print $2 }' "$tmp/$name.clicks") "$tmp/$name.frames" | awk '$2 >= 0' >"$tmp/$name.effects"
   fi
-  echo "== quib, $name ($tail)"
+  echo "== quib, $name (${tail[*]##*/}, $secs s)"
   if [ "$clicks_now" -gt 0 ]; then
     "$heard" analyze "$tmp/$name" "$tmp/$name.wav" "$tmp/$name.effects" || true
   else
     "$heard" analyze "$tmp/$name" "$tmp/$name.wav" || true
   fi
-  grep -E '^quib: sound (ring|device steady)' "$tmp/$name.err" | sed 's/^/   /' || true
+  grep -E '^quib: sound (ring|device (steady|opened))' "$tmp/$name.err" | sed 's/^/   /' || true
 }
 
 # peer NAME OPTIONS: openmpt123 to the same server, against its own render.
@@ -127,17 +151,24 @@ peer() {
   "$heard" analyze "$tmp/$name" "$tmp/mpt.wav" || true
 }
 
-echo "heard, ${secs} s a session, $load, pinned to processors $cpus"
-clicks_now=0
-window music X
-clicks_now=$clicks
-window clicks X
-if command -v openmpt123 >/dev/null && [ -f "$module" ]; then
-  openmpt123 --quiet --batch --samplerate 44100 --no-float --dither 0 --repeat 9 \
-    -o "$tmp/mpt.wav" --force "$module" >/dev/null 2>&1 || true
-  peer mpt46 --buffer 46 --period 23
-  peer mptdefault
-fi
+echo "heard, ${secs} s a session, $load, pinned to processors $cpus, window manager $wm"
+demo="$here/$build/share/quib/demo"
+for session in $sessions; do
+  case $session in
+    music) clicks_now=0 window music "$secs" X ;;
+    clicks) clicks_now=$clicks window clicks "$secs" X ;;
+    # 38 + 48 + 52 s of songs, a short main screen before each.
+    play) clicks_now=0 window play 150 "$demo/ELISE.MOD" "$demo/MINUET.MOD" "$demo/GREENSL.MOD" ;;
+    peers)
+      if command -v openmpt123 >/dev/null && [ -f "$module" ]; then
+        openmpt123 --quiet --batch --samplerate 44100 --no-float --dither 0 --repeat 9 \
+          -o "$tmp/mpt.wav" --force "$module" >/dev/null 2>&1 || true
+        peer mpt46 --buffer 46 --period 23
+        peer mptdefault
+      fi ;;
+    *) echo "unknown session $session" >&2; exit 2 ;;
+  esac
+done
 read -r steal1 total1 < <(steal)
 awk -v s="$((steal1 - steal0))" -v t="$((total1 - total0))" \
   'BEGIN { printf "CPU time stolen on the pinned processors: %.1f %%\n", (t > 0 ? 100 * s / t : 0) }'

@@ -25,16 +25,16 @@ stop() {
 }
 
 # The front end on its main screen, music playing, nobody touching it.
-"$quib" --scale 1 --drive-c "$tmp/C" X >"$tmp/quib.log" 2>&1 &
+"${EMU[@]}" "$quib" --scale 1 --drive-c "$tmp/C" X >"$tmp/quib.log" 2>&1 &
 qpid=$!
 quib_share=$(cpu_share $qpid 3 "$secs") || { cat "$tmp/quib.log"; exit 1; }
 kill -0 $qpid 2>/dev/null || { echo "the front end did not keep running:" >&2; cat "$tmp/quib.log" >&2; exit 1; }
 quib_peak=$(peak_kib $qpid)
 stop $qpid
 
-if command -v dosbox >/dev/null; then
+if dosbox=$(peer_program dosbox); then
   mkdir -p "$tmp/home"
-  HOME="$tmp/home" dosbox -noconsole >/dev/null 2>&1 &
+  HOME="$tmp/home" "${EMU[@]}" "$dosbox" -noconsole >/dev/null 2>&1 &
   dpid=$!
   dosbox_share=$(cpu_share $dpid 3 "$secs")
   dosbox_peak=$(peak_kib $dpid)

@@ -13,6 +13,22 @@ start_xvfb() {
   export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
 }
 
+# Under qemu-user (bench/qemu_peers.sh sets QEMU, say qemu-aarch64, and
+# QEMU_ROOT, a root of that architecture's packages that holds the peers'
+# programs): EMU runs a program of that architecture, and `peer_program NAME` says
+# where a peer's program is (it fails when there is none).
+EMU=()
+if [ -n "${QEMU:-}" ]; then EMU=("$QEMU" -L "${QEMU_ROOT:?QEMU_ROOT: the root of the peers}"); fi
+peer_program() {
+  if [ -z "${QEMU:-}" ]; then
+    command -v "$1"
+  elif [ -x "$QEMU_ROOT/usr/bin/$1" ]; then
+    echo "$QEMU_ROOT/usr/bin/$1"
+  else
+    return 1
+  fi
+}
+
 # ticks PID: user + system clock ticks the process has used so far.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 HZ=$(getconf CLK_TCK)

@@ -17,13 +17,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 quib="$here/$build/quib"
 module=CANON.MOD
 [ -x "$quib" ] && [ -f "$here/$build/share/quib/demo/$module" ] || { echo "build first: $quib is missing" >&2; exit 1; }
-command -v openmpt123 >/dev/null || { echo "openmpt123 is missing (apt-get install openmpt123)" >&2; exit 1; }
+openmpt123=$(peer_program openmpt123) || { echo "openmpt123 is missing (apt-get install openmpt123)" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # A drive seeded beforehand (it holds the demo modules), so the copying is
 # not counted.
-"$quib" --headless --drive-c "$tmp/C" --script /dev/null X >/dev/null 2>&1 || true
+"${EMU[@]}" "$quib" --headless --drive-c "$tmp/C" --script /dev/null X >/dev/null 2>&1 || true
 printf 'wait %s\n' "$secs" >"$tmp/script"
 
 # cpu_of COMMAND...: user + system seconds of the command, to the
@@ -43,8 +43,8 @@ for set in "${sets[@]}"; do
   rate=${set%% *}
   ours=() theirs=()
   for ((r = 0; r < runs; ++r)); do
-    ours+=("$(cpu_of "$quib" --headless --drive-c "$tmp/C" --script "$tmp/script" --run "WOWII C:\\$module /H:$set")")
-    theirs+=("$(cpu_of openmpt123 --batch --quiet --samplerate "$rate" --channels 2 --no-float --end-time "$secs" \
+    ours+=("$(cpu_of "${EMU[@]}" "$quib" --headless --drive-c "$tmp/C" --script "$tmp/script" --run "WOWII C:\\$module /H:$set")")
+    theirs+=("$(cpu_of "${EMU[@]}" "$openmpt123" --batch --quiet --samplerate "$rate" --channels 2 --no-float --end-time "$secs" \
       --force -o /dev/null "$tmp/C/$module")")
   done
   q=$(printf '%s\n' "${ours[@]}" | median)

@@ -149,9 +149,10 @@ void AudioRing::steer() {
   steady_ = false;
   if (framesIn_ == 0) {
     // What the machine makes until the device's next read comes on top of
-    // this, so that it finds about the target; reads before the first
-    // write (a device waited for) say nothing of the clocks.
-    const size_t level = target() - period_, have = fill();
+    // this, so that it finds about the target (unless the write itself
+    // was made whole: startWhole); reads before the first write (a device
+    // waited for) say nothing of the clocks.
+    const size_t level = startWhole_ ? 0 : target() - period_, have = fill();
     if (have < level) {
       std::vector<int16_t> silence((level - have) * 2, 0);
       put(silence.data(), level - have);
@@ -333,6 +334,7 @@ void AudioRing::write(const int16_t* frames, size_t count) {
     --count;
   }
   if (count == 0) return;
+  if (framesIn_ == 0 && startWhole_) padTo(target() - std::min(count, target()));
   steer();
   framesIn_ += count;
   if (fillGap_) {

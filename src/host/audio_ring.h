@@ -68,6 +68,12 @@ class AudioRing {
   void prime(const int16_t* frames, size_t count);
   // Silence, so that the ring holds `fill` frames.
   void padTo(size_t fill);
+  // The device reads steadily already (it was waited for) and may come at
+  // any moment after the machine's first write: that write is put after as
+  // much silence as makes the target with it, so that the next read finds
+  // the ring whole, and no fuller (an excess would stay as latency, and the
+  // loop learning the clocks would take it for a slow device).
+  void startWhole() { startWhole_ = true; }
   // The next `count` input frames are the time the machine stood still
   // while the device was replaced: dropped as they come while they are
   // silence (and counted as skipped), so the device does not start behind
@@ -130,7 +136,8 @@ class AudioRing {
   double lowered_ = 0;  // frames the target has come down by, not yet whole
   const size_t capacity_;
   const bool keepsStart_;
-  bool started_ = false;       // keepsStart: the device reads steadily, the target is set
+  bool started_ = false;  // keepsStart: the device reads steadily, the target is set
+  bool startWhole_ = false;
   std::vector<int16_t> ring_;  // stereo frames
   std::atomic<uint64_t> head_{0}, tail_{0};
 

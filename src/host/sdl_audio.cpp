@@ -294,6 +294,9 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + margin,
                                       longOutput ? kLongCapacityFrames : kQuickCapacityFrames, longOutput);
   if (!longOutput) ring_->setSlack(kQuickMargin.floor, kQuickMargin.step, kQuickMargin.ceiling);
+  // The device is started (and the quick one waited for) before the
+  // machine's first write.
+  ring_->startWhole();
   if (!carried.empty()) ring_->prime(carried.data(), carried.size() / 2);
   // The counters of the report start again with the ring.
   watch_.store(0);

@@ -66,10 +66,6 @@ class AudioOut {
   // Queue mixed stereo frames for the device.
   void queue(const int16_t* frames, size_t count) {
     if (report_) noteWrite();
-    // The device already reads steadily (it was waited for) and may come
-    // at any moment after the machine's first write: the ring starts with
-    // the whole target, so that the next read finds it whole.
-    if (ring_->framesIn() == 0) ring_->padTo(ring_->target());
     ring_->write(frames, count);
   }
 

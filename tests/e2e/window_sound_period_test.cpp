@@ -39,6 +39,7 @@ struct Report {
   std::vector<std::string> events;  // "open 1024", "close", ...
   std::vector<int> peaks;           // of each close: what the device had not played
   std::vector<long> trims, gaps;    // of each ring, in frames
+  std::vector<int> trimmedPeaks;    // of each ring: the loudest sample it trimmed
 };
 
 Report Read(const std::string& log) {
@@ -62,6 +63,10 @@ Report Read(const std::string& log) {
         r.trims.push_back(trimmed);
         r.gaps.push_back(silent);
       }
+      const size_t peakAt = line.find(" trimmed peak ");
+      int trimmedPeak = 0;
+      if (peakAt != std::string::npos && std::sscanf(line.c_str() + peakAt, " trimmed peak %d", &trimmedPeak) == 1)
+        r.trimmedPeaks.push_back(trimmedPeak);
     }
   }
   return r;
@@ -126,6 +131,61 @@ TEST(WindowSoundPeriod, QuickOnTheMainScreenLongForTheSongQuickAfter) {
   // cost it a trim of a period or two, as on any quick ring.
   ASSERT_EQ(r.trims.size(), 3u) << ReadFile(dir + "/window.log");
   EXPECT_LT(r.trims[2], 44100 / 4) << ReadFile(dir + "/window.log");
+  RemoveTree(dir);
+}
+
+// Three songs given on the command line: each plays on the long period, a
+// short main screen on the quick one before each of them. Every switch of
+// the device keeps the sound: no ring has a gap or drops music, the songs
+// are heard to their ends, and no ring plays off pitch.
+TEST(WindowSoundPeriod, ThreeSongsKeepTheirSoundAcrossEverySwitch) {
+  e2e::Xvfb x;
+  if (!x.start()) GTEST_SKIP() << "Xvfb or xdotool not installed";
+  const std::string dir = MakeTempDir("quibe2ethree");
+  fs::create_directories(dir + "/C");
+  fs::create_directories(dir + "/M");
+  const std::vector<std::string> songs = {dir + "/M/ONE.MOD", dir + "/M/TWO.MOD", dir + "/M/THREE.MOD"};
+  for (const std::string& song : songs) WriteFile(song, Song(24));  // 2.9 s each
+  const std::string shots = dir + "/shots";
+  fs::create_directories(shots);
+  e2e::Window w(x, shots);
+  std::string why;
+  std::vector<std::string> args = {"--scale",   "1",        "--screenshot-dir", shots,
+                                   "--drive-c", dir + "/C", "--report-latency"};
+  args.insert(args.end(), songs.begin(), songs.end());
+  ASSERT_TRUE(w.start(args, dir + "/window.log", why)) << why;
+  // Quick, long, three times over, and the quick one of the main screen after.
+  const std::vector<std::string> want = {"open 1024", "close",     "open 8192", "close",     "open 1024",
+                                         "close",     "open 8192", "close",     "open 1024", "close",
+                                         "open 8192", "close",     "open 1024"};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (Read(ReadFile(dir + "/window.log")).events.size() < want.size() && std::chrono::steady_clock::now() < end)
+    e2e::SleepMs(100);
+  e2e::SleepMs(1000);
+  w.signal(SIGTERM);
+  EXPECT_EQ(w.wait(30000), 0);
+  const std::string log = ReadFile(dir + "/window.log");
+  const Report r = Read(log);
+  ASSERT_EQ(r.events, want) << log;
+  ASSERT_EQ(r.gaps.size(), 7u) << log;
+  ASSERT_EQ(r.trimmedPeaks.size(), 7u) << log;
+  for (size_t i = 0; i < r.gaps.size(); ++i) {
+    SCOPED_TRACE(i % 2 ? "a song's ring" : "a main screen's ring");
+    SCOPED_TRACE(i);
+    // Only silence is ever trimmed.
+    EXPECT_EQ(r.trimmedPeaks[i], 0) << log;
+    // A song's ring, opened while the main screen's sound goes on into it,
+    // neither runs dry nor trims. (The main screens' quick rings may still
+    // run dry while the machine is behind, taking the batch's steps.)
+    if (i % 2) {
+      EXPECT_EQ(r.gaps[i], 0) << log;
+      EXPECT_EQ(r.trims[i], 0) << log;
+    }
+  }
+  // Each song heard to its end: what its device had not played when it was
+  // closed was silence.
+  ASSERT_EQ(r.peaks.size(), 6u) << log;
+  for (size_t i = 1; i < r.peaks.size(); i += 2) EXPECT_LE(r.peaks[i], 64) << i << "\n" << log;
   RemoveTree(dir);
 }
 
