@@ -93,8 +93,12 @@ cross-native: WERROR = ON
 cross-native: setup-test configure
 	@cmake --build $(BUILD) -j $(JOBS) --target installable
 
+# What a build for another system needs of the native build first; .ci/run,
+# which has built it before its stages, says CROSS_NATIVE= so that no stage
+# builds in build/ again beside the plain suite's stage.
+CROSS_NATIVE ?= cross-native
 CROSS_CONFIGURE = $(addprefix cross-configure-,$(CROSS_ARCHES))
-$(CROSS_CONFIGURE): cross-configure-%: cross-native
+$(CROSS_CONFIGURE): cross-configure-%: $(CROSS_NATIVE)
 	@scripts/setup --cross $*
 	@scripts/sysroot $* build-$*/sysroot
 	@cmake -S . -B build-$* -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$*.cmake \
@@ -143,7 +147,7 @@ package-windows: windows-configure
 # make test builds it): the headless tests, the installer installing what
 # runs as the native build does, the window under Xvfb. One Wine server for
 # the whole run (it would otherwise start and stop with every test).
-test-windows: cross-native package-windows
+test-windows: $(CROSS_NATIVE) package-windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) wineserver -p60
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -7,6 +7,7 @@
 //   bench_heard record SECONDS OUT        OUT.raw (s16 stereo) and OUT.times
 //   bench_heard click X Y COUNT           clicks 0.6 to 0.9 s apart; prints "click NS"
 //   bench_heard analyze REC REF.wav [EFFECTS]
+//   bench_heard holes FILE                silences inside sound (OUT.raw or a WAV)
 //
 // EFFECTS: lines "CLICK_NS FRAME", a click and the frame of the reference
 // at which the sound it started begins. The analysis follows the recording
@@ -278,6 +279,29 @@ int Analyze(const std::string& rec, const std::string& refPath, const char* effe
   return 0;
 }
 
+// Silences inside sound, with no reference: runs of 2 ms or more of zeros
+// with sound within 10 ms before and after them. Music has few of these
+// of its own (the reference's count says how many): the rest are holes.
+int Holes(const std::string& path) {
+  const bool wav = path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
+  const std::vector<int16_t> v = Left(path, wav);
+  size_t holes = 0, from = SIZE_MAX;
+  double ms = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const bool quiet = std::abs(v[i]) <= kQuiet;
+    if (quiet && from == SIZE_MAX) from = i;
+    if (quiet || from == SIZE_MAX) continue;
+    if (i - from >= kSilentRun && from >= kBlock && Loud(v, from - kBlock, kBlock, 64) && Loud(v, i, kBlock, 64)) {
+      ++holes, ms += (i - from) * 1000.0 / kRate;
+      if (std::getenv("HEARD_VERBOSE"))
+        std::printf("silence at %.3f s for %.1f ms\n", double(from) / kRate, (i - from) * 1000.0 / kRate);
+    }
+    from = SIZE_MAX;
+  }
+  std::printf("%.1f s: %zu silences of 2 ms or more inside sound (%.1f ms)\n", double(v.size()) / kRate, holes, ms);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,6 +309,9 @@ int main(int argc, char** argv) {
   if (cmd == "record" && argc == 4) return Record(std::atof(argv[2]), argv[3]);
   if (cmd == "click" && argc == 5) return Click(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "analyze" && (argc == 4 || argc == 5)) return Analyze(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
-  std::fprintf(stderr, "usage: bench_heard record SECONDS OUT | click X Y COUNT | analyze REC REF.wav [EFFECTS]\n");
+  if (cmd == "holes" && argc == 3) return Holes(argv[2]);
+  std::fprintf(stderr,
+               "usage: bench_heard record SECONDS OUT | click X Y COUNT | analyze REC REF.wav [EFFECTS] | holes "
+               "FILE\n");
   return 2;
 }

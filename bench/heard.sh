@@ -131,6 +131,13 @@ window() {
   else
     "$heard" analyze "$tmp/$name" "$tmp/$name.wav" || true
   fi
+  if [ "$name" = play ]; then
+    # The demo songs repeat their phrases, and the alignment may take one
+    # repeat for another: the silences inside sound, the recording's and
+    # the reference's, say what was lost without it.
+    echo "   heard: $("$heard" holes "$tmp/$name.raw")"
+    echo "   reference: $("$heard" holes "$tmp/$name.wav")"
+  fi
   grep -E '^quib: sound (ring|device (steady|opened))' "$tmp/$name.err" | sed 's/^/   /' || true
 }
 

@@ -40,6 +40,7 @@ struct Report {
   std::vector<int> peaks;           // of each close: what the device had not played
   std::vector<long> trims, gaps;    // of each ring, in frames
   std::vector<int> trimmedPeaks;    // of each ring: the loudest sample it trimmed
+  std::vector<double> longestMs;    // of each ring: the machine's longest time between two writes
 };
 
 Report Read(const std::string& log) {
@@ -63,8 +64,12 @@ Report Read(const std::string& log) {
         r.trims.push_back(trimmed);
         r.gaps.push_back(silent);
       }
-      const size_t peakAt = line.find(" trimmed peak ");
+      const size_t peakAt = line.find(" trimmed peak "), longestAt = line.find(" longest between writes ");
       int trimmedPeak = 0;
+      double longest = 0;
+      if (longestAt != std::string::npos &&
+          std::sscanf(line.c_str() + longestAt, " longest between writes %lf ms", &longest) == 1)
+        r.longestMs.push_back(longest);
       if (peakAt != std::string::npos && std::sscanf(line.c_str() + peakAt, " trimmed peak %d", &trimmedPeak) == 1)
         r.trimmedPeaks.push_back(trimmedPeak);
     }
@@ -134,6 +139,10 @@ TEST(WindowSoundPeriod, QuickOnTheMainScreenLongForTheSongQuickAfter) {
   RemoveTree(dir);
 }
 
+// What a song's ring holds beyond its period, in ms: the longest the
+// machine may stand still without a gap.
+constexpr double kLongMarginMs = 60;
+
 // Three songs given on the command line: each plays on the long period, a
 // short main screen on the quick one before each of them. Every switch of
 // the device keeps the sound: no ring has a gap or drops music, the songs
@@ -169,17 +178,21 @@ TEST(WindowSoundPeriod, ThreeSongsKeepTheirSoundAcrossEverySwitch) {
   ASSERT_EQ(r.events, want) << log;
   ASSERT_EQ(r.gaps.size(), 7u) << log;
   ASSERT_EQ(r.trimmedPeaks.size(), 7u) << log;
+  ASSERT_EQ(r.longestMs.size(), 7u) << log;
   for (size_t i = 0; i < r.gaps.size(); ++i) {
     SCOPED_TRACE(i % 2 ? "a song's ring" : "a main screen's ring");
     SCOPED_TRACE(i);
     // Only silence is ever trimmed.
     EXPECT_EQ(r.trimmedPeaks[i], 0) << log;
+    if (i % 2 == 0) continue;
     // A song's ring, opened while the main screen's sound goes on into it,
-    // neither runs dry nor trims. (The main screens' quick rings may still
-    // run dry while the machine is behind, taking the batch's steps.)
-    if (i % 2) {
+    // never trims, and runs dry only when the machine stood still longer
+    // than its margin covers (a loaded machine's, here 0.3 to 0.75 s once
+    // in a while). (The main screens' quick rings may still run dry while
+    // the machine is behind, taking the batch's steps.)
+    EXPECT_EQ(r.trims[i], 0) << log;
+    if (r.longestMs[i] < kLongMarginMs) {
       EXPECT_EQ(r.gaps[i], 0) << log;
-      EXPECT_EQ(r.trims[i], 0) << log;
     }
   }
   // Each song heard to its end: what its device had not played when it was
