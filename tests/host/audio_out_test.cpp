@@ -25,7 +25,7 @@ TEST(AudioOut, TheFirstReadFindsTheTargetWithTheMachinesFirstFramesNotMore) {
   // the loop learning the clocks would take it for a slow device and bend
   // the pitch. (A read that comes between the pad and the write finds
   // less; the fault is in one direction only.)
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   for (size_t first : {200u, 840u, 1600u}) {
     SCOPED_TRACE(first);
     host::AudioOut a;
