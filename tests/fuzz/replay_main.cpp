@@ -34,7 +34,7 @@ size_t ReplayFolder(const fs::path& dir, size_t shard, size_t shards) {
   for (size_t i = shard; i < files.size(); i += shards, ++replayed) {
     const fs::path& f = files[i];
     // Named before it runs: a failed check aborts, and this is the input.
-    std::printf("%s\n", f.c_str());
+    std::printf("%s\n", f.string().c_str());
     std::fflush(stdout);
     std::ifstream in(f, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

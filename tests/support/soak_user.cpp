@@ -1,7 +1,7 @@
 #include "support/soak_user.h"
 
 #if defined(_WIN32)
-#define NOMINMAX  // std::min and std::max below, not windows.h's macros
+// libstdc++ defines NOMINMAX there: std::min and std::max, not windows.h's macros.
 #include <windows.h>
 // (psapi.h needs windows.h before it.)
 #include <psapi.h>
