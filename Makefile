@@ -48,7 +48,7 @@ CROSS_ARCHES = arm64 s390x
 CROSS_EXCLUDE = ^(TuneLevels\.|RealTimeSleep\.)
 
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
-  clean bench fuzz test-realtime build-windows windows-configure package-windows test-windows $(addprefix test-,$(CROSS_ARCHES)) \
+  clean bench fuzz test-realtime build-windows windows-configure package-windows test-windows ci-windows $(addprefix test-,$(CROSS_ARCHES)) \
   $(addprefix cross-suite-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
 
 all: build
@@ -151,6 +151,15 @@ test-windows: $(CROSS_NATIVE) package-windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) wineserver -p60
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# What CI runs of Windows: the launcher built for it, its package (folder,
+# zip, installer), and the Windows build's own tests under Wine: the installer
+# installs what runs as the native build does, and the window opens. The
+# headless suite under Wine (make test-windows) does not pass whole yet (see
+# bench/README.md, "Windows").
+ci-windows: $(CROSS_NATIVE) package-windows
+	$(WINE_ENV) wineserver -p60
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure --no-tests=error -R '^WindowsBuild\.'
 
 test: test-plain test-sanitized
 
