@@ -49,7 +49,7 @@ CROSS_ARCHES = arm64 s390x
 CROSS_EXCLUDE = ^(TuneLevels\.|RealTimeSleep\.|AudioOut\.)
 
 .PHONY: all setup setup-test configure build run install package test test-plain test-sanitized screenshots \
-  clean bench fuzz test-realtime build-windows windows-configure package-windows test-windows ci-windows $(addprefix test-,$(CROSS_ARCHES)) \
+  clean bench fuzz test-realtime build-windows windows-configure package-windows test-windows ci-windows test-windows-own $(addprefix test-,$(CROSS_ARCHES)) \
   $(addprefix cross-suite-,$(CROSS_ARCHES)) $(addprefix cross-configure-,$(CROSS_ARCHES)) cross-native tidy
 
 all: build
@@ -154,11 +154,16 @@ test-windows: $(CROSS_NATIVE) package-windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # What CI runs of Windows: the launcher built for it, its package (folder,
-# zip, installer), and the Windows build's own tests under Wine: the installer
-# installs what runs as the native build does, and the window opens. The
-# headless suite under Wine (make test-windows) does not pass whole yet (see
-# bench/README.md, "Windows").
+# zip, installer), and the Windows build's own tests under Wine
+# (test-windows-own, after the package): the installer installs what runs as
+# the native build does, and the window opens. The headless suite under Wine
+# (make test-windows) does not pass whole yet (see bench/README.md, "Windows").
+# .ci/run builds the package beside the other builds and runs the tests, which
+# wait on a window and a Wine desktop, on the calm machine at the end.
 ci-windows: $(CROSS_NATIVE) package-windows
+	@$(MAKE) --no-print-directory test-windows-own
+
+test-windows-own:
 	$(WINE_ENV) wineserver -p60
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure --no-tests=error -R '^WindowsBuild\.'
 
