@@ -131,17 +131,6 @@ void Kill(pid_t pid) {
   CloseHandle(h);
 }
 
-int Run(const std::vector<std::string>& argv, std::string* out, const std::vector<std::string>& env, int timeoutMs) {
-  std::string dir = MakeTempDir("quibrun");
-  std::string log = dir + "/out.txt";
-  pid_t pid = Spawn(argv, env, log);
-  if (pid < 0) return -1;
-  int rc = WaitFor(pid, timeoutMs);
-  if (out) *out = ReadFile(log);
-  RemoveTree(dir);
-  return rc;
-}
-
 std::string FindProgram(const std::string& name) {
   wchar_t found[MAX_PATH];
   const DWORD n = SearchPathW(nullptr, Wide(name).c_str(), L".exe", MAX_PATH, found, nullptr);
@@ -157,23 +146,6 @@ std::string MakeTempDir(const std::string& prefix) {
     if (std::filesystem::create_directory(dir, ec)) return dir.string();
   }
   return "";
-}
-
-void RemoveTree(const std::string& dir) {
-  std::error_code ec;
-  if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream f(path, std::ios::binary);
-  f << data;
 }
 
 }  // namespace testsupport
