@@ -152,11 +152,10 @@ package-windows: windows-configure
 # make test builds it): the headless tests, the installer installing what
 # runs as the native build does, the window under Xvfb. One Wine server for
 # the whole run (it would otherwise start and stop with every test).
-# Left out until they pass there (bench/README.md, "Windows"): the FM drums'
-# noise, Windows' rand() another sequence than glibc's; the 33 000-file scan
-# and the batch fuzz replays, minutes each under Wine (WINDOWS_EXCLUDE= runs
-# them too).
-WINDOWS_EXCLUDE ?= ^(Opl2Noise\.TheDrumsOwnTheirNoise|Scan\.ThirtyThreeThousandFilesAreListedInOrderToTheLastPage|Fuzz\.batch\.[0-9]+)$$
+# Left out until they are quicker there (bench/README.md, "Windows"): the
+# 33 000-file scan and the batch fuzz replays, which take minutes each under
+# Wine (WINDOWS_EXCLUDE= runs them too).
+WINDOWS_EXCLUDE ?= ^(Scan\.ThirtyThreeThousandFilesAreListedInOrderToTheLastPage|Fuzz\.batch\.[0-9]+)$$
 # With REALTIME_APART=1 (a stage of .ci/run) it leaves to the calm last stage
 # what measures real time and what waits on a window (test-windows-own).
 WINDOWS_LEFT_OUT = $(WINDOWS_EXCLUDE)$(if $(and $(REALTIME_APART),$(WINDOWS_EXCLUDE)),|)$(if $(REALTIME_APART),^WindowsBuild\.)
