@@ -167,20 +167,21 @@ test-windows: $(CROSS_NATIVE) package-windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) $(if $(REALTIME_APART),-LE realtime) \
 	  $(if $(WINDOWS_LEFT_OUT),-E '$(WINDOWS_LEFT_OUT)')
 
-# What CI runs of Windows: the launcher built for it, its package (folder,
-# zip, installer), and the Windows build's own tests under Wine
-# (test-windows-own, after the package): the installer installs what runs as
-# the native build does, and the window opens. The headless suite under Wine
-# is make test-windows (it passes less WINDOWS_EXCLUDE; bench/README.md,
-# "Windows").
-# .ci/run builds the package beside the other builds and runs the tests, which
-# wait on a window and a Wine desktop, on the calm machine at the end.
+# The Windows build's own tests under Wine (test-windows-own, after the
+# package): the installer installs what runs as the native build does, and
+# the window opens. .ci/run runs make test-windows REALTIME_APART=1 beside
+# the other builds (the package and the headless suite less WINDOWS_EXCLUDE)
+# and these, which wait on a window and a Wine desktop, on the calm machine
+# at the end; make ci-windows is the package and these alone.
 ci-windows: $(CROSS_NATIVE) package-windows
 	@$(MAKE) --no-print-directory test-windows-own
 
+# With them, the Windows build's tests that measure real time, which
+# make test-windows REALTIME_APART=1 leaves to this calm last stage.
 test-windows-own:
 	$(WINE_ENV) wineserver -p60
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure --no-tests=error -R '^WindowsBuild\.'
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure --no-tests=error -L realtime
 
 test: test-plain test-sanitized
 
