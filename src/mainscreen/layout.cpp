@@ -20,7 +20,9 @@ namespace {
 // padded with blanks (which paint nothing). A name with an extension (a
 // module of another format than MOD) keeps its extension, its base cut
 // instead ("LONGNAME.XM" -> "LONGN.XM"), so that it is never taken for the
-// MOD file of its base.
+// MOD file of its base. A long name's alias keeps its numeric tail, which
+// is all that tells the aliases of one beginning apart ("AMIGAC~1.XM" ->
+// "AMI~1.XM", beside "AMI~2.XM").
 std::string CellText(std::string_view name) {
   const size_t dot = name.find('.');
   if (name.size() <= 8 || dot == std::string_view::npos || name.size() - dot > 4) {
@@ -29,7 +31,14 @@ std::string CellText(std::string_view name) {
     return text;
   }
   const std::string_view ext = name.substr(dot);
-  return std::string(name.substr(0, std::min(dot, 8 - ext.size()))) + std::string(ext);
+  const std::string_view base = name.substr(0, dot);
+  const size_t room = 8 - ext.size();
+  if (base.size() <= room) return std::string(base) + std::string(ext);
+  const size_t tilde = base.rfind('~');
+  const bool aliasTail = tilde != std::string_view::npos && tilde + 1 < base.size() &&
+                         base.find_first_not_of("0123456789", tilde + 1) == std::string_view::npos;
+  const std::string_view tail = aliasTail && base.size() - tilde < room ? base.substr(tilde) : std::string_view{};
+  return std::string(base.substr(0, room - tail.size())) + std::string(tail) + std::string(ext);
 }
 
 void DrawCellName(Toolkit& s, int cell, std::string_view name, int colour) {

@@ -3,6 +3,7 @@
 // pressed and a released button.
 #include <gtest/gtest.h>
 
+#include "support/module_files.h"
 #include "support/quib_rig.h"
 
 namespace {
@@ -194,6 +195,29 @@ TEST_F(MainScreen, NamesSortedWithoutRegardToCaseCutToEightAndTaggedLook) {
     EXPECT_EQ(quibrig::CountColour(m, 7, 58, 78, 80, 7), 0);
   });
   rig.run("X", 0.1);
+}
+
+// Long names of one beginning get DOS aliases told apart only by their
+// numeric tails (AMIGAC~1.XM, AMIGAC~2.XM); a cell that cuts the base to
+// make room for the extension keeps that tail, or the cells would look
+// alike ("AMIGA.XM" twice).
+TEST(MainScreenCells, CutBasesKeepTheAliasTailThatTellsThemApart) {
+  Rig rig;
+  rig.write("MODS/Amiga Classic One.xm", testsupport::XmFile("One", {"Lead"}));
+  rig.write("MODS/Amiga Classic Two.xm", testsupport::XmFile("Two", {"Lead"}));
+  rig.write("MODS/LONGNAME.XM", testsupport::XmFile("Three", {"Lead"}));
+  rig.write("QUIB/QUIB.CFG", kConfig);
+  rig.quietMusic();
+  bool checked = false;
+  rig.at(1.0).check([&](pc::Machine& m) {
+    checked = true;
+    std::string why;
+    const char* names[] = {"AMI~1.XM", "AMI~2.XM", "LONGN.XM"};
+    for (int r = 0; r < 3; ++r) EXPECT_TRUE(TextAt(m, 12, 34 + 27 * r, names[r], 6, 15, false, 8, &why)) << why;
+  });
+  rig.run("X", 0.1);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(rig.finished());
 }
 
 TEST_F(MainScreen, SetupButtonSunkenWhileTheDialogRunsAndRaisedAfter) {
