@@ -8,13 +8,14 @@
 //   bench_heard click X Y COUNT           clicks 0.6 to 0.9 s apart; prints "click NS"
 //   bench_heard analyze REC REF.wav [EFFECTS]
 //   bench_heard holes FILE                silences inside sound (OUT.raw or a WAV)
+//   bench_heard tone-com OUT.COM          a DOS program that holds an FM tone
 //
 // EFFECTS: lines "CLICK_NS FRAME", a click and the frame of the reference
-// at which the sound it started begins. The analysis follows the recording
-// through the reference 10 ms at a time: silences (2 ms or more of zeros
-// where the reference sounds), cuts (music skipped: the reference jumps
-// ahead), the pitch (the drift of one against the other) and, per click,
-// when its sound was heard.
+// at which the sound it started begins. The analysis (heard/analysis.h)
+// follows the recording through the reference 10 ms at a time: silences
+// (2 ms or more of zeros where the reference sounds), cuts (music skipped:
+// the reference jumps ahead), the pitch (the drift of one against the
+// other: + is sharp) and, per click, when its sound was heard.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <pulse/error.h>
@@ -32,15 +33,12 @@
 #include <string>
 #include <vector>
 
+#include "heard/analysis.h"
+
 namespace {
 
-constexpr int kRate = 44100;
-constexpr size_t kBlock = 441;                               // 10 ms
-constexpr size_t kSilentRun = 88;                            // 2 ms
-constexpr int kQuiet = 2;                                    // a sample this near 0 is silence
-constexpr double kMatch = 0.45;                              // the relative error of a block that matches
-constexpr long kNear = 8;                                    // frames the alignment follows by itself
-constexpr long kFarBack = kRate / 2, kFarAhead = kRate * 2;  // where a lost alignment is looked for
+using heard::kRate;
+constexpr size_t kBlock = 441;  // 10 ms
 
 uint64_t NowNs() {
   timespec t{};
@@ -125,41 +123,6 @@ std::vector<int16_t> Left(const std::string& path, bool wav) {
   return out;
 }
 
-struct Aligned {
-  size_t rec;  // a block of the recording
-  long off;    // where it lies in the reference, less its own place
-};
-
-// The relative error of rec[from, +n) against ref at lag `off`; past `best`
-// the sum stops.
-double Error(const std::vector<int16_t>& rec, const std::vector<int16_t>& ref, size_t from, size_t n, long off,
-             double best) {
-  const long start = static_cast<long>(from) + off;
-  if (start < 0 || static_cast<size_t>(start) + n > ref.size()) return 1e9;
-  double diff = 0, level = 1;
-  for (size_t i = 0; i < n; ++i) level += std::abs(ref[start + i]);
-  const double stop = best * level;
-  for (size_t i = 0; i < n && diff <= stop; ++i) diff += std::abs(rec[from + i] - ref[start + i]);
-  return diff / level;
-}
-
-long Search(const std::vector<int16_t>& rec, const std::vector<int16_t>& ref, size_t from, size_t n, long lo, long hi,
-            double& err) {
-  long bestOff = lo;
-  err = 1e9;
-  for (long off = lo; off <= hi; ++off) {
-    const double e = Error(rec, ref, from, n, off, err);
-    if (e < err) err = e, bestOff = off;
-  }
-  return bestOff;
-}
-
-bool Loud(const std::vector<int16_t>& v, size_t from, size_t n, int level) {
-  for (size_t i = from; i < std::min(v.size(), from + n); ++i)
-    if (std::abs(v[i]) > level) return true;
-  return false;
-}
-
 // The time frame `n` of the recording was captured, from the recorder's log.
 struct TimeMap {
   std::vector<uint64_t> t, frames, latency;
@@ -170,6 +133,46 @@ struct TimeMap {
   }
 };
 
+// A DOS program for a peer that holds one FM tone for ever: the OPL's
+// first channel set to a plain sine at 440 Hz that sustains, keyed on,
+// and then the processor halted between timer ticks. Each register is
+// written at port 388h and its value at 389h, with the waits the chip asks
+// for (status reads) after each.
+int ToneCom(const std::string& out) {
+  const std::vector<uint8_t> code = {
+      0xBE, 0x23, 0x01,  // mov si, table
+      0xAD,              // next: lodsw (al = register, ah = value)
+      0x3C, 0xFF,        // cmp al, 0ffh
+      0x74, 0x17,        // je hold
+      0xBA, 0x88, 0x03,  // mov dx, 388h
+      0xEE,              // out dx, al
+      0xB9, 0x06, 0x00,  // mov cx, 6
+      0xEC, 0xE2, 0xFD,  // in al, dx; loop
+      0x42,              // inc dx
+      0x88, 0xE0,        // mov al, ah
+      0xEE,              // out dx, al
+      0x4A,              // dec dx
+      0xB9, 0x23, 0x00,  // mov cx, 35
+      0xEC, 0xE2, 0xFD,  // in al, dx; loop
+      0xEB, 0xE4,        // jmp next
+      0xFB, 0xF4,        // hold: sti; hlt
+      0xEB, 0xFC,        // jmp hold
+  };
+  // Modulator silent, the carrier at full level, sustaining, additive;
+  // F-number 244h in block 4 is 440 Hz at the chip's 49 716 Hz.
+  const std::vector<uint8_t> table = {0x01, 0x20, 0x20, 0x21, 0x40, 0x3F, 0x60, 0xF0, 0x80, 0x00, 0x23, 0x21, 0x43,
+                                      0x00, 0x63, 0xF0, 0x83, 0x00, 0xC0, 0x31, 0xA0, 0x44, 0xB0, 0x32, 0xFF, 0xFF};
+  FILE* f = std::fopen(out.c_str(), "wb");
+  if (!f) return std::perror(out.c_str()), 1;
+  std::fwrite(code.data(), 1, code.size(), f);
+  std::fwrite(table.data(), 1, table.size(), f);
+  return std::fclose(f) == 0 ? 0 : 1;
+}
+
+bool Verbose() { return std::getenv("HEARD_VERBOSE") != nullptr; }
+
+double Ms(size_t frames) { return frames * 1000.0 / kRate; }
+
 int Analyze(const std::string& rec, const std::string& refPath, const char* effects) {
   const std::vector<int16_t> r = Left(rec + ".raw", false), ref = Left(refPath, true);
   TimeMap map;
@@ -178,99 +181,40 @@ int Analyze(const std::string& rec, const std::string& refPath, const char* effe
     unsigned long long a, b, c;
     while (f >> a >> b >> c) map.t.push_back(a), map.frames.push_back(b), map.latency.push_back(c);
   }
-  // (The monitor's first half second or so may hold what the sink played
-  // before the recorder began.)
-  size_t first = kRate;
-  while (first < r.size() && std::abs(r[first]) <= 64) ++first;
-  if (first + kRate * 2 > r.size()) return std::fprintf(stderr, "bench_heard: nothing was heard\n"), 1;
-  // Where the recording lies in the reference: the best of a few probes
-  // from a second in (the start may still hold what played before).
-  double err = 1e9;
-  size_t probe = 0;
-  long off = 0;
-  for (double at : {1.0, 3.0, 5.0}) {
-    const size_t p = first + static_cast<size_t>(kRate * at);
-    if (p + 2048 > r.size()) break;
-    double e = 0;
-    const long o = Search(r, ref, p, 2048, -static_cast<long>(p), std::min<long>(ref.size(), kRate * 60), e);
-    if (e < err) err = e, probe = p, off = o;
+  const heard::Analysis a = heard::Analyze(r, ref);
+  if (!a.found)
+    return std::fprintf(stderr, "bench_heard: the recording is not the reference (%.2f)\n", a.firstError), 1;
+  if (Verbose()) {
+    std::printf("followed from %.3f s, at %.3f s of the reference\n", double(a.from) / kRate,
+                double(long(a.from) + a.aligned.front().off) / kRate);
+    for (const heard::Silence& s : a.silences)
+      std::printf("silence at %.3f s for %.1f ms (at %.6f)\n", double(s.at) / kRate, Ms(s.frames), map.at(s.at));
+    for (const heard::Cut& c : a.cuts) std::printf("cut at %.3f s of %ld frames\n", double(c.at) / kRate, c.frames);
+    for (size_t i = 1; i < a.aligned.size(); ++i)
+      if (std::labs(a.aligned[i].off - a.aligned[i - 1].off) > 8)
+        std::printf("the place moved at %.3f s by %+ld frames\n", double(a.aligned[i].rec) / kRate,
+                    a.aligned[i].off - a.aligned[i - 1].off);
   }
-  if (std::getenv("HEARD_VERBOSE"))
-    std::printf("first sound at %.3f s; the probe at %.3f s lies at %.3f s of the reference (%.3f)\n",
-                double(first) / kRate, double(probe) / kRate, double(long(probe) + off) / kRate, err);
-  if (err > kMatch) return std::fprintf(stderr, "bench_heard: the recording is not the reference (%.2f)\n", err), 1;
-  std::vector<Aligned> aligned;
-  size_t cuts = 0, holes = 0, lost = 0, lostRun = 0;
-  double cutMs = 0, holeMs = 0;
-  size_t quietFrom = SIZE_MAX;
-  const size_t from = probe;  // from where it was found (after the first second)
-  for (size_t b = probe - (probe - from) / kBlock * kBlock; b + kBlock <= r.size(); b += kBlock) {
-    // Silences: runs of zeros where the reference sounds.
-    for (size_t i = b; i < b + kBlock; ++i) {
-      const bool quiet = std::abs(r[i]) <= kQuiet;
-      if (quiet && quietFrom == SIZE_MAX) quietFrom = i;
-      if (!quiet && quietFrom != SIZE_MAX) {
-        const long at = static_cast<long>(quietFrom) + off;
-        if (i - quietFrom >= kSilentRun && at >= 0 && Loud(ref, static_cast<size_t>(at), i - quietFrom, 64)) {
-          ++holes, holeMs += (i - quietFrom) * 1000.0 / kRate;
-          if (std::getenv("HEARD_VERBOSE"))
-            std::printf("silence at %.3f s for %.1f ms (at %.6f)\n", double(quietFrom) / kRate,
-                        (i - quietFrom) * 1000.0 / kRate, map.at(quietFrom));
-        }
-        quietFrom = SIZE_MAX;
-      }
-    }
-    if (!Loud(r, b, kBlock, 64)) continue;
-    long o = Search(r, ref, b, kBlock, off - kNear, off + kNear, err);
-    if (err > kMatch) {
-      // Lost: looked for far and wide, but only every tenth block while it
-      // stays lost (each look is a second of the reference).
-      if (lostRun++ % 10 == 0) o = Search(r, ref, b, kBlock, off - kFarBack, off + kFarAhead, err);
-      if (err > kMatch) {
-        ++lost;
-        continue;
-      }
-    }
-    lostRun = 0;
-    if (o > off + kNear) {
-      ++cuts, cutMs += (o - off) * 1000.0 / kRate;
-      if (std::getenv("HEARD_VERBOSE")) std::printf("cut at %.3f s of %ld frames\n", double(b) / kRate, o - off);
-    }
-    off = o;
-    aligned.push_back({b, o});
-  }
-  // The pitch: the drift between jumps, by least squares over each stretch,
-  // and the steepest ten seconds within one.
-  double sx = 0, sy = 0, sxx = 0, sxy = 0, worst = 0;
-  size_t n = 0;
-  for (size_t s = 0, i = 1; i <= aligned.size(); ++i) {
-    if (i < aligned.size() && std::abs(aligned[i].off - aligned[i - 1].off) <= kNear) continue;
-    for (size_t j = s, k = s; j < i; ++j) {
-      const double x = static_cast<double>(aligned[j].rec), y = static_cast<double>(aligned[j].off - aligned[s].off);
-      sx += x, sy += y, sxx += x * x, sxy += x * y, ++n;
-      while (k < i && aligned[k].rec < aligned[j].rec + kRate * 10) ++k;
-      if (k < i)
-        worst = std::max(worst, std::abs(static_cast<double>(aligned[k].off - aligned[j].off)) /
-                                    static_cast<double>(aligned[k].rec - aligned[j].rec));
-    }
-    s = i;
-  }
-  const double slope = n > 2 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
-  const double heardS = (r.size() - from) / double(kRate);
-  std::printf("heard %.1f s: %zu silences of 2 ms or more (%.1f ms) + %zu cuts (%.1f ms); %zu blocks not found\n",
-              heardS, holes, holeMs, cuts, cutMs, lost);
-  std::printf("pitch: %+.4f %% (the steepest 10 s: %.4f %%)\n", -100 * slope, 100 * worst);
+  double silenceMs = 0, cutMs = 0;
+  for (const heard::Silence& s : a.silences) silenceMs += Ms(s.frames);
+  for (const heard::Cut& c : a.cuts) cutMs += c.frames * 1000.0 / kRate;
+  std::printf(
+      "heard %.1f s: %zu silences of 2 ms or more (%.1f ms) + %zu cuts (%.1f ms); %zu blocks not found; %zu skips over "
+      "silence\n",
+      (r.size() - a.from) / double(kRate), a.silences.size(), silenceMs, a.cuts.size(), cutMs, a.lost, a.quietSkips);
+  std::printf("pitch: %+.4f %% (the steepest 10 s: %.4f %%)\n", 100 * a.pitch, 100 * a.steepest);
   if (!effects) return 0;
   std::ifstream f(effects);
   unsigned long long clickNs, frame;
   std::vector<double> ms;
+  const std::vector<heard::Aligned>& aligned = a.aligned;
   while (f >> clickNs >> frame) {
     // The block of the recording that holds the reference's frame.
     auto it = std::lower_bound(aligned.begin(), aligned.end(), static_cast<long>(frame),
-                               [](const Aligned& a, long fr) { return static_cast<long>(a.rec) + a.off < fr; });
+                               [](const heard::Aligned& x, long fr) { return static_cast<long>(x.rec) + x.off < fr; });
     if (it == aligned.end()) continue;
-    const double heard = map.at(static_cast<size_t>(static_cast<long>(frame) - it->off));
-    if (heard > 0) ms.push_back(1000 * (heard - clickNs / 1e9));
+    const double heardAt = map.at(static_cast<size_t>(static_cast<long>(frame) - it->off));
+    if (heardAt > 0) ms.push_back(1000 * (heardAt - clickNs / 1e9));
   }
   std::sort(ms.begin(), ms.end());
   if (ms.empty()) return std::printf("click to heard: no click found\n"), 0;
@@ -279,26 +223,21 @@ int Analyze(const std::string& rec, const std::string& refPath, const char* effe
   return 0;
 }
 
-// Silences inside sound, with no reference: runs of 2 ms or more of zeros
-// with sound within 10 ms before and after them. Music has few of these
-// of its own (the reference's count says how many): the rest are holes.
+// Silences inside sound, with no reference. Music has few of these of its
+// own (the reference's count says how many): the rest are holes.
 int Holes(const std::string& path) {
   const bool wav = path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
   const std::vector<int16_t> v = Left(path, wav);
-  size_t holes = 0, from = SIZE_MAX;
   double ms = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    const bool quiet = std::abs(v[i]) <= kQuiet;
-    if (quiet && from == SIZE_MAX) from = i;
-    if (quiet || from == SIZE_MAX) continue;
-    if (i - from >= kSilentRun && from >= kBlock && Loud(v, from - kBlock, kBlock, 64) && Loud(v, i, kBlock, 64)) {
-      ++holes, ms += (i - from) * 1000.0 / kRate;
-      if (std::getenv("HEARD_VERBOSE"))
-        std::printf("silence at %.3f s for %.1f ms\n", double(from) / kRate, (i - from) * 1000.0 / kRate);
-    }
-    from = SIZE_MAX;
+  // (The monitor's first second may hold what the sink played before
+  // the recorder began.)
+  const std::vector<heard::Silence> holes = heard::HolesInSound(v, kRate);
+  for (const heard::Silence& h : holes) {
+    ms += Ms(h.frames);
+    if (Verbose()) std::printf("silence at %.3f s for %.1f ms\n", double(h.at) / kRate, Ms(h.frames));
   }
-  std::printf("%.1f s: %zu silences of 2 ms or more inside sound (%.1f ms)\n", double(v.size()) / kRate, holes, ms);
+  std::printf("%.1f s: %zu silences of 2 ms or more inside sound (%.1f ms)\n", double(v.size()) / kRate, holes.size(),
+              ms);
   return 0;
 }
 
@@ -310,8 +249,9 @@ int main(int argc, char** argv) {
   if (cmd == "click" && argc == 5) return Click(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "analyze" && (argc == 4 || argc == 5)) return Analyze(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (cmd == "holes" && argc == 3) return Holes(argv[2]);
+  if (cmd == "tone-com" && argc == 3) return ToneCom(argv[2]);
   std::fprintf(stderr,
                "usage: bench_heard record SECONDS OUT | click X Y COUNT | analyze REC REF.wav [EFFECTS] | holes "
-               "FILE\n");
+               "FILE | tone-com OUT.COM\n");
   return 2;
 }

@@ -132,9 +132,8 @@ window() {
     "$heard" analyze "$tmp/$name" "$tmp/$name.wav" || true
   fi
   if [ "$name" = play ]; then
-    # The demo songs repeat their phrases, and the alignment may take one
-    # repeat for another: the silences inside sound, the recording's and
-    # the reference's, say what was lost without it.
+    # The silences inside sound, the recording's and the reference's,
+    # with no alignment at all: a check on the analysis's.
     echo "   heard: $("$heard" holes "$tmp/$name.raw")"
     echo "   reference: $("$heard" holes "$tmp/$name.wav")"
   fi
@@ -158,7 +157,27 @@ peer() {
   "$heard" analyze "$tmp/$name" "$tmp/mpt.wav" || true
 }
 
-echo "heard, ${secs} s a session, $load, pinned to processors $cpus, window manager $wm"
+# dosbox_tone: DOSBox to the same server, running a program of ours that
+# holds an OPL tone (bench_heard tone-com). SDL 1.2 names PulseAudio "pulse".
+dosbox_tone() {
+  local rpid dpid
+  mkdir -p "$tmp/tone" "$tmp/dosbox-home"
+  "$heard" tone-com "$tmp/tone/TONE.COM"
+  "$heard" record "$secs" "$tmp/dosbox" &
+  rpid=$!
+  sleep 0.5
+  SDL_AUDIODRIVER=pulse HOME="$tmp/dosbox-home" $pin dosbox -noconsole -c "mount d $tmp/tone" -c "d:" -c TONE.COM \
+    >"$tmp/dosbox.out" 2>&1 &
+  dpid=$!
+  wait "$rpid" 2>/dev/null || true
+  kill "$dpid" 2>/dev/null || true
+  wait "$dpid" 2>/dev/null || true
+  echo "== DOSBox holding an FM tone"
+  echo "   heard: $("$heard" holes "$tmp/dosbox.raw")"
+}
+
+echo "heard, ${secs} s a session, $load, pinned to processors $cpus, window manager $wm, $(date -u +%H:%M) UTC"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 demo="$here/$build/share/quib/demo"
 for session in $sessions; do
   case $session in
@@ -173,9 +192,11 @@ for session in $sessions; do
         peer mpt46 --buffer 46 --period 23
         peer mptdefault
       fi ;;
+    dosbox) if command -v dosbox >/dev/null; then dosbox_tone; fi ;;
     *) echo "unknown session $session" >&2; exit 2 ;;
   esac
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%H:%M) UTC"
 read -r steal1 total1 < <(steal)
 awk -v s="$((steal1 - steal0))" -v t="$((total1 - total0))" \
   'BEGIN { printf "CPU time stolen on the pinned processors: %.1f %%\n", (t > 0 ? 100 * s / t : 0) }'

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
+#include "common/host_path.h"
 #include "host/host_os.h"
 #include "host/icon_art.h"
 #include "host/png.h"
@@ -413,7 +415,8 @@ void SdlHost::saveScreenshot(pc::Machine& m) {
     return;
   }
   if (!SaveScreenshot(m, path, false)) {
-    std::remove(path.c_str());
+    std::error_code ec;
+    std::filesystem::remove(common::HostPath(path), ec);
     std::fprintf(stderr, "quib: cannot save the screen to %s\n", path.c_str());
     return;
   }
