@@ -15,7 +15,7 @@
 # make package-windows - build-windows/quib-1.3-windows-x64.zip (quib.exe and its data
 #                in a folder) and build-windows/quib-1.3-setup.exe, an installer
 # make test-windows - its suite under Wine, the installer and the window (under Xvfb)
-#                included, against the native build
+#                included, against the native build (less WINDOWS_EXCLUDE, below)
 # make bench   - build, then run every benchmark against its peer (bench/README.md)
 # make screenshots - build, then remake the README's pictures in docs/screens
 # make tidy    - clang-tidy's naming rules (.clang-tidy) over every source of the tree
@@ -152,18 +152,27 @@ package-windows: windows-configure
 # make test builds it): the headless tests, the installer installing what
 # runs as the native build does, the window under Xvfb. One Wine server for
 # the whole run (it would otherwise start and stop with every test).
+# Left out (bench/README.md, "Windows"): the batch fuzz replays, whose batch
+# files that start themselves make some 80 000 file lookups an input, each a
+# round trip to the Wine server: two hours of shards under Wine, against
+# seconds natively, where the plain, sanitized and qemu suites replay them
+# (WINDOWS_EXCLUDE= runs them too).
+WINDOWS_EXCLUDE ?= ^Fuzz\.batch\.[0-9]+$$
 # With REALTIME_APART=1 (a stage of .ci/run) it leaves to the calm last stage
 # what measures real time and what waits on a window (test-windows-own).
+WINDOWS_LEFT_OUT = $(WINDOWS_EXCLUDE)$(if $(and $(REALTIME_APART),$(WINDOWS_EXCLUDE)),|)$(if $(REALTIME_APART),^WindowsBuild\.)
 test-windows: $(CROSS_NATIVE) package-windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) wineserver -p60
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) $(if $(REALTIME_APART),-LE realtime -E '^WindowsBuild\.')
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) $(if $(REALTIME_APART),-LE realtime) \
+	  $(if $(WINDOWS_LEFT_OUT),-E '$(WINDOWS_LEFT_OUT)')
 
 # What CI runs of Windows: the launcher built for it, its package (folder,
 # zip, installer), and the Windows build's own tests under Wine
 # (test-windows-own, after the package): the installer installs what runs as
 # the native build does, and the window opens. The headless suite under Wine
-# (make test-windows) does not pass whole yet (see bench/README.md, "Windows").
+# is make test-windows (it passes less WINDOWS_EXCLUDE; bench/README.md,
+# "Windows").
 # .ci/run builds the package beside the other builds and runs the tests, which
 # wait on a window and a Wine desktop, on the calm machine at the end.
 ci-windows: $(CROSS_NATIVE) package-windows

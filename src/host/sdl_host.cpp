@@ -405,10 +405,9 @@ void SdlHost::toggleFullscreen() {
 }
 
 void SdlHost::saveScreenshot(pc::Machine& m) {
-  const std::string dir =
-      options_.screenshotDir.empty()
-          ? PicturesDir(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"))
-          : options_.screenshotDir;
+  // The host's own Pictures folder (XDG's on Linux, the known folder on
+  // Windows) unless the launcher was given one.
+  const std::string dir = options_.screenshotDir.empty() ? os::PicturesFolder() : options_.screenshotDir;
   std::string path, why;
   if (!ReserveShotFile(dir, std::time(nullptr), path, why)) {
     std::fprintf(stderr, "quib: cannot save the screen in %s: %s\n", dir.c_str(), why.c_str());

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "pc/dos.h"
@@ -154,10 +155,12 @@ struct RawEntry {
   uint32_t at, size;
   uint8_t attr;
   bool link;
+  int32_t listed;  // its status as the listing gave it, in RawFolder::listed; -1 when it gave none
 };
 struct RawFolder {
   std::string pool;
   std::vector<RawEntry> entries;
+  std::vector<hostfs::Status> listed;
 };
 
 namespace {
@@ -184,13 +187,19 @@ bool classify(const DriveRoot& root, const std::string& rel, int fd, const char*
 
 // The entries DOS sees of the open folder `fd`: 0, or EIO / ENOENT.
 int readFolder(const DriveRoot& root, const std::string& rel, int fd, RawFolder& out) {
-  int e = hostfs::listFolder(fd, [&](const char* n, hostfs::Kind kind) {
+  int e = hostfs::listFolderWithStatus(fd, [&](const char* n, hostfs::Kind kind, const hostfs::Status* st) {
     bool dir, link;
     if (!classify(root, rel, fd, n, kind, dir, link)) return;
     uint8_t attr = dir ? dos_attr::kDirectory : dos_attr::kArchive;
     if (n[0] == '.') attr |= dos_attr::kHidden;  // the host's hidden files are DOS's
     const size_t size = strlen(n);
-    out.entries.push_back(RawEntry{static_cast<uint32_t>(out.pool.size()), static_cast<uint32_t>(size), attr, link});
+    int32_t listed = -1;
+    if (st && !link) {
+      listed = static_cast<int32_t>(out.listed.size());
+      out.listed.push_back(*st);
+    }
+    out.entries.push_back(
+        RawEntry{static_cast<uint32_t>(out.pool.size()), static_cast<uint32_t>(size), attr, link, listed});
     out.pool.append(n, size + 1);
   });
   if (e == 0 || e == EIO) return e;
@@ -210,9 +219,11 @@ std::vector<NameKey> sortedOrder(const RawFolder& raw) {
 }
 
 // The entries of the sorted names that were given a DOS name, made in name
-// order so that they lie in memory in the order a search goes through them.
+// order so that they lie in memory in the order a search goes through them;
+// those whose status the listing gave are filled from it by `fill`.
 void makeEntries(const RawFolder& raw, const std::vector<NameKey>& order, const std::vector<std::string_view>& hosts,
-                 std::vector<std::string>& names, std::vector<Entry>& entries) {
+                 std::vector<std::string>& names, std::vector<Entry>& entries,
+                 const std::function<void(Entry&, const hostfs::Status&)>& fill) {
   entries.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     // The names lie in the folder's order: the next ones are asked for
@@ -226,6 +237,7 @@ void makeEntries(const RawFolder& raw, const std::vector<NameKey>& order, const 
     e.dos = std::move(names[i]);
     e.attr = r.attr;
     e.link = r.link;
+    if (r.listed >= 0) fill(e, raw.listed[static_cast<size_t>(r.listed)]);
   }
 }
 
@@ -299,7 +311,7 @@ void ListingCache::name(const std::string& folder, const RawFolder& raw, Listing
   dosname::NameIndex byName;
   std::vector<std::string> names = dosname::assignNames(hosts, &aliases_.given(folder), &byName);
   const size_t nameCount = names.size();
-  makeEntries(raw, order, hosts, names, *l.entries);
+  makeEntries(raw, order, hosts, names, *l.entries, [this](Entry& e, const hostfs::Status& st) { fill(e, st); });
   indexEntries(l, std::move(byName), nameCount);
   keepAliases(folder, l);
 }

@@ -68,8 +68,9 @@ struct Entry {
   dosname::Field field;
   uint8_t attr = 0;   // directory and hidden bits, known from the listing
   bool link = false;  // a symbolic link that stayed inside the drive when listed
-  // Filled on first use, so that a search stats only the entries it
-  // returns, and each of them once while the folder stays unchanged.
+  // Filled from the listing where the host's listing says them (Windows),
+  // else on first use, so that a search stats only the entries it returns,
+  // and each of them once while the folder stays unchanged.
   bool statted = false;
   bool notWritable = false;
   uint32_t size = 0;

@@ -91,6 +91,10 @@ bool syncFolder(int dirFd);
 // for reading; a failure part way ends the listing there, and is EIO when
 // the disk failed.
 int listFolder(int dirFd, const std::function<void(const char* name, Kind kind)>& each);
+// The same, with the entry's status where the listing carries it (Windows'
+// listings have sizes, times and attributes; POSIX's do not), as status()
+// of the entry would say; null where it does not, and for every link.
+int listFolderWithStatus(int dirFd, const std::function<void(const char* name, Kind kind, const Status* st)>& each);
 
 // Reads the link open as `fd` (opened for Lookup): its target. False with
 // errno set; EINVAL when it is no link.

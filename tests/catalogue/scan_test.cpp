@@ -19,26 +19,43 @@
 
 namespace {
 
-TEST(Scan, ThirtyThreeThousandFilesAreListedInOrderToTheLastPage) {
-  constexpr int kFiles = 33000;
+constexpr int kFiles = 33000;
+
+std::string Name(int i) {
+  char b[16];
+  std::snprintf(b, sizeof b, "S%05d", i);
+  return std::string(b);
+}
+
+// A drive with kFiles files in MODS, created in a shuffled order, with names
+// whose sorted order is known. Every other host name in lower case: DOS
+// shows them all in capitals, but the folder lists them apart, so the list
+// comes far from sorted.
+std::string MakeDrive() {
   const std::string root = testsupport::MakeTempDir("quibscan");
   std::filesystem::create_directories(root + "/MODS");
-  // Created in a shuffled order, with names whose sorted order is known.
   std::vector<int> order(kFiles);
   for (int i = 0; i < kFiles; ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(33));
-  auto name = [](int i) {
-    char b[16];
-    std::snprintf(b, sizeof b, "S%05d", i);
-    return std::string(b);
-  };
-  // Every other host name in lower case: DOS shows them all in capitals,
-  // but the folder lists them apart, so the list comes far from sorted.
   for (int i : order) {
-    std::string host = name(i) + ".MOD";
+    std::string host = Name(i) + ".MOD";
     if (i % 2) std::transform(host.begin(), host.end(), host.begin(), [](char c) { return std::tolower(c); });
     std::ofstream(root + "/MODS/" + host) << "M";
   }
+  return root;
+}
+
+// The same drive made beforehand, when the run made it (many_mods.cmake:
+// the Windows build's run, where making it here took minutes); complete
+// once READY is there.
+std::string DriveMadeBeforehand() {
+  const std::string root = std::string(QUIB_BUILD_DIR) + "/many-mods";
+  return std::filesystem::exists(root + "/READY") ? root : std::string();
+}
+
+TEST(Scan, ThirtyThreeThousandFilesAreListedInOrderToTheLastPage) {
+  const std::string madeBefore = DriveMadeBeforehand();
+  const std::string root = madeBefore.empty() ? MakeDrive() : madeBefore;
 
   testsupport::ProgramRig r;
   r.m.dos.mount('C', root, false);
@@ -51,7 +68,7 @@ TEST(Scan, ThirtyThreeThousandFilesAreListedInOrderToTheLastPage) {
   ASSERT_EQ(r.s.fileCount, kFiles);
   int wrong = 0, first = 0;
   for (int k = 1; k <= kFiles; ++k)
-    if (r.s.modList[k] != name(k - 1) && wrong++ == 0) first = k;
+    if (r.s.modList[k] != Name(k - 1) && wrong++ == 0) first = k;
   EXPECT_EQ(wrong, 0) << "first out of order at entry " << first;
 
   // What the user sees on pages beyond entry 32 767: page 341 (entries
@@ -62,11 +79,11 @@ TEST(Scan, ThirtyThreeThousandFilesAreListedInOrderToTheLastPage) {
   for (const Page& p : pages) {
     quib::DrawPage(r.s, p.cursor);
     std::string why;
-    EXPECT_TRUE(quibrig::TextAt(r.m, 12, 34, name(p.firstName) + "  ", 6, 15, false, 8, &why)) << p.cursor << why;
-    EXPECT_TRUE(quibrig::TextAt(r.m, 12, 34 + 27 * 11, name(p.firstName + 11) + "  ", 6, 15, false, 8, &why))
+    EXPECT_TRUE(quibrig::TextAt(r.m, 12, 34, Name(p.firstName) + "  ", 6, 15, false, 8, &why)) << p.cursor << why;
+    EXPECT_TRUE(quibrig::TextAt(r.m, 12, 34 + 27 * 11, Name(p.firstName + 11) + "  ", 6, 15, false, 8, &why))
         << p.cursor << why;
   }
-  testsupport::RemoveTree(root);
+  if (madeBefore.empty()) testsupport::RemoveTree(root);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/host_path.h"
 #include "support/process.h"
 
 namespace fuzz {
@@ -42,13 +43,25 @@ void EmptyFolder(const std::string& dir) {
 }
 
 void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!TryWriteHostFile(path, bytes)) Fail("write", path);
+}
+
+bool TryWriteHostFile(const std::string& path, const std::string& bytes) {
+  fs::path p;
+  // No UTF-8, no name: Windows' names are UTF-16.
+  try {
+    p = common::HostPath(path);
+    if (common::Utf8Of(p) != path) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) Fail("write", path);
+  return static_cast<bool>(f);
 }
 
 std::string ReadHostFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(common::HostPath(path), std::ios::binary);
   std::ostringstream o;
   o << f.rdbuf();
   return o.str();

@@ -14,7 +14,11 @@ namespace fuzz {
 // every call.
 const std::string& ScratchDir(const std::string& tag);
 void EmptyFolder(const std::string& dir);
+// Host paths in UTF-8, as the program's (common/host_path.h).
 void WriteHostFile(const std::string& path, const std::string& bytes);
+// The same, false when the host cannot make a file of that name (Windows
+// refuses many that POSIX hosts take).
+bool TryWriteHostFile(const std::string& path, const std::string& bytes);
 std::string ReadHostFile(const std::string& path);
 
 // Headless host: nothing to deliver, and the session ends (SessionEnd from

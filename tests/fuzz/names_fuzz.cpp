@@ -12,9 +12,43 @@
 #include <string>
 #include <vector>
 
+#include "common/host_path.h"
+#include "common/text.h"
 #include "fuzz_support.h"
 #include "pc/dos.h"
 #include "pc/dos_names.h"
+
+namespace {
+
+// Windows' file systems hold fewer names than POSIX ones: none with '<',
+// '>', ':', '"', '\\', '|', '?', '*' or a control character, none ending in a
+// dot or a blank, no device names, one file for the spellings of a name in
+// other letter cases, and only what UTF-16 spells. There the files are the
+// ones the host made.
+#if defined(_WIN32)
+constexpr bool kEveryNameIsMade = false;
+#else
+constexpr bool kEveryNameIsMade = true;
+#endif
+
+// Whether Windows' file systems hold a file named `n` (of at most 255
+// bytes, neither "." nor ".."): not asked of the host, which under Wine
+// makes some of the others under names of its own.
+bool WindowsHolds(const std::string& n) {
+  if (n.find_first_of("<>:\"\\|?*") != std::string::npos || n.back() == '.' || n.back() == ' ') return false;
+  for (unsigned char c : n)
+    if (c < 0x20 || c >= 0x80) return false;  // beyond ASCII: left to the tests of names in UTF-8
+  return !pc::dosname::isDeviceName(common::UpperAscii(n.substr(0, n.find('.'))));
+}
+
+// Whether the host path `p` lies in the folder `dir` or is it, whatever
+// separators the host spells them with.
+bool Beneath(const std::string& p, const std::string& dir) {
+  const auto rel = common::HostPath(p).lexically_normal().lexically_relative(common::HostPath(dir).lexically_normal());
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& root = fuzz::ScratchDir("names");
@@ -38,12 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   take();
-  // Each file holds its own host name, so an open shows which file it got.
-  std::set<std::string> made;
   for (const std::string& n : names) {
-    fuzz::WriteHostFile(dir + "/" + n, n);
-    made.insert(n);
+    if (!kEveryNameIsMade && !WindowsHolds(n)) continue;
+    if (!fuzz::TryWriteHostFile(dir + "/" + n, n) && kEveryNameIsMade) fuzz::Fail("write", dir + "/" + n);
   }
+  // The files as the host lists them, each holding its own host name, so
+  // that an open shows which file it got.
+  std::set<std::string> made;
+  for (const auto& e : std::filesystem::directory_iterator(common::HostPath(dir)))
+    made.insert(common::Utf8Of(e.path().filename()));
+  if (kEveryNameIsMade) FUZZ_CHECK(made == names, "the host made other names than it was given");
+  for (const std::string& n : made) fuzz::WriteHostFile(dir + "/" + n, n);
 
   // The 8.3 names the rules give, by host name.
   const std::vector<std::string> sorted(made.begin(), made.end());
@@ -85,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::FindBuffer one;
     FUZZ_CHECK(dos.findFirst("C:\\" + alias, all, one) == 0 && one.name() == alias, "search for " + alias);
     FUZZ_CHECK(dos.findNext(one) != 0, "search for " + alias + " found a second entry");
-    FUZZ_CHECK(dos.hostPath("C:\\" + alias).value_or("") == std::filesystem::path(dir + "/" + hostName).string(),
+    FUZZ_CHECK(common::HostPath(dos.hostPath("C:\\" + alias).value_or("")) ==
+                   common::HostPath(dir) / common::HostPath(hostName),
                "host path of " + alias);
   }
   FUZZ_CHECK(listed.size() == expected.size(),
@@ -97,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int h = dos.open("C:\\" + n, pc::OpenMode::Read, err);
     if (h >= 0) dos.close(h, err);
     auto p = dos.hostPath("C:\\" + n);
-    if (p) FUZZ_CHECK(p->rfind(dir, 0) == 0, "left the drive: " + *p);
+    if (p) FUZZ_CHECK(Beneath(*p, dir), "left the drive: " + *p);
   }
   return 0;
 }

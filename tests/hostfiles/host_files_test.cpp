@@ -184,4 +184,41 @@ TEST_F(HostFiles, ListingsAndStatusSayWhatEachEntryIs) {
   hostfs::close(dir);
 }
 
+// Where the host's listing carries the entries' status (Windows), it is
+// what status() of each says; POSIX's listing says none.
+TEST_F(HostFiles, AListingsStatusIsTheEntrysOwn) {
+  put(drive / "big.mod", std::string(70000, 'x'));
+  put(drive / "ro.txt", "ro");
+  fs::permissions(drive / "ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  int dir = folder(drive);
+  int listed = 0, entries = 0;
+  EXPECT_EQ(hostfs::listFolderWithStatus(dir,
+                                         [&](const char* n, hostfs::Kind k, const hostfs::Status* got) {
+                                           ++entries;
+                                           if (!got) return;
+                                           ++listed;
+                                           hostfs::Status st;
+                                           ASSERT_TRUE(hostfs::statusIn(dir, n, st)) << n;
+                                           EXPECT_EQ(got->kind, k) << n;
+                                           EXPECT_EQ(got->kind, st.kind) << n;
+                                           if (k == hostfs::Kind::File) {
+                                             EXPECT_EQ(got->size, st.size) << n;
+                                           }
+                                           EXPECT_EQ(got->mtimeSec, st.mtimeSec) << n;
+                                           EXPECT_EQ(got->mtimeNs, st.mtimeNs) << n;
+                                           EXPECT_EQ(got->device, st.device) << n;
+                                           EXPECT_EQ(got->node, st.node) << n;
+                                           EXPECT_EQ(got->writable, st.writable) << n;
+                                         }),
+            0);
+  EXPECT_EQ(entries, 3);  // big.mod, ro.txt, sub
+#if defined(_WIN32)
+  EXPECT_EQ(listed, 3);
+#else
+  EXPECT_EQ(listed, 0);
+#endif
+  hostfs::close(dir);
+}
+
 }  // namespace

@@ -3,11 +3,9 @@
 # installer, run silently under Wine, installs the program, its Start menu
 # entry and its uninstaller, and the data files byte for byte the native
 # build's; the installed quib.exe runs the README's session
-# headless on a fresh drive as the native build does: its pictures and its
-# text screen byte for byte, and a recording as long (the FM chip's drums draw
-# their noise from Windows' rand(), another sequence than glibc's, so the
-# samples differ from the first drum on); the uninstaller, run silently,
-# takes away what the installer wrote.
+# headless on a fresh drive as the native build does: its pictures, its
+# text screen and its recording (the FM chip's drums among it) byte for
+# byte; the uninstaller, run silently, takes away what the installer wrote.
 set -eu
 native=$1 installer=$2 source=$3
 shift 3
@@ -47,9 +45,7 @@ for f in title setup main fileinfo help player; do
 done
 # Windows ends the text screen's lines as Windows does.
 tr -d '\r' <"$work/installed/out/stdout.txt" >"$work/stdout.txt" && mv "$work/stdout.txt" "$work/installed/out/stdout.txt"
-cmp -n 44 "$work/native/out/session.wav" "$work/installed/out/session.wav" >&2 ||
-  say "the installed program's recording is not as long as the native one's"
-rm "$work/native/out/session.wav" "$work/installed/out/session.wav"
+[ -s "$work/native/out/session.wav" ] || say "no recording from the native build"
 diff -r "$work/native/out" "$work/installed/out" >&2 || say "the installed program's session differs from the native one"
 
 "$@" "$target/uninstall.exe" /S || say "the uninstaller exited $?"

@@ -179,6 +179,10 @@ bool syncFolder(int dirFd) {
   return ok;
 }
 
+int listFolderWithStatus(int dirFd, const std::function<void(const char* name, Kind kind, const Status* st)>& each) {
+  return listFolder(dirFd, [&each](const char* name, Kind kind) { each(name, kind, nullptr); });
+}
+
 int listFolder(int dirFd, const std::function<void(const char* name, Kind kind)>& each) {
   // A descriptor of its own (the folder's may be one for lookups only), read
   // from its start.

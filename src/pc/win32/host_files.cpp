@@ -17,16 +17,12 @@ using win32::wide;
 
 namespace {
 
-// 100 ns ticks from 1601 to 1970.
-constexpr long long kEpochTicks = 116444736000000000ll;
-
 void fromInfo(const BY_HANDLE_FILE_INFORMATION& info, bool link, Status& out) {
   out.kind = link ? Kind::Link : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::File;
   out.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-  const long long ticks =
-      static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
-  out.mtimeSec = static_cast<time_t>((ticks - kEpochTicks) / 10'000'000);
-  out.mtimeNs = static_cast<long>((ticks - kEpochTicks) % 10'000'000) * 100;
+  win32::unixTime(
+      static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime,
+      out.mtimeSec, out.mtimeNs);
   out.device = info.dwVolumeSerialNumber;
   out.node = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   // The read-only attribute is the host's one write bit.

@@ -32,6 +32,15 @@ Kind kindOf(const FILE_ID_BOTH_DIR_INFO& e) {
   return (e.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::File;
 }
 
+void statusOf(const FILE_ID_BOTH_DIR_INFO& e, DWORD volume, Status& out) {
+  out.kind = kindOf(e);
+  out.size = static_cast<uint64_t>(e.EndOfFile.QuadPart);
+  win32::unixTime(e.LastWriteTime.QuadPart, out.mtimeSec, out.mtimeNs);
+  out.device = volume;
+  out.node = static_cast<uint64_t>(e.FileId.QuadPart);
+  out.writable = !(e.FileAttributes & FILE_ATTRIBUTE_READONLY);
+}
+
 // "\??\C:\x" (how the host spells a target for itself) is "C:\x".
 std::wstring withoutNtPrefix(std::wstring t) {
   if (t.rfind(L"\\??\\UNC\\", 0) == 0) return L"\\" + t.substr(7);
@@ -42,6 +51,19 @@ std::wstring withoutNtPrefix(std::wstring t) {
 }  // namespace
 
 int listFolder(int dirFd, const std::function<void(const char* name, Kind kind)>& each) {
+  return listFolderWithStatus(dirFd, [&each](const char* name, Kind kind, const Status*) { each(name, kind); });
+}
+
+// The listing has what status() would ask of each entry, but for the
+// volume, which is the folder's: asking each entry itself (opened, asked,
+// closed) made a big folder's first search cost a second per 30 000 files
+// on Windows, and a minute under Wine.
+int listFolderWithStatus(int dirFd, const std::function<void(const char* name, Kind kind, const Status* st)>& each) {
+  BY_HANDLE_FILE_INFORMATION folder;
+  if (!GetFileInformationByHandle(handleOf(dirFd), &folder)) {
+    win32::setErrnoFromLastError();
+    return errno;
+  }
   std::vector<unsigned char> buf(64 * 1024);
   FILE_INFO_BY_HANDLE_CLASS cls = FileIdBothDirectoryRestartInfo;
   for (;;) {
@@ -55,7 +77,12 @@ int listFolder(int dirFd, const std::function<void(const char* name, Kind kind)>
     for (size_t at = 0;;) {
       const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buf.data() + at);
       const std::wstring_view name(e->FileName, e->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") each(win32::narrow(name).c_str(), kindOf(*e));
+      if (name != L"." && name != L"..") {
+        const Kind kind = kindOf(*e);
+        Status st;
+        if (kind != Kind::Link) statusOf(*e, folder.dwVolumeSerialNumber, st);
+        each(win32::narrow(name).c_str(), kind, kind == Kind::Link ? nullptr : &st);
+      }
       if (e->NextEntryOffset == 0) break;
       at += e->NextEntryOffset;
     }

@@ -92,6 +92,12 @@ int adopt(HANDLE h) {
   return fd;
 }
 
+void unixTime(long long ticks, time_t& sec, long& ns) {
+  constexpr long long kEpochTicks = 116444736000000000ll;  // 100 ns ticks from 1601 to 1970
+  sec = static_cast<time_t>((ticks - kEpochTicks) / 10'000'000);
+  ns = static_cast<long>((ticks - kEpochTicks) % 10'000'000) * 100;
+}
+
 std::wstring wide(std::string_view utf8) {
   if (utf8.empty()) return std::wstring();
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);

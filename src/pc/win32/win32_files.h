@@ -22,6 +22,9 @@ int adopt(HANDLE h);
 std::wstring wide(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
+// A host time (100 ns ticks since 1601) as seconds and nanoseconds since 1970.
+void unixTime(long long ticks, time_t& sec, long& ns);
+
 // Sets errno from the thread's last Windows error, or from an NT status.
 void setErrnoFromLastError();
 void setErrnoFromStatus(NTSTATUS status);
