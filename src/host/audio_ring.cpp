@@ -87,7 +87,10 @@ void AudioRing::raise(uint64_t missing) {
   clean_ = 0;
   settled_ = 0;
   error_ = 0;
-  if (step_ == 0) return;
+  // A hole in the first seconds is the start's (a sound server settling, the
+  // program's first heavy steps), not how late the machine wakes: raised
+  // for it, the margin kept 23 ms more latency for the next minute.
+  if (step_ == 0 || learnt_ < kStartS) return;
   const size_t more = static_cast<size_t>(std::max<uint64_t>(missing, step_));
   margin_ = std::min(ceiling_, margin_ + more);
   target_.store(std::max(target(), period_ + margin_), std::memory_order_relaxed);

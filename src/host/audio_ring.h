@@ -40,6 +40,7 @@ class AudioRing {
   static constexpr int kSilentLevel = 2;        // samples this near 0 are silence (-84 dBFS)
   static constexpr double kLowerAfterS = 60;    // a clean stretch this long lowers the margin a step
   static constexpr double kLowerRate = 0.0003;  // and the target comes down at this share of the flow
+  static constexpr double kStartS = 3;          // an underrun this early is the device's start: the margin stays
 
   // `rate`: frames a second on both sides; `period`: frames the device takes
   // at a time; `target`: frames it should find waiting. `keepsStart`: for a

@@ -49,7 +49,6 @@ bool DirectFormat(const SDL_Surface* s) {
 // wider margin takes the longer lead its device gives (AudioOut::refillUs()),
 // which is also how often the ring is written until the device first comes.
 constexpr uint64_t kAudioLeadUs = kQuickLeadUs;
-constexpr uint64_t kAudioSettledFrames = pc::Mixer::kRate * 3;
 
 // The machine counts as caught up with the host within this.
 constexpr uint64_t kCaughtUpUs = 2000;
@@ -279,14 +278,15 @@ bool SdlHost::sleep(uint64_t us) {
 }
 
 uint64_t SdlHost::refillDue(uint64_t now) const {
-  // A device that has just started may come for its first periods faster
-  // than their time (SDL's dummy driver does): the ring is written every
-  // refillUs() until its reads have run a few seconds' worth.
-  const AudioRing& ring = audio_->ring();
+  // From the device's first read on. (A device that had just started once
+  // came for its first periods faster than their time, so the ring was
+  // written every refillUs() for its first three seconds; but the machine now
+  // waits for the device to read at its pace, and going from the one way of
+  // writing to the other left a hole in every other short main screen on
+  // SDL's dummy driver, three seconds in.)
   const uint64_t refill = audio_->refillUs();
   const uint64_t readNs = audio_->lastReadNs();
-  const bool settled = ring.reads() * ring.period() >= kAudioSettledFrames;
-  return RefillDue(now, readNs && settled ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_,
+  return RefillDue(now, readNs ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_,
                    std::max(kAudioLeadUs, refill), refill);
 }
 

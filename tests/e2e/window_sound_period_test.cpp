@@ -200,7 +200,9 @@ TEST(WindowSoundPeriod, ThreeSongsKeepTheirSoundAcrossEverySwitch) {
     EXPECT_EQ(r.trimmedPeaks[i], 0) << log;
     if (i % 2 == 0) {
       // A main screen's quick ring: its latency its own, not what the
-      // machine stood still for while the device was replaced.
+      // machine stood still for while the device was replaced. (Its holes
+      // are not checked: on a loaded machine a late wake still leaves one
+      // its 15 ms of margin cannot cover.)
       EXPECT_LE(r.targets[i], kMostQuickTarget) << log;
       continue;
     }

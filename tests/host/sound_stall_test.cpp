@@ -49,16 +49,17 @@ uint32_t Next(uint32_t& seed) {
   return seed >> 8;
 }
 
-// `seconds` of music; a stall every 15 to 45 s (the lengths in turn) until
+// `seconds` of music; from `firstStallS` on a stall every 15 to 45 s (the lengths in turn) until
 // `stallsUntilS` (0: the end), the machine's other wakes up to 2 ms late,
 // the device's clock `deviceRate`.
 Session Simulate(double seconds, std::vector<double> lengthsMs, uint32_t seed, double deviceRate = kRate,
-                 double stallsUntilS = 0) {
+                 double stallsUntilS = 0, double firstStallS = 20) {
   host::AudioRing ring(kRate, kPeriod, kPeriod + host::kQuickMargin.floor, kRate * 2);
   ring.setSlack(host::kQuickMargin.floor, host::kQuickMargin.step, host::kQuickMargin.ceiling);
   Session run;
   const double stallsEndUs = (stallsUntilS > 0 ? stallsUntilS : seconds - 5) * 1e6;
-  for (double t = 20e6, i = 0; !lengthsMs.empty() && t < stallsEndUs; t += 15e6 + Next(seed) % 30000000, ++i)
+  for (double t = firstStallS * 1e6, i = 0; !lengthsMs.empty() && t < stallsEndUs;
+       t += 15e6 + Next(seed) % 30000000, ++i)
     run.stalls.push_back({t, lengthsMs[size_t(i) % lengthsMs.size()] * 1000});
   const double deviceUs = 1e6 * kPeriod / deviceRate, startUs = 20000;
   uint64_t mixed = 0, reads = 0, lastWriteUs = 0, lastReadUs = 0;
@@ -188,6 +189,23 @@ TEST(SoundStall, ACalmMachineKeepsTheQuickMarginAndAStalledOneComesBackToIt) {
   Holes(stalled.played, holes, drops);
   EXPECT_EQ(drops, 0u);
   EXPECT_EQ(stalled.finalMargin, host::kQuickMargin.floor);
+}
+
+TEST(SoundStall, AStallAtTheStartLeavesOneHoleAndTheQuickMargin) {
+  // The program's first heavy steps hold the machine up within a second of
+  // the device's start: one hole, and the margin stays at its floor (raised
+  // for it, the latency stayed a period higher for a minute or more).
+  for (double lengthMs : {40.0, 80.0}) {
+    SCOPED_TRACE(lengthMs);
+    const Session run = Simulate(12, {lengthMs}, 13, kRate, 2, 0.8);
+    ASSERT_EQ(run.stalls.size(), 1u);
+    size_t holes = 0, drops = 0;
+    Holes(run.played, holes, drops);
+    EXPECT_EQ(drops, 0u);
+    EXPECT_LE(holes, 1u);
+    EXPECT_EQ(run.raises, 0u);
+    EXPECT_EQ(run.finalMargin, host::kQuickMargin.floor);
+  }
 }
 
 }  // namespace
