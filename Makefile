@@ -26,6 +26,9 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 # AUTO builds the tests when GoogleTest is installed; the test targets say ON.
 TESTS ?= AUTO
+# full: the debugging information a developer debugs with; lines (.ci/run,
+# which debugs none of its trees): line tables only, for the backtraces.
+DEBUG_INFO ?= full
 # Compiler warnings are errors in the plain test build (CI runs make test); the
 # sanitizers' instrumentation makes GCC warn where nothing is wrong.
 WERROR ?= OFF
@@ -61,7 +64,7 @@ setup-test:
 	@scripts/setup --test
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=$(TESTS) -DQUIB_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_DEBUG_INFO=$(DEBUG_INFO) -DQUIB_TESTS=$(TESTS) -DQUIB_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -104,7 +107,8 @@ $(CROSS_CONFIGURE): cross-configure-%: $(CROSS_NATIVE)
 	@scripts/sysroot $* build-$*/sysroot
 	@cmake -S . -B build-$* -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$*.cmake \
 	  -DQUIB_SYSROOT=$(CURDIR)/build-$*/sysroot/root -DQUIB_NATIVE_BUILD=$(CURDIR)/$(BUILD) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_DEBUG_INFO=$(DEBUG_INFO) -DQUIB_TESTS=ON -DQUIB_WERROR=ON \
+	  -DQUIB_BENCH=OFF >/dev/null
 
 test-arm64 test-s390x: test-%: cross-configure-%
 	@scripts/cross-suite build-$* $(JOBS) '$(CROSS_EXCLUDE)'
@@ -135,7 +139,7 @@ windows-configure:
 	@$(MAKE) --no-print-directory $(WINEPREFIX_DIR)/system.reg
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows-x64.cmake \
 	  -DQUIB_WINDOWS_PREFIX=$(WINDOWS_PREFIX) -DQUIB_WINEPREFIX=$(WINEPREFIX_DIR) -DQUIB_NATIVE_BUILD=$(CURDIR)/$(BUILD) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_DEBUG_INFO=$(DEBUG_INFO) -DQUIB_TESTS=ON -DQUIB_WERROR=ON >/dev/null
 
 build-windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
@@ -148,10 +152,12 @@ package-windows: windows-configure
 # make test builds it): the headless tests, the installer installing what
 # runs as the native build does, the window under Xvfb. One Wine server for
 # the whole run (it would otherwise start and stop with every test).
+# With REALTIME_APART=1 (a stage of .ci/run) it leaves to the calm last stage
+# what measures real time and what waits on a window (test-windows-own).
 test-windows: $(CROSS_NATIVE) package-windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) wineserver -p60
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) $(if $(REALTIME_APART),-LE realtime -E '^WindowsBuild\.')
 
 # What CI runs of Windows: the launcher built for it, its package (folder,
 # zip, installer), and the Windows build's own tests under Wine
@@ -181,7 +187,8 @@ test-plain: setup-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(APART)
 
 test-sanitized: setup-test
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON -DQUIB_WERROR=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_DEBUG_INFO=$(DEBUG_INFO) -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON -DQUIB_WERROR=OFF \
+	  -DQUIB_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) $(APART)
 
@@ -198,13 +205,16 @@ bench: setup-test build
 	bench/run_all.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(addprefix build-,$(CROSS_ARCHES)) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(addprefix build-,$(CROSS_ARCHES)) $(WINDOWS_BUILD) $(TIDY_BUILD)
 
-# The compile commands come from the build; GCC's own warning options mean
-# nothing to clang.
-tidy: TESTS = ON
-tidy: setup-test configure
-	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+# The compile commands come from a configuration of its own, without the
+# tests' precompiled header (GCC's, which clang cannot read); GCC's own
+# warning options mean nothing to clang.
+TIDY_BUILD ?= build-tidy
+tidy: setup-test
+	@cmake -S . -B $(TIDY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_TESTS=ON \
+	  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+	run-clang-tidy -p $(TIDY_BUILD) -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
 	  $(CURDIR)/src/ $(CURDIR)/tools/ $(CURDIR)/tests/ $(CURDIR)/bench/
 
 # make fuzz - build the libFuzzer targets with clang (ASan + UBSan) and run

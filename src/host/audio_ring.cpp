@@ -26,9 +26,8 @@ constexpr double kOmegaFast = 0.5, kOmegaSlow = 0.2;
 constexpr double kCalmSeconds = 10;  // the loop is half as quick after this long
 constexpr double kUnsettledS = 2;    // after an underrun, a trim or a change of the margin
 // A device just opened: until the loop has learned the clocks' ratio (for
-// this long), the nudge may go as far as this at the quick start, so that a
-// device a percent off is matched without a gap.
-constexpr double kLearnS = 10;
+// AudioRing::kLearnS), the nudge may go as far as this at the quick start,
+// so that a device a percent off is matched without a gap.
 constexpr double kLearnNudge = 0.01;
 // The clocks' ratio is measured over this much of the machine's sound at
 // least (and more as it goes on): the moments the two sides are counted at
@@ -73,6 +72,13 @@ void AudioRing::setSlack(size_t floor, size_t step, size_t ceiling) {
   ceiling_ = std::max(ceiling, floor);
   margin_ = std::clamp(margin_, floor_, ceiling_);
   target_.store(period_ + margin_, std::memory_order_relaxed);
+}
+
+void AudioRing::knowClocks(double ratio) {
+  known_ = true;
+  learned_ = integral_ = std::clamp(1 - ratio, -kMaxAdjust, kMaxAdjust);
+  ratio_ = 1 - learned_;
+  stride_ = static_cast<uint64_t>(std::llround(static_cast<double>(kOne) / ratio_));
 }
 
 void AudioRing::raise(uint64_t missing) {
@@ -204,7 +210,7 @@ void AudioRing::steer() {
   adapt(dt);
   absorb();
   learnt_ += dt;
-  learning_ = learnt_ < kLearnS || !hasMeasured_;
+  learning_ = !known_ && (learnt_ < kLearnS || !hasMeasured_);
   // (Quick only while the device is new: an underrun is no news of the clocks.)
   const double omega = std::max(kOmegaSlow, kOmegaFast / (1 + learnt_ / kCalmSeconds));
   const double raw = static_cast<double>(lastFill()) - static_cast<double>(target());

@@ -86,6 +86,16 @@ class AudioRing {
   void setSlack(size_t floor, size_t step, size_t ceiling);
   // The margin the ring aims at (the target may still be coming down to it).
   size_t margin() const { return margin_; }
+  // Before any write: the clocks' ratio (output frames per input frame) a
+  // ring before this one found for the same device. The ring starts from
+  // it and steers by the nudge alone: a new ring learning anew played off
+  // pitch by up to a percent for its first seconds.
+  void knowClocks(double ratio);
+  // What this ring found of the clocks, once it has learned or measured
+  // them (false before).
+  bool clocksKnown() const { return known_ || hasMeasured_ || learnt_ >= kLearnS; }
+  double clocks() const { return 1 - learned_; }
+  static constexpr double kLearnS = 10;  // a ring's first seconds, learning the clocks
   // While no device reads: the frames not yet read, oldest first; and the
   // `count` frames the device took last (fewer when it took fewer).
   std::vector<int16_t> unread() const;
@@ -156,6 +166,7 @@ class AudioRing {
   uint64_t seenReads_ = 0, seenGaps_ = 0, seenTrims_ = 0, seenSilent_ = 0, seenLate_ = 0, seenLateFrames_ = 0;
   uint64_t raises_ = 0;
   bool learning_ = true;  // the clocks' ratio not yet learned
+  bool known_ = false;    // it was known from the ring before
   double learnt_ = 0;     // seconds of device time since the start
   double clean_ = 0;
   int over_ = 0;

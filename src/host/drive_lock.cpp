@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/host_path.h"
 #include "host/host_os.h"
 
 namespace host {
@@ -11,7 +12,7 @@ DriveLock::~DriveLock() { os::Unlock(fd_); }
 
 bool DriveLock::take(const std::string& driveDir, std::string& error, char letter) {
   std::error_code ec;
-  std::filesystem::create_directories(driveDir, ec);
+  std::filesystem::create_directories(common::HostPath(driveDir), ec);
   bool busy = false;
   const int token = os::LockFolder(driveDir, busy);
   if (busy) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/host_path.h"
 #include "common/text.h"
 #include "host/data_repair.h"
 #include "pc/dos_paths.h"
@@ -59,7 +60,7 @@ std::vector<std::string> ShippedFiles(const fs::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file(ec)) names.push_back(e.path().filename().string());
+    if (e.is_regular_file(ec)) names.push_back(common::Utf8Of(e.path().filename()));
   return names;
 }
 
@@ -147,7 +148,7 @@ class Seeder {
   // Whether the file `name` in the root (not a link) holds the bytes of `shipped`.
   bool sameBytes(const std::string& name, const fs::path& shipped) {
     Fd mine(hostfs::openIn(root_.fd, name, hostfs::Access::Read));
-    Fd theirs(hostfs::openForReading(shipped.string()));
+    Fd theirs(hostfs::openForReading(common::Utf8Of(shipped)));
     std::string a, b;
     return mine.ok() && theirs.ok() && ReadAll(mine.get(), a) && ReadAll(theirs.get(), b) && a == b;
   }
@@ -193,7 +194,7 @@ class Seeder {
     const std::string temp = TempName(name);
     step();
     hostfs::removeIn(dir, temp);  // a leftover of a launcher cut short
-    Fd in(hostfs::openForReading(shipped.string()));
+    Fd in(hostfs::openForReading(common::Utf8Of(shipped)));
     if (!in.ok()) return false;
     step();
     Fd out(hostfs::createIn(dir, temp, hostfs::NewFile::OursToWrite));
@@ -242,13 +243,13 @@ class Seeder {
       if (size >= needed) continue;
       fs::path from;
       for (const std::string& s : ShippedFiles(shipped))
-        if (SameName(s, name)) from = shipped / s;
+        if (SameName(s, name)) from = shipped / common::HostPath(s);
       std::error_code ec;
       if (from.empty() || static_cast<int64_t>(fs::file_size(from, ec)) < needed) continue;
       const std::string path = where + "/" + name;
       if (copyIn(from, dir, name, true)) {
         std::fprintf(stderr, "quib: %s was damaged (%lld bytes of %lld); put back from %s\n", path.c_str(),
-                     static_cast<long long>(size), static_cast<long long>(needed), from.string().c_str());
+                     static_cast<long long>(size), static_cast<long long>(needed), common::Utf8Of(from).c_str());
       } else {
         std::fprintf(stderr, "quib: %s is damaged (%lld bytes) and cannot be put back: %s\n", path.c_str(),
                      static_cast<long long>(size), std::strerror(errno));
@@ -266,13 +267,14 @@ class Seeder {
 
 bool SeedDriveC(const std::string& driveC, const std::string& dataDir, std::string& error, const SeedStep& onStep) {
   std::error_code ec;
-  if (fs::exists(driveC, ec)) {
-    if (!fs::is_directory(driveC, ec)) {
+  const fs::path drive = common::HostPath(driveC);
+  if (fs::exists(drive, ec)) {
+    if (!fs::is_directory(drive, ec)) {
       error = driveC + " is not a folder";
       return false;
     }
   } else {
-    fs::create_directories(driveC, ec);
+    fs::create_directories(drive, ec);
     if (ec) {
       error = "cannot create " + driveC + ": " + ec.message();
       return false;

@@ -6,8 +6,16 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace host::os {
+
+// The words the launcher was started with after its own name, and the
+// environment variable `name` ("" when unset), in UTF-8 as every host path
+// of the program is: Windows gives main() and getenv() them in the ANSI
+// code page, which loses every character beyond it.
+std::vector<std::string> Arguments(int argc, char** argv);
+std::string Environment(const char* name);
 
 // Holds `dir` for this process alone: a token to give back to Unlock, -1
 // with `busy` when another process holds it, -1 without when the folder

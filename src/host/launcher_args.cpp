@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/host_path.h"
 #include "host/host_os.h"
 
 namespace host {
@@ -237,22 +238,23 @@ bool OpenPaths(const std::vector<std::string>& args, size_t first, SessionOption
   namespace fs = std::filesystem;
   std::error_code ec;
   opened = false;
-  const fs::path path(args[first]);
+  const fs::path path = common::HostPath(args[first]);
   if (args[first].empty() || !fs::exists(path, ec)) return true;
   if (!o.startModPath.empty()) return Fail(error, "--mods and a file or folder to open are given together");
   const bool folder = fs::is_directory(path, ec);
   const fs::path dir = folder ? path : fs::absolute(path, ec).parent_path();
-  if (!Usable(dir.string())) return Fail(error, "cannot use " + dir.string() + " as drive M:");
-  o.mounts.push_back({kModsDrive, dir.string(), true});
+  const std::string dirName = common::Utf8Of(dir);
+  if (!Usable(dirName)) return Fail(error, "cannot use " + dirName + " as drive M:");
+  o.mounts.push_back({kModsDrive, dirName, true});
   o.startModPath = std::string(1, kModsDrive) + ":\\";
   opened = true;
   if (folder) return true;
   for (size_t i = first; i < args.size(); ++i) {
-    const fs::path file = fs::absolute(args[i], ec);
+    const fs::path file = fs::absolute(common::HostPath(args[i]), ec);
     if (fs::is_regular_file(file, ec) && file.parent_path() == dir)
-      o.openFiles.push_back(file.filename().string());
+      o.openFiles.push_back(common::Utf8Of(file.filename()));
     else
-      std::fprintf(stderr, "quib: %s is not a file in %s; left out\n", args[i].c_str(), dir.string().c_str());
+      std::fprintf(stderr, "quib: %s is not a file in %s; left out\n", args[i].c_str(), dirName.c_str());
   }
   // The play run from its first song, as if they had been tagged and "Play
   // Song" clicked: tune 0 (the first), the cursor at the top.

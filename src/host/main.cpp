@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/host_path.h"
 #include "host/drive_lock.h"
 #include "host/host_os.h"
 #include "host/launcher_args.h"
@@ -23,10 +24,7 @@ int Fail(const std::string& msg) {
   return 2;
 }
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+std::string Env(const char* name) { return host::os::Environment(name); }
 
 // Where the 8.3 aliases given to long host names are kept between runs.
 std::string DefaultStateDir() { return host::os::StateHome(Env("XDG_STATE_HOME"), Env("HOME")) + "/quib"; }
@@ -35,7 +33,7 @@ std::string DefaultStateDir() { return host::os::StateHome(Env("XDG_STATE_HOME")
 // when it can be written, else why not.
 std::string WhyNotWritable(const std::string& dir) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(common::HostPath(dir), ec);
   if (ec) return ec.message();
   if (!host::os::CanWrite(dir)) return std::strerror(errno);
   return "";
@@ -75,8 +73,7 @@ bool LockWritableDrives(const host::SessionOptions& o, std::vector<std::unique_p
 int main(int argc, char** argv) {
   host::LaunchRequest req;
   std::string error;
-  if (!host::ParseLaunchArgs(std::vector<std::string>(argv + 1, argv + argc), {Env("HOME"), Env("XDG_DATA_HOME")}, req,
-                             error))
+  if (!host::ParseLaunchArgs(host::os::Arguments(argc, argv), {Env("HOME"), Env("XDG_DATA_HOME")}, req, error))
     return Fail(error);
   if (req.action == host::LaunchRequest::Help) {
     std::fputs(host::LaunchUsage().c_str(), stdout);

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "common/host_path.h"
 
 bool WritePng(const std::string& path, const std::vector<uint32_t>& rgb, int width, int height) {
   if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height)) return false;
@@ -19,19 +23,24 @@ bool WritePng(const std::string& path, const std::vector<uint32_t>& rgb, int wid
   image.width = png_uint_32(width);
   image.height = png_uint_32(height);
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), width * 3, nullptr)) {
+  std::FILE* f = common::OpenHostStream(path, "wb");
+  if (!f) return false;
+  bool ok = png_image_write_to_stdio(&image, f, 0, bytes.data(), width * 3, nullptr);
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
     png_image_free(&image);
-    std::remove(path.c_str());
-    return false;
+    std::error_code ec;
+    std::filesystem::remove(common::HostPath(path), ec);
   }
-  return true;
+  return ok;
 }
 
 bool ReadPng(const std::string& path, std::vector<uint32_t>& rgb, int& width, int& height) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(common::OpenHostStream(path, "rb"), std::fclose);
+  if (!f || !png_image_begin_read_from_stdio(&image, f.get())) return false;
   // Screenshots are small; refuse anything absurd rather than allocate it.
   if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
     png_image_free(&image);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/host_path.h"
 #include "host/host_os.h"
 
 namespace host {
@@ -15,13 +16,13 @@ namespace {
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
-  return !path.empty() && std::filesystem::is_directory(path, ec);
+  return !path.empty() && std::filesystem::is_directory(common::HostPath(path), ec);
 }
 
 // The pictures folder of the desktop's user-dirs.dirs: a line
 // XDG_PICTURES_DIR="$HOME/Pictures" or "/an/absolute/path"; empty if none.
 std::string FromUserDirs(const std::string& file, const std::string& home) {
-  std::ifstream in(file);
+  std::ifstream in(common::HostPath(file));
   std::string line;
   const std::string key = "XDG_PICTURES_DIR=\"";
   while (std::getline(in, line)) {

@@ -190,8 +190,9 @@ bool AudioOut::reopen(bool longOutput) {
     started(device, frames);
     if (old) closer_ = std::thread([old] { SDL_CloseAudioDevice(old); });
     // Back to the quick output, between two programs: the machine stands
-    // still until the new device reads, and the silence it then owes goes.
-    if (!longOutput) ring_->dropNext(FramesOf(awaitSteady()));
+    // still until the new device reads (the window takes that time off the
+    // machine's clock: it owes nothing for it).
+    if (!longOutput) awaitSteady();
     return true;
   }
   if (!old) {
@@ -202,14 +203,12 @@ bool AudioOut::reopen(bool longOutput) {
   // is closed and the new one opened here, the machine standing still the
   // half second that takes: it is between two programs, with nothing
   // sounding. (Done on a thread, the quick ring took the next program's
-  // first half second meanwhile and its first reads trimmed it away.) What
-  // the machine then owes for that time is the boundary's silence: the ring
-  // drops it as it comes, so the next program starts at the quick latency.
+  // first half second meanwhile and its first reads trimmed it away.) The
+  // window takes that time off the machine's clock, so the next program
+  // starts at the quick latency, not half a second behind.
   if (!longOutput) {
-    const uint64_t stoodFrom = MonotonicNs();
     SDL_CloseAudioDevice(old);
     const SDL_AudioDeviceID d = openDevice(period, frames, error);
-    const uint64_t stood = (MonotonicNs() - stoodFrom) * pc::Mixer::kRate / 1000000000u;
     if (!d) {
       SayCannotReopen(error);
       ring_.reset();
@@ -217,7 +216,7 @@ bool AudioOut::reopen(bool longOutput) {
     }
     makeRing(frames, false, {});
     started(d, frames);
-    ring_->dropNext(static_cast<size_t>(stood) + FramesOf(awaitSteady()));
+    awaitSteady();
     return true;
   }
   // To a long output, the new one is opened on that thread once the old one
@@ -286,6 +285,9 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   // The quick output's margin goes on from ring to ring: the stalls it rose
   // for are the machine's, not the device's.
   if (ring_ && !long_) quickMargin_ = ring_->margin();
+  // So do the clocks it found: the device is the same, and a ring learning
+  // them anew plays off pitch for its first seconds (by up to a percent).
+  if (ring_ && ring_->clocksKnown()) (long_ ? longClocks_ : quickClocks_) = ring_->clocks();
   const size_t margin = longOutput ? kLongMarginFrames : quickMargin_;
   refillUs_ = longOutput ? kLongRefillUs : kQuickRefillUs;
   long_ = longOutput;
@@ -294,6 +296,7 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + margin,
                                       longOutput ? kLongCapacityFrames : kQuickCapacityFrames, longOutput);
   if (!longOutput) ring_->setSlack(kQuickMargin.floor, kQuickMargin.step, kQuickMargin.ceiling);
+  if (const double known = longOutput ? longClocks_ : quickClocks_; known > 0) ring_->knowClocks(known);
   // The device is started (and the quick one waited for) before the
   // machine's first write.
   ring_->startWhole();
@@ -304,7 +307,7 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   clickPending_ = false;
   fillMin_.store(SIZE_MAX);
   fillMax_.store(0);
-  settledFrom_ = seenTrimsAndGaps_ = 0;
+  settledFrom_ = seenTrimsAndGaps_ = seenGaps_ = 0;
   lastWriteNs_ = longestWriteGapNs_ = 0;
   lastReadNs_.store(0);
   paceReads_ = 0;
@@ -360,6 +363,13 @@ void AudioOut::callback(void* user, Uint8* stream, int len) {
     a->watch_.store(0, std::memory_order_release);
   }
   const AudioRing& r = *a->ring_;
+  if (r.gaps() != a->seenGaps_) {
+    // When each hole came, to set beside what the program was doing.
+    a->seenGaps_ = r.gaps();
+    std::fprintf(stderr, "quib: sound gap at %llu.%09llu, the device found %zu frames\n",
+                 static_cast<unsigned long long>(now / 1000000000u), static_cast<unsigned long long>(now % 1000000000u),
+                 r.lastFill());
+  }
   const uint64_t events = r.trims() + r.gaps();
   if (events != a->seenTrimsAndGaps_ || a->settledFrom_ == 0) {
     a->seenTrimsAndGaps_ = events;

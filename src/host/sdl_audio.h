@@ -114,6 +114,9 @@ class AudioOut {
   std::string switchError_;
   uint64_t refillUs_ = 8000;
   size_t quickMargin_ = kQuickMarginFloor;  // the quick ring's, as the last one left it
+  // The clocks' ratio the last quick and long rings found (0: not yet; the
+  // device's periods differ, and so may what its driver makes of them).
+  double quickClocks_ = 0, longClocks_ = 0;
   bool long_ = false;
   bool userServerLatency_ = false;  // the user set the sound server's buffer
   // When the device last took a period (ns on CLOCK_MONOTONIC), written
@@ -138,8 +141,8 @@ class AudioOut {
   // The fill the device found, least and most, from two seconds after the
   // last trim or gap on.
   std::atomic<size_t> fillMin_{SIZE_MAX}, fillMax_{0};
-  uint64_t settledFrom_ = 0, seenTrimsAndGaps_ = 0;   // the callback's own
-  uint64_t lastWriteNs_ = 0, longestWriteGapNs_ = 0;  // the machine's, after its first poll
+  uint64_t settledFrom_ = 0, seenTrimsAndGaps_ = 0, seenGaps_ = 0;  // the callback's own
+  uint64_t lastWriteNs_ = 0, longestWriteGapNs_ = 0;                // the machine's, after its first poll
 };
 
 }  // namespace host

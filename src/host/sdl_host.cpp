@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
+#include "common/host_path.h"
 #include "host/host_os.h"
 #include "host/icon_art.h"
 #include "host/png.h"
@@ -413,7 +415,8 @@ void SdlHost::saveScreenshot(pc::Machine& m) {
     return;
   }
   if (!SaveScreenshot(m, path, false)) {
-    std::remove(path.c_str());
+    std::error_code ec;
+    std::filesystem::remove(common::HostPath(path), ec);
     std::fprintf(stderr, "quib: cannot save the screen to %s\n", path.c_str());
     return;
   }
@@ -602,14 +605,22 @@ bool SdlHost::pump(pc::Machine& m) {
   present(m, false);
   // The machine behind the host (it is taking the steps of a batch, or
   // catching up after a program's long computation) has not yet made the
-  // sound up to the present, which a new device would want at once.
+  // sound up to the present, which a new quick device would want at once.
+  // A long one is taken at once: its ring starts with a period and its
+  // margin before what the quick one held, slack for a program that is
+  // busy loading (the quick ring, left to run dry meanwhile, had a hole).
   const bool caughtUp = m.clock.now() + kCaughtUpUs >= m.clock.hostSeen();
-  if (audio_ && caughtUp) {
+  if (audio_ && (caughtUp || m.mixer.longOutput())) {
     // A program that asked for a long output gets the long period, the
     // others the quick one; a period given on the command line stays.
-    if (options_.audioPeriod == 0 && m.mixer.longOutput() != audio_->longOutput() &&
-        !audio_->reopen(m.mixer.longOutput()))
-      audio_.reset();
+    if (options_.audioPeriod == 0 && m.mixer.longOutput() != audio_->longOutput()) {
+      // The machine stands still while the device is replaced; it owes
+      // nothing for that time (sound made up for it at once would stay in
+      // the new ring as latency).
+      const uint64_t from = m.clock.readHost();
+      if (!audio_->reopen(m.mixer.longOutput())) audio_.reset();
+      m.clock.holdHost(m.clock.readHost() - from);
+    }
   }
   // At the host's time as the machine last read it: the polls of a batch
   // come within microseconds of each other.

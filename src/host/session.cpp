@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "common/host_path.h"
 #include "common/machine_ref.h"
 #include "common/text.h"
 #include "dosio/dosfiles.h"
@@ -88,11 +89,11 @@ std::string DefaultDataDir() {
   // Where `make install` puts it (PREFIX/bin/quib, PREFIX/share/quib), or
   // beside the launcher (a moved build), else where this build wrote it.
   std::error_code ec;
-  const fs::path exe = os::ExecutablePath();
+  const fs::path exe = common::HostPath(os::ExecutablePath());
   if (!exe.empty()) {
     for (const fs::path& dir :
          {exe.parent_path().parent_path() / "share" / "quib", exe.parent_path() / "share" / "quib"})
-      if (fs::is_directory(dir / "QUIB", ec)) return dir.string();
+      if (fs::is_directory(dir / "QUIB", ec)) return common::Utf8Of(dir);
   }
   return QUIB_DATA_DIR;
 }

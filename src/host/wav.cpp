@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/host_path.h"
+
 namespace host {
 
 namespace {
@@ -49,7 +51,7 @@ bool WavWriter::open(const std::string& path) {
   headerFrames_ = 0;
   failed_ = false;
   error_.clear();
-  f_ = std::fopen(path.c_str(), "wb");
+  f_ = common::OpenHostStream(path, "wb");
   if (!f_) {
     fail();
     return false;
@@ -116,7 +118,7 @@ bool WavWriter::close() {
 
 bool ReadWav(const std::string& path, std::vector<int16_t>& samples, int& channels, int& rate) {
   samples.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = common::OpenHostStream(path, "rb");
   if (!f) return false;
   std::vector<uint8_t> d;
   uint8_t buf[65536];

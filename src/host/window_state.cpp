@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/host_path.h"
 #include "host/host_os.h"
 
 namespace host {
@@ -22,7 +23,7 @@ constexpr int kMinW = 320, kMinH = 240, kMaxSide = 1 << 15;
 }  // namespace
 
 bool LoadWindowState(const std::string& file, WindowState& state) {
-  std::ifstream in(file);
+  std::ifstream in(common::HostPath(file));
   std::string heading, rest;
   if (!std::getline(in, heading) || heading != kHeading) return false;
   WindowState s;
@@ -36,22 +37,22 @@ bool LoadWindowState(const std::string& file, WindowState& state) {
 
 bool SaveWindowState(const std::string& file, const WindowState& state) {
   std::error_code ec;
-  const std::filesystem::path path(file);
+  const std::filesystem::path path = common::HostPath(file);
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   // Two sessions may close at once: each writes a file of its own.
   const std::string temp = file + ".new" + std::to_string(os::ProcessId());
   {
-    std::ofstream out(temp, std::ios::trunc);
+    std::ofstream out(common::HostPath(temp), std::ios::trunc);
     out << kHeading << "\n"
         << state.x << " " << state.y << " " << state.w << " " << state.h << " " << (state.fullscreen ? 1 : 0) << "\n";
     out.flush();
     if (!out) {
-      std::remove(temp.c_str());
+      std::filesystem::remove(common::HostPath(temp), ec);
       return false;
     }
   }
   if (!os::RenameReplacing(temp, file)) {
-    std::remove(temp.c_str());
+    std::filesystem::remove(common::HostPath(temp), ec);
     return false;
   }
   return true;

@@ -29,6 +29,12 @@ uint64_t Clock::readHost() {
   return hostSeen_;
 }
 
+void Clock::holdHost(uint64_t us) {
+  if (!real_) return;
+  start_ += us;
+  hostSeen_ = hostSeen_ > now_ + us ? hostSeen_ - us : now_;
+}
+
 uint64_t Clock::tickAt(uint64_t us) {
   // ticks = us * PIT / (65536 * 1e6), computed without overflow for centuries.
   unsigned __int128 n = static_cast<unsigned __int128>(us) * kPitHz;

@@ -41,6 +41,13 @@ class Clock {
   // scale, and back.
   uint64_t fromHost(uint64_t hostUs) const { return hostUs > start_ ? hostUs - start_ : 0; }
   uint64_t toHost(uint64_t us) const { return us + start_; }
+  // Real time: the host held the machine for `us` of its time (it replaced
+  // the sound device between two programs). The machine owes nothing for
+  // it: the host's clock is taken to have stood still as long, so the
+  // machine neither runs through that time at once nor skips it (either
+  // would reach the new device as a burst of sound it must then keep as
+  // latency, or lose).
+  void holdHost(uint64_t us);
 
   // The BIOS clock tick: 1 193 182 / 65 536 Hz, about 18.2 a second.
   static uint64_t tickAt(uint64_t us);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "common/host_path.h"
 #include "pc/dos_codepage.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
@@ -1033,7 +1034,7 @@ void Dos::mount(char letter, const std::string& hostDir, bool readOnly) {
   // when it first is.
   if (!hostfs::resolve(hostDir, d.real)) d.real.clear();
   std::error_code ec;
-  d.hostDir = std::filesystem::absolute(hostDir, ec).lexically_normal().string();
+  d.hostDir = common::Utf8Of(std::filesystem::absolute(common::HostPath(hostDir), ec).lexically_normal());
   if (ec) d.hostDir = hostDir;
   while (d.hostDir.size() > 1 && d.hostDir.back() == '/') d.hostDir.pop_back();
   d.readOnly = readOnly;

@@ -18,10 +18,9 @@
 
 #include <adplug/wemuopl.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "pc/chip_noise.h"
 #include "pc/clock.h"
 #include "pc/sample_pairs.h"
 
@@ -46,54 +45,13 @@ constexpr uint64_t kQuietFrames = 8192;
 bool isWaveReg(int r) { return r >= 0xE0 && r <= 0xF5 && (r & 7) < 6; }
 
 // The core's noise (the snare, hi-hat and cymbal) comes from the C
-// library's rand(). Each chip keeps a generator of its own, in the form the
-// library's state takes (initstate/setstate), swapped in while the core runs
-// and out again after: the chip's drums depend on its own history alone, and
-// nobody else's rand() on the chip. Seeded with 1, a new chip's drums sound
-// the same in every session, as they always have.
-// The generator's state: the library's largest kind.
-constexpr size_t kRandomStateBytes = 128;
-
-#if defined(_WIN32)
-// The Windows C library has no initstate/setstate, and its rand() keeps a
-// state per thread that cannot be read back: there the chip's generator is
-// a seed of its own, given to srand() on the way in and drawn afresh from
-// rand() on the way out, so that the drums still follow the chip's own
-// history alone (their noise is another sequence than glibc's).
-void SeedOwnRandom(char* state, unsigned seed) { std::memcpy(state, &seed, sizeof seed); }
-
-class OwnRandom {
- public:
-  explicit OwnRandom(char* state) : state_(state) {
-    unsigned seed;
-    std::memcpy(&seed, state_, sizeof seed);
-    srand(seed);
-  }
-  ~OwnRandom() {
-    const unsigned seed = static_cast<unsigned>(rand()) << 15 ^ static_cast<unsigned>(rand());
-    std::memcpy(state_, &seed, sizeof seed);
-  }
-  OwnRandom(const OwnRandom&) = delete;
-  OwnRandom& operator=(const OwnRandom&) = delete;
-
- private:
-  char* state_;
-};
-#else
-// initstate() also makes the new state the one in use: the old goes back.
-void SeedOwnRandom(char* state, unsigned seed) { setstate(initstate(seed, state, kRandomStateBytes)); }
-
-class OwnRandom {
- public:
-  explicit OwnRandom(char* state) : saved_(setstate(state)) {}
-  ~OwnRandom() { setstate(saved_); }
-  OwnRandom(const OwnRandom&) = delete;
-  OwnRandom& operator=(const OwnRandom&) = delete;
-
- private:
-  char* saved_;
-};
-#endif
+// library's rand(). Each chip has a generator of its own, which rand()
+// draws from while the core runs (ChipNoiseScope): the chip's drums depend
+// on its own history alone, and nobody else's rand() on the chip nor the
+// chip on theirs. The generator is the one Linux's C library has, seeded
+// with 1 as the library is at the start: a new chip's drums sound the same
+// in every session and on every host, as they always have on Linux.
+constexpr uint32_t kNoiseSeed = 1;
 
 // One of the two timers: it counts up from its register value in steps of
 // `unitUs` and overflows at 256, reloading, so it overflows every
@@ -121,8 +79,7 @@ struct OplTimer {
 }  // namespace
 
 struct Opl2::Impl {
-  // The generator's state, whose words the library keeps aligned.
-  alignas(int32_t) char random[kRandomStateBytes] = {};
+  AdditiveRandom noise{kNoiseSeed};
   CWemuopl core{Mixer::kRate, true, false};  // 16-bit mono
   std::vector<short> buf;
   OplTimer t1{kTimer1UnitUs}, t2{kTimer2UnitUs};
@@ -137,8 +94,7 @@ struct Opl2::Impl {
 
 Opl2::Opl2(Mixer& mixer, const Clock& clock, bool present)
     : impl_(std::make_unique<Impl>()), mixer_(mixer), clock_(clock), present_(present) {
-  SeedOwnRandom(impl_->random, 1);
-  OwnRandom own(impl_->random);
+  ChipNoiseScope noise(impl_->noise);
   impl_->core.init();
   if (present_) mixer_.attach(this);
 }
@@ -184,7 +140,7 @@ void Opl2::out8(uint16_t port, uint8_t value) {
   }
   // A sound register: everything up to this moment sounds as before.
   mixer_.catchUp();
-  OwnRandom own(t.random);
+  ChipNoiseScope noise(t.noise);
   t.quiet = 0;
   const uint8_t old = regs_[r];
   regs_[r] = value;
@@ -220,7 +176,7 @@ void Opl2::render(int32_t* mix, size_t frames) {
     if (keysOff) return;
   }
   if (t.buf.size() < frames) t.buf.resize(frames);
-  OwnRandom own(t.random);
+  ChipNoiseScope noise(t.noise);
   t.core.update(t.buf.data(), static_cast<int>(frames));
   // The OPL2 is mono; it goes to both sides.
   t.quiet = AddMonoToBoth(t.buf.data(), mix, frames) ? t.quiet + frames : 0;

@@ -271,6 +271,9 @@ int WowiiMain(pc::Machine& m, const std::string& tail) {
   // The player streams music and its keys need no quick answer: a long
   // output will do, and costs the host less.
   m.mixer.setLongOutput(true);
+  // The host takes it now, before the song's loading keeps the machine
+  // busy: the short output's slack would not last through it.
+  m.service();
   Wowii w(m);
   std::string error;
   char refused = 0;

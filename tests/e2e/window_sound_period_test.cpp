@@ -37,8 +37,11 @@ std::string Song(int rows) {
 // sound rings' gap counts.
 struct Report {
   std::vector<std::string> events;  // "open 1024", "close", ...
+  std::vector<double> closedAt;     // of each close, s on CLOCK_MONOTONIC
+  std::vector<double> gapsAt;       // of each hole the device found
   std::vector<int> peaks;           // of each close: what the device had not played
   std::vector<long> trims, gaps;    // of each ring, in frames
+  std::vector<long> targets;        // of each ring: the fill it aimed at in the end
   std::vector<int> trimmedPeaks;    // of each ring: the loudest sample it trimmed
   std::vector<double> longestMs;    // of each ring: the machine's longest time between two writes
 };
@@ -50,14 +53,21 @@ Report Read(const std::string& log) {
     int period = 0, peak = 0;
     long trimmed = 0, silent = 0;
     unsigned long long trims = 0, gaps = 0;
+    double at = 0;
     if (std::sscanf(line.c_str(), "quib: sound device opened at %*f, period %d frames", &period) == 1) {
       r.events.push_back("open " + std::to_string(period));
     } else if (std::sscanf(line.c_str(),
-                           "quib: sound device closed at %*f, the %*d frames it had not played peaked at %d",
-                           &peak) == 1) {
+                           "quib: sound device closed at %lf, the %*d frames it had not played peaked at %d", &at,
+                           &peak) == 2) {
       r.events.push_back("close");
       r.peaks.push_back(peak);
+      r.closedAt.push_back(at);
+    } else if (std::sscanf(line.c_str(), "quib: sound gap at %lf,", &at) == 1) {
+      r.gapsAt.push_back(at);
     } else if (line.rfind("quib: sound ring: ", 0) == 0) {
+      long target = 0;
+      if (std::sscanf(line.c_str(), "quib: sound ring: period %*d target %ld", &target) == 1)
+        r.targets.push_back(target);
       const size_t at = line.find(" trims ");
       if (at != std::string::npos && std::sscanf(line.c_str() + at, " trims %llu (%ld frames) gaps %llu (%ld frames)",
                                                  &trims, &trimmed, &gaps, &silent) == 4) {
@@ -142,6 +152,9 @@ TEST(WindowSoundPeriod, QuickOnTheMainScreenLongForTheSongQuickAfter) {
 // What a song's ring holds beyond its period, in ms: the longest the
 // machine may stand still without a gap.
 constexpr double kLongMarginMs = 60;
+// The most a quick ring aims at: its period and its margin at the ceiling
+// (200 ms).
+constexpr long kMostQuickTarget = 1024 + 44100 / 5;
 
 // Three songs given on the command line: each plays on the long period, a
 // short main screen on the quick one before each of them. Every switch of
@@ -177,6 +190,7 @@ TEST(WindowSoundPeriod, ThreeSongsKeepTheirSoundAcrossEverySwitch) {
   const Report r = Read(log);
   ASSERT_EQ(r.events, want) << log;
   ASSERT_EQ(r.gaps.size(), 7u) << log;
+  ASSERT_EQ(r.targets.size(), 7u) << log;
   ASSERT_EQ(r.trimmedPeaks.size(), 7u) << log;
   ASSERT_EQ(r.longestMs.size(), 7u) << log;
   for (size_t i = 0; i < r.gaps.size(); ++i) {
@@ -184,7 +198,12 @@ TEST(WindowSoundPeriod, ThreeSongsKeepTheirSoundAcrossEverySwitch) {
     SCOPED_TRACE(i);
     // Only silence is ever trimmed.
     EXPECT_EQ(r.trimmedPeaks[i], 0) << log;
-    if (i % 2 == 0) continue;
+    if (i % 2 == 0) {
+      // A main screen's quick ring: its latency its own, not what the
+      // machine stood still for while the device was replaced.
+      EXPECT_LE(r.targets[i], kMostQuickTarget) << log;
+      continue;
+    }
     // A song's ring, opened while the main screen's sound goes on into it,
     // never trims, and runs dry only when the machine stood still longer
     // than its margin covers (a loaded machine's, here 0.3 to 0.75 s once
@@ -195,6 +214,12 @@ TEST(WindowSoundPeriod, ThreeSongsKeepTheirSoundAcrossEverySwitch) {
       EXPECT_EQ(r.gaps[i], 0) << log;
     }
   }
+  // The hand-off to the player: the song's loading does not leave the main
+  // screen's quick ring to run dry (its device goes as the player asks for
+  // the long one, before it loads).
+  ASSERT_EQ(r.closedAt.size(), 6u) << log;
+  for (size_t i = 0; i < r.closedAt.size(); i += 2)
+    for (double gap : r.gapsAt) EXPECT_FALSE(gap <= r.closedAt[i] && gap > r.closedAt[i] - 0.2) << i << "\n" << log;
   // Each song heard to its end: what its device had not played when it was
   // closed was silence.
   ASSERT_EQ(r.peaks.size(), 6u) << log;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,12 +33,20 @@ TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
     bool headless, fullscreen, mouse, sound;
   };
   const std::string c = d + "/c";
+#if defined(_WIN32)
+  // Windows keeps a program's data in the user's local application data,
+  // whatever HOME says.
+  const char* local = std::getenv("LOCALAPPDATA");
+  const std::string defaultC = std::string(local ? local : "") + "/quib/C";
+#else
+  const std::string defaultC = d + "/.local/share/quib/C";
+#endif
   const Case cases[] = {
-      {{}, d + "/.local/share/quib/C", "H=" + d + ",ro ", "", "", "", 0, false, false, true, true},
+      {{}, defaultC, "H=" + d + ",ro ", "", "", "", 0, false, false, true, true},
       {{"--drive-c", c, "--scale", "3", "--headless"}, c, "H=" + d + ",ro ", "", "", "", 3, true, false, true, true},
       {{"--drive-c=" + c, "--scale=3", "--headless"}, c, "H=" + d + ",ro ", "", "", "", 3, true, false, true, true},
       {{"--mount", "x=" + d + ",ro", "--mount=H=" + d},
-       d + "/.local/share/quib/C",
+       defaultC,
        "X=" + d + ",ro H=" + d + " ",
        "",
        "",
@@ -46,19 +56,9 @@ TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
        false,
        true,
        true},
-      {{"--mods", d},
-       d + "/.local/share/quib/C",
-       "M=" + d + ",ro H=" + d + ",ro ",
-       "",
-       "M:\\",
-       "",
-       0,
-       false,
-       false,
-       true,
-       true},
+      {{"--mods", d}, defaultC, "M=" + d + ",ro H=" + d + ",ro ", "", "M:\\", "", 0, false, false, true, true},
       {{"--mods=" + d, "--no-mouse", "--no-sound", "--fullscreen"},
-       d + "/.local/share/quib/C",
+       defaultC,
        "M=" + d + ",ro H=" + d + ",ro ",
        "",
        "M:\\",
@@ -69,7 +69,7 @@ TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
        false,
        false},
       {{"--script=-", "S.1.7.2.3", "--headless"},
-       d + "/.local/share/quib/C",
+       defaultC,
        "H=" + d + ",ro ",
        "S.1.7.2.3 --headless",
        "",
@@ -80,7 +80,7 @@ TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
        true,
        true},
       {{"--headless", "--", "--scale", "2"},
-       d + "/.local/share/quib/C",
+       defaultC,
        "H=" + d + ",ro ",
        "--scale 2",
        "",
@@ -90,7 +90,7 @@ TEST(LaunchArgs, OptionsInBothFormsGiveTheSameSession) {
        false,
        true,
        true},
-      {{"-", "x"}, d + "/.local/share/quib/C", "H=" + d + ",ro ", "- x", "", "", 0, false, false, true, true},
+      {{"-", "x"}, defaultC, "H=" + d + ",ro ", "- x", "", "", 0, false, false, true, true},
   };
   for (const Case& k : cases) {
     std::string label;
@@ -208,15 +208,24 @@ TEST(LaunchArgs, MistakesAreRefusedWithAMessage) {
 // option's exit status.
 TEST(Launcher, PrintsVersionAndHelpAndRefusesBadOptions) {
   std::string out;
+  // Compared by lines: text ends its lines as the host's programs do.
   EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--version"}, &out), 0);
-  EXPECT_EQ(out, "quib (Quib-Ma-Dunk) 1.3\n");
+  EXPECT_EQ(testsupport::Lines(out), std::vector<std::string>{"quib (Quib-Ma-Dunk) 1.3"});
+  EXPECT_TRUE(out.ends_with("\n")) << out;
   EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--help"}, &out), 0);
-  EXPECT_NE(out.find("  --mods DIR "), std::string::npos) << out;
-  const size_t heading = out.find("\nFor scripting and benchmarks:\n");
-  ASSERT_NE(heading, std::string::npos) << out;
+  const std::vector<std::string> help = testsupport::Lines(out);
+  auto lineOf = [&](const std::string& start) {
+    return size_t(std::find_if(help.begin(), help.end(), [&](const std::string& l) { return l.starts_with(start); }) -
+                  help.begin());
+  };
+  EXPECT_LT(lineOf("  --mods DIR "), help.size()) << out;
+  const size_t heading = std::find(help.begin(), help.end(), "For scripting and benchmarks:") - help.begin();
+  ASSERT_LT(heading, help.size()) << out;
   for (const char* hidden :
-       {"  --run COMMAND ", "  --screenshot-dir DIR ", "  --report-first-frame ", "  --dump-frames DIR "})
-    EXPECT_GT(out.find(hidden), heading) << hidden;
+       {"  --run COMMAND ", "  --screenshot-dir DIR ", "  --report-first-frame ", "  --dump-frames DIR "}) {
+    EXPECT_GT(lineOf(hidden), heading) << hidden;
+    EXPECT_LT(lineOf(hidden), help.size()) << hidden;
+  }
   EXPECT_EQ(testsupport::Run({QUIB_BINARY, "--scale=0", "--headless"}, &out), 2);
 }
 

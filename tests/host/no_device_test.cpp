@@ -2,7 +2,6 @@
 // standard error, nothing from the libraries SDL tried on the way.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,33 +23,21 @@ TEST(NoSoundDevice, OneLineOnStandardErrorAndTheSessionRuns) {
   // No sound server to be reached, whatever the machine running the test
   // has: an empty runtime folder, a server address that leads nowhere; the
   // picture goes to SDL's offscreen driver, so no display is needed either.
-  const std::vector<std::string> argv = {"/usr/bin/env",
-                                         "-u",
-                                         "SDL_AUDIODRIVER",
-                                         "-u",
-                                         "AUDIODEV",
-                                         "-u",
-                                         "DISPLAY",
-                                         "-u",
-                                         "WAYLAND_DISPLAY",
-                                         "SDL_VIDEODRIVER=offscreen",
-                                         "XDG_RUNTIME_DIR=" + dir,
-                                         "PULSE_SERVER=unix:" + dir + "/no-server",
-                                         "ALSA_CONFIG_PATH=" + dir + "/asound.conf",
-                                         "JACK_NO_START_SERVER=1",
-                                         "HOME=" + dir,
-                                         QUIB_BINARY,
-                                         "--drive-c",
-                                         dir + "/C",
-                                         "--script",
-                                         dir + "/script.txt",
-                                         "X"};
-  const pid_t pid = Spawn(argv, {}, dir + "/log");
+  const std::vector<std::string> env = {"SDL_AUDIODRIVER",
+                                        "AUDIODEV",
+                                        "DISPLAY",
+                                        "WAYLAND_DISPLAY",
+                                        "SDL_VIDEODRIVER=offscreen",
+                                        "XDG_RUNTIME_DIR=" + dir,
+                                        "PULSE_SERVER=unix:" + dir + "/no-server",
+                                        "ALSA_CONFIG_PATH=" + dir + "/asound.conf",
+                                        "JACK_NO_START_SERVER=1",
+                                        "HOME=" + dir};
+  const pid_t pid =
+      Spawn({QUIB_BINARY, "--drive-c", dir + "/C", "--script", dir + "/script.txt", "X"}, env, dir + "/log");
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitFor(pid, 30000), 0);
-  std::vector<std::string> lines;
-  std::istringstream in(ReadFile(dir + "/log"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> lines = testsupport::Lines(ReadFile(dir + "/log"));
   ASSERT_EQ(lines.size(), 1u) << ReadFile(dir + "/log");
   EXPECT_EQ(lines[0].rfind("quib: no sound device (", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("); running silently"), std::string::npos) << lines[0];

@@ -43,7 +43,8 @@ struct Scenario {
   // The ring: the quick output's, or a long output's.
   size_t period = kPeriod, target = kTarget, capacity = kRate;
   bool keepsStart = false;
-  bool primed = false;  // the ring starts at its target (a device opened again)
+  bool primed = false;     // the ring starts at its target (a device opened again)
+  double knownClocks = 0;  // the clocks' ratio a ring before found (0: none)
 };
 
 struct Result {
@@ -64,6 +65,7 @@ Result Simulate(const Scenario& r, double settledUs = 0, bool keepPlayed = false
   host::AudioRing ring(kRate, r.period, r.target, r.capacity, r.keepsStart);
   const int16_t none[2] = {0, 0};
   if (r.primed) ring.prime(none, 0);
+  if (r.knownClocks > 0) ring.knowClocks(r.knownClocks);
   Result out;
   const double endUs = r.seconds * 1e6;
   auto due = [&](uint64_t j) {
@@ -255,6 +257,37 @@ TEST(AudioRing, ClockMismatchIsMatchedWithoutSilenceAndTheFillStaysNearItsTarget
     EXPECT_LE(res.fillMax, kTarget + kPeriod);
     EXPECT_GE(res.ratio, c.ratioFrom);
     EXPECT_LE(res.ratio, c.ratioTo);
+  }
+}
+
+TEST(AudioRing, ANewRingPlaysAtTheClocksTheRingBeforeFoundFromItsStart) {
+  // A short main screen between two songs: a few seconds on a new ring, its
+  // device starting as a sound server does (two periods back to back). The
+  // ring before it found the clocks; from the first read on the pitch stays
+  // within a tenth of a percent of the device's, without a gap.
+  struct Case {
+    const char* what;
+    double deviceRate;
+  } cases[] = {{"the machine's clock", 44100}, {"a device 0.4 % fast", 44100 * 1.004}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario learn;
+    learn.deviceRate = c.deviceRate;
+    learn.seconds = 60;
+    const double found = Simulate(learn, 0).ratio;
+    Scenario r;
+    r.deviceRate = c.deviceRate;
+    r.seconds = 6;
+    r.primed = true;
+    r.slipAtUs = r.startUs + 1;  // the second read at once after the first
+    r.slipUs = -1e6 * kPeriod / c.deviceRate;
+    r.knownClocks = found;
+    const Result res = Simulate(r, 0);
+    const double clocks = c.deviceRate / kRate;
+    EXPECT_GE(res.ratioMin, clocks - 0.001);
+    EXPECT_LE(res.ratioMax, clocks + 0.001);
+    EXPECT_EQ(res.gaps, 0u);
+    EXPECT_EQ(res.trims, 0u);
   }
 }
 

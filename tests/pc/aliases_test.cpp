@@ -24,8 +24,10 @@ using Scratch = testsupport::ScratchDir;
 // Every file below `dir`, relative to it.
 Names tree(const std::string& dir) {
   Names out;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
-    out.push_back(fs::relative(it->path(), dir).string());
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    const std::u8string name = fs::relative(it->path(), dir).generic_u8string();
+    out.emplace_back(name.begin(), name.end());
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -124,22 +126,40 @@ TEST_F(Aliases, AStateFileThatCannotBeReadCountsAsNone) {
 }
 
 // A host name with '%' would be changed by a batch line's parameter
-// substitution: it is listed by an alias without it, which opens it.
+// substitution, and one with '<', '>' or '|' would be a redirection or a
+// pipe: each is listed by an alias without them, which opens it. Windows'
+// file systems refuse '<', '>' and '|' in a name: there such a host name
+// cannot exist, and the drive shows what can.
 TEST(BatchSafeNames, PercentNamesGetAliasesThatOpen) {
   Scratch tmp;
   const std::string c = tmp.path + "/c";
   fs::create_directory(c);
-  for (const char* n : {"%1.mod", "100%.MOD", "a|b.mod", "<x>.mod"}) testsupport::WriteFile(c + "/" + n, n);
+#if defined(_WIN32)
+  constexpr bool kHostNamesMayRedirect = false;
+#else
+  constexpr bool kHostNamesMayRedirect = true;
+#endif
+  const struct {
+    const char* host;
+    const char* alias;
+  } cases[] = {{"%1.mod", "1~1.MOD"}, {"100%.MOD", "100~1.MOD"}, {"<x>.mod", "X~1.MOD"}, {"a|b.mod", "AB~1.MOD"}};
+  Names made, aliases;
+  for (const auto& k : cases) {
+    testsupport::WriteFile(c + "/" + k.host, k.host);
+    const bool redirects = std::string(k.host).find_first_of("<>|") != std::string::npos;
+    EXPECT_EQ(fs::exists(c + "/" + k.host), kHostNamesMayRedirect || !redirects) << k.host;
+    if (!fs::exists(c + "/" + k.host)) continue;
+    made.push_back(k.host);
+    aliases.push_back(k.alias);
+  }
   Dos dos;
   dos.mount('C', c, false);
   Names names = testsupport::DosFind(dos, "C:\\*.MOD", 0);
-  EXPECT_EQ(names, (Names{"1~1.MOD", "100~1.MOD", "X~1.MOD", "AB~1.MOD"}));
-  Names opened;
-  for (const std::string& n : names) {
-    EXPECT_EQ(n.find_first_of("%<>|"), std::string::npos) << n;
-    opened.push_back(testsupport::DosReadAll(dos, "C:\\" + n));
+  EXPECT_EQ(names, aliases);  // in the order of the host names
+  for (size_t i = 0; i < aliases.size(); ++i) {
+    EXPECT_EQ(aliases[i].find_first_of("%<>|"), std::string::npos) << aliases[i];
+    EXPECT_EQ(testsupport::DosReadAll(dos, "C:\\" + aliases[i]), made[i]) << aliases[i];
   }
-  EXPECT_EQ(opened, (Names{"%1.mod", "100%.MOD", "<x>.mod", "a|b.mod"}));
   // Nor does DOS make such a name itself.
   uint16_t e = 0;
   EXPECT_EQ(dos.create("C:\\%2.MOD", 0, e), -1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +20,14 @@ namespace {
 class Replace : public ::testing::Test {
  public:
   std::string host(const std::string& name) const { return root_ + "/" + name; }
+  // The names in the drive's folder as the host spells them (a host that
+  // knows no case finds "QUIB.CFG" by "quib.cfg" too).
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(root_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
   void put(const std::string& name, const std::string& data) { testsupport::WriteFile(host(name), data); }
 
  protected:
@@ -43,8 +52,8 @@ TEST_F(Replace, TakesTheOldFilesPlaceAndKeepsItsHostName) {
   uint16_t e = 0;
   ASSERT_TRUE(dos_.replace("C:\\QUIB.$$$", "C:\\QUIB.CFG", e)) << e;
   EXPECT_EQ(testsupport::ReadFile(host("quib.cfg")), "new");
-  EXPECT_FALSE(fs::exists(host("QUIB.$$$")));
-  EXPECT_FALSE(fs::exists(host("QUIB.CFG"))) << "the user's spelling of the name stays";
+  EXPECT_EQ(names(), (std::vector<std::string>{"quib.cfg"}))
+      << "the temporary file is gone, and the user's spelling of the name stays";
   EXPECT_EQ(steps_, (std::vector<std::string>{"replace", "commit folder"}));
   // And where there was no old file, it is a plain rename.
   put("NEW.$$$", "first");

@@ -48,6 +48,20 @@ TEST(Opl2Noise, TheDrumsSoundTheSameOnEveryNewMachine) {
   EXPECT_TRUE(a == b);
 }
 
+// The drums' samples as Linux has always sounded them (the first chip's
+// noise is the C library's random() seeded with 1), on every host: an
+// FNV-1a hash of the little-endian bytes.
+TEST(Opl2Noise, TheDrumsSoundAsOnLinuxOnEveryHost) {
+  const std::vector<int16_t> drums = Drums();
+  ASSERT_EQ(drums.size(), 26460u);
+  uint64_t hash = 14695981039346656037ull;
+  for (int16_t s : drums)
+    for (int byte : {0, 8}) hash = (hash ^ (static_cast<uint16_t>(s) >> byte & 0xFF)) * 1099511628211ull;
+  EXPECT_EQ(hash, 0xd0b2af26ccaee761ull);
+  EXPECT_EQ(drums[1000], -7191);
+  EXPECT_EQ(drums[20001], 10030);
+}
+
 // The chip's noise is its own: others drawing on (or seeding) the C
 // library's generator meanwhile, another chip among them, change nothing of
 // it, and a chip made later does not restart anyone's.

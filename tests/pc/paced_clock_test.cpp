@@ -28,10 +28,11 @@ class FakeHost : public pc::Host {
 
 struct Case {
   const char* what;
-  uint64_t stallUs;  // the host's clock moves on by this while the machine is busy
-  int polls;         // idle polls after it
-  uint64_t sleeps;   // the host's sleeps over them
-  uint64_t clockUs;  // the clock after them, from where it was before the stall
+  uint64_t stallUs;     // the host's clock moves on by this while the machine is busy
+  int polls;            // idle polls after it
+  uint64_t sleeps;      // the host's sleeps over them
+  uint64_t clockUs;     // the clock after them, from where it was before the stall
+  uint64_t heldUs = 0;  // of the stall, the time the host says it held the machine
 };
 
 TEST(PacedClock, MovesAsHeadlessWithinTheHostsClock) {
@@ -45,6 +46,10 @@ TEST(PacedClock, MovesAsHeadlessWithinTheHostsClock) {
       {"behind 50 ms", 50000, 50, 0, 50000},
       // Far behind: the clock skips to the host's, then goes on as before.
       {"stalled a second", 1000000, 10, 1, 1009000},
+      // Held by the host (a sound device replaced): nothing to make up for,
+      // the machine goes on as if caught up, all of it or the rest.
+      {"held 300 ms", 300000, 10, 1, 10000, 300000},
+      {"stalled 350 ms, held 300 of them", 350000, 50, 0, 50000, 300000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -58,6 +63,7 @@ TEST(PacedClock, MovesAsHeadlessWithinTheHostsClock) {
     while (m.clock.now() < host.t) m.idle();
     const uint64_t from = m.clock.now(), sleeps = host.sleeps;
     host.t += c.stallUs;
+    if (c.heldUs > 0) m.clock.holdHost(c.heldUs);
     for (int i = 0; i < c.polls; ++i) m.idle();
     EXPECT_EQ(host.sleeps - sleeps, c.sleeps);
     EXPECT_EQ(m.clock.now() - from, c.clockUs);

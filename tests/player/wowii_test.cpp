@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/host_path.h"
 #include "player/options.h"
 #include "player_rig.h"
 
@@ -398,7 +399,7 @@ TEST(Wowii, FileLineAndWindowTitleShowTheLongNameInTheCodePage) {
   const std::string folder = std::string(40, 'f');
   std::filesystem::create_directories(rig.dir / folder);
   std::filesystem::copy_file(playertest::DemoDir() / "CANON.MOD",
-                             rig.dir / folder / "Caf\xc3\xa9 del Mar - a rather long name.mod");
+                             rig.dir / folder / common::HostPath("Caf\xc3\xa9 del Mar - a rather long name.mod"));
   std::string fileRow, title;
   rig.host.watch = [&](pc::Machine& m) {
     if (m.clock.now() >= 2000000 && fileRow.empty()) {

@@ -39,9 +39,11 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.what; }
 std::map<std::string, std::string> Files(const std::string& root) {
   std::map<std::string, std::string> files;
   std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(root, ec))
-    if (e.is_regular_file())
-      files[common::UpperAscii(fs::relative(e.path(), root).string())] = testsupport::ReadFile(e.path().string());
+  for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
+    if (!e.is_regular_file()) continue;
+    const std::u8string name = fs::relative(e.path(), root).generic_u8string();
+    files[common::UpperAscii(std::string(name.begin(), name.end()))] = testsupport::ReadFile(e.path().string());
+  }
   return files;
 }
 

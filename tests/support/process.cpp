@@ -68,18 +68,18 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::vector<std::string> envStore;
-  // An entry given replaces the one of the same name (getenv takes the first).
-  auto given = [&](const char* entry) {
-    const char* eq = std::strchr(entry, '=');
-    const size_t n = eq ? size_t(eq - entry) + 1 : std::strlen(entry);
+  // An entry given replaces the one of the same name, or leaves it out.
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  auto given = [&](const std::string& entry) {
     for (const auto& e : env)
-      if (e.compare(0, n, entry, n) == 0) return true;
+      if (nameOf(e) == nameOf(entry)) return true;
     return false;
   };
+  std::vector<std::string> envStore;
   for (char** e = environ; *e; ++e)
     if (!given(*e)) envStore.emplace_back(*e);
-  for (const auto& e : env) envStore.push_back(e);
+  for (const auto& e : env)
+    if (e.find('=') != std::string::npos) envStore.push_back(e);
   std::vector<char*> envp;
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/host_path.h"
 #include "flow/quib.h"
 #include "host/script.h"
 #include "support/mod_file.h"
@@ -17,20 +18,17 @@
 namespace quibrig {
 
 namespace fs = std::filesystem;
+using common::HostPath;
 
-Rig::Rig(pc::MachineConfig config)
-    : root_(testsupport::MakeTempDir("quibrig")), m_(config, &host_, [this] { return host_.hostTime(); }) {
-  fs::create_directories(fs::path(root_) / "QUIB");
+Rig::Rig(pc::MachineConfig config) : root_(tree_.path()), m_(config, &host_, [this] { return host_.hostTime(); }) {
+  fs::create_directories(HostPath(root_) / "QUIB");
   m_.dos.mount('C', root_, false);
   m_.dos.changeDir("C:\\QUIB");
   m_.dos.programPath = "C:\\QUIB\\QUIB.EXE";
   m_.vga.onLine = [this](const std::string& line) { lines_.push_back(line); };
 }
 
-Rig::~Rig() {
-  failUnrunChecks("no run reached it");
-  testsupport::RemoveTree(root_);
-}
+Rig::~Rig() { failUnrunChecks("no run reached it"); }
 
 void Rig::failUnrunChecks(const char* when) {
   for (uint64_t at : host_.takeUnrunChecks())
@@ -51,41 +49,41 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 // DOS names are not case-sensitive: each component is looked up without
 // regard to case, as the drive would find it.
 std::string Rig::host(const std::string& rel) const {
-  fs::path p(root_);
+  fs::path p = HostPath(root_);
   std::string part;
   std::stringstream ss(rel);
   while (std::getline(ss, part, '/')) {
     if (part.empty()) continue;
-    fs::path found = p / part;
+    fs::path found = p / HostPath(part);
     std::error_code ec;
     if (!fs::exists(found, ec) && fs::is_directory(p, ec))
       for (const auto& e : fs::directory_iterator(p, ec))
-        if (SameNoCase(e.path().filename().string(), part)) found = e.path();
+        if (SameNoCase(common::Utf8Of(e.path().filename()), part)) found = e.path();
     p = found;
   }
-  return p.string();
+  return common::Utf8Of(p);
 }
 
 void Rig::write(const std::string& rel, const std::string& data) {
-  fs::path p = fs::path(root_) / rel;
+  fs::path p = HostPath(root_) / HostPath(rel);
   fs::create_directories(p.parent_path());
   std::ofstream f(p, std::ios::binary);
   f << data;
 }
 
 std::string Rig::read(const std::string& rel) const {
-  std::ifstream f(host(rel), std::ios::binary);
+  std::ifstream f(HostPath(host(rel)), std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
 }
 
-bool Rig::exists(const std::string& rel) const { return fs::exists(host(rel)); }
+bool Rig::exists(const std::string& rel) const { return fs::exists(HostPath(host(rel))); }
 
 void Rig::mods(const std::string& rel, const std::vector<std::string>& names) {
-  fs::create_directories(fs::path(root_) / rel);
+  fs::create_directories(HostPath(root_) / HostPath(rel));
   for (const std::string& n : names) {
-    std::ofstream f(fs::path(root_) / rel / n, std::ios::binary);
+    std::ofstream f(HostPath(root_) / HostPath(rel) / HostPath(n), std::ios::binary);
     f << testsupport::ModFile("Song " + n).songLength(3).str();
   }
 }
@@ -94,7 +92,7 @@ void Rig::dataFiles() {
   for (const char* name : {"Music.000", "Sounds.000"}) {
     fs::path from = fs::path(QUIB_DATA_DIR) / "QUIB" / name;
     if (!fs::exists(from)) from = fs::path(QUIB_DATA_DIR) / name;
-    if (fs::exists(from)) fs::copy_file(from, fs::path(root_) / "QUIB" / name, fs::copy_options::overwrite_existing);
+    if (fs::exists(from)) fs::copy_file(from, HostPath(root_) / "QUIB" / name, fs::copy_options::overwrite_existing);
   }
 }
 

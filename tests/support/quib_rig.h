@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "support/process.h"
 #include "support/timed_host.h"
 
 namespace quibrig {
@@ -74,6 +75,8 @@ class Rig {
   // Fails the test for each check still waiting on the timeline.
   void failUnrunChecks(const char* when);
 
+  // Removed after the machine, which may hold its folders open.
+  testsupport::TempFolder tree_{"quibrig"};
   std::string root_;
   testsupport::TimedHost host_;
   pc::Machine m_;

@@ -19,6 +19,13 @@
 
 namespace host::os {
 
+std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
+
+std::string Environment(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
 int LockFolder(const std::string& dir, bool& busy) {
   busy = false;
   // The lock is on the folder itself, so that nothing is added to it: a new

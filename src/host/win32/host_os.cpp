@@ -6,6 +6,7 @@
 // After windows.h, which they need.
 #include <io.h>
 #include <knownfolders.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cerrno>
@@ -64,6 +65,17 @@ unsigned long long HashOf(const std::string& s) {
 }
 
 }  // namespace
+
+std::vector<std::string> Arguments(int, char**) {
+  int n = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &n);
+  std::vector<std::string> out;
+  for (int i = 1; words && i < n; ++i) out.push_back(Narrow(words[i]));
+  LocalFree(words);
+  return out;
+}
+
+std::string Environment(const char* name) { return Env(Wide(name).c_str()); }
 
 // A folder cannot be locked on Windows, and a file in it would show on the
 // drive: the lock is a file of our state folder named after the folder,

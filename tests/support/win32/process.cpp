@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "common/host_path.h"
+
 namespace testsupport {
 
 namespace {
@@ -47,7 +49,8 @@ std::wstring Quoted(const std::wstring& arg) {
 }
 
 // The environment of this process with `env`'s entries in place of those of
-// the same name (Windows' names know no case), as CreateProcessW takes it.
+// the same name (Windows' names know no case), those without a value left
+// out, as CreateProcessW takes it.
 std::wstring EnvironmentBlock(const std::vector<std::string>& env) {
   std::vector<std::wstring> given;
   for (const auto& e : env) given.push_back(Wide(e));
@@ -60,7 +63,8 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& env) {
     if (!replaced) block.append(e).push_back(L'\0');
   }
   FreeEnvironmentStringsW(all);
-  for (const auto& g : given) block.append(g).push_back(L'\0');
+  for (const auto& g : given)
+    if (g.find(L'=', 1) != std::wstring::npos) block.append(g).push_back(L'\0');
   block.push_back(L'\0');
   return block;
 }
@@ -134,7 +138,7 @@ void Kill(pid_t pid) {
 std::string FindProgram(const std::string& name) {
   wchar_t found[MAX_PATH];
   const DWORD n = SearchPathW(nullptr, Wide(name).c_str(), L".exe", MAX_PATH, found, nullptr);
-  return n > 0 && n < MAX_PATH ? std::filesystem::path(found).string() : std::string();
+  return n > 0 && n < MAX_PATH ? common::Utf8Of(found) : std::string();
 }
 
 std::string MakeTempDir(const std::string& prefix) {
@@ -143,7 +147,7 @@ std::string MakeTempDir(const std::string& prefix) {
   for (int tries = 0; tries < 100; ++tries) {
     const auto dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(rng() % 1000000000));
     std::error_code ec;
-    if (std::filesystem::create_directory(dir, ec)) return dir.string();
+    if (std::filesystem::create_directory(dir, ec)) return common::Utf8Of(dir);
   }
   return "";
 }
