@@ -202,7 +202,8 @@ int Analyze(const std::string& rec, const std::string& refPath, const char* effe
       "heard %.1f s: %zu silences of 2 ms or more (%.1f ms) + %zu cuts (%.1f ms); %zu blocks not found; %zu skips over "
       "silence\n",
       (r.size() - a.from) / double(kRate), a.silences.size(), silenceMs, a.cuts.size(), cutMs, a.lost, a.quietSkips);
-  std::printf("pitch: %+.4f %% (the steepest 10 s: %.4f %%)\n", 100 * a.pitch, 100 * a.steepest);
+  std::printf("pitch: %+.4f %% (the steepest 10 s: %.4f %%, from %.0f s)\n", 100 * a.pitch, 100 * a.steepest,
+              double(a.steepestAt) / kRate);
   if (!effects) return 0;
   std::ifstream f(effects);
   unsigned long long clickNs, frame;

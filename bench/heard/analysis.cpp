@@ -7,21 +7,23 @@
 namespace heard {
 namespace {
 
-constexpr size_t kBlock = 441;      // the recording is followed 10 ms at a time
-constexpr size_t kWindow = 4096;    // and matched over this much (a held tone alone
-                                    // matches itself a period on, or any later part of it)
-constexpr size_t kSilentRun = 88;   // 2 ms
-constexpr int kQuiet = 2;           // a sample this near 0 is silence
-constexpr int kSound = 64;          // a block with a sample above this sounds
-constexpr double kGood = 0.9;       // a correlation that plainly matches
-constexpr double kMatch = 0.7;      // below this a block matches nowhere
-constexpr double kClearly = 0.1;    // how much better a far match must be to jump
-constexpr double kAsGood = 0.003;   // matches this near the best are as good: a repeat (a tone
-                                    // a period on matches a little less)
-constexpr long kNear = 8;           // frames the alignment drifts by itself
-constexpr long kBack = kRate / 2;   // how far back a lost alignment is looked for
-constexpr long kAhead = kRate * 2;  // and how far ahead (the ring's longest cut)
-constexpr size_t kProbe = 2048;     // frames that place the recording at first
+constexpr size_t kBlock = 441;        // the recording is followed 10 ms at a time
+constexpr size_t kWindow = 4096;      // and matched over this much (a held tone alone
+                                      // matches itself a period on, or any later part of it)
+constexpr size_t kSilentRun = 88;     // 2 ms
+constexpr int kQuiet = 2;             // a sample this near 0 is silence
+constexpr int kSound = 64;            // a block with a sample above this sounds
+constexpr double kGood = 0.9;         // a correlation that plainly matches
+constexpr double kMatch = 0.7;        // below this a block matches nowhere
+constexpr double kClearly = 0.1;      // how much better a far match must be to jump
+constexpr double kAsGood = 0.003;     // matches this near the best are as good: a repeat (a tone
+                                      // a period on matches a little less)
+constexpr long kNear = 8;             // frames the alignment drifts by itself
+constexpr long kBack = kRate / 2;     // how far back a lost alignment is looked for
+constexpr long kAhead = kRate * 2;    // and how far ahead (the ring's longest cut)
+constexpr size_t kProbe = kRate / 2;  // what places the recording at first: long enough
+                                      // that a held note a period on is no match
+constexpr size_t kShortProbe = 2048;  // and where that finds nothing near
 constexpr long kFirstWithin = kRate * 3, kAnywhere = kRate * 60;
 constexpr size_t kCoarse = 4;  // the step of a wide search, in offsets and in frames
 constexpr size_t kRetry = 5;   // while lost, a wide search every this many blocks
@@ -147,8 +149,8 @@ void Pitch(Analysis& a) {
       const double x = double(al[j].rec) - mx, y = double(al[j].off) - my;
       sxx += x * x, sxy += x * y;
       while (k < i && al[k].rec < al[j].rec + kRate * 10) ++k;
-      if (k < i)
-        a.steepest = std::max(a.steepest, std::abs(double(al[k].off - al[j].off)) / double(al[k].rec - al[j].rec));
+      const double drift = k < i ? std::abs(double(al[k].off - al[j].off)) / double(al[k].rec - al[j].rec) : 0;
+      if (drift > a.steepest) a.steepest = drift, a.steepestAt = al[j].rec;
     }
     s = i;
   }
@@ -194,7 +196,7 @@ bool Follower::Place() {
   Found best;
   for (size_t p = first; p + kProbe <= rec_.size() && p <= first + 4 * kRate; p += 2 * kRate) {
     Found f = m_.Search(p, kProbe, expected - kFirstWithin, expected + kFirstWithin, expected, expected);
-    if (f.score < kMatch) f = m_.Search(p, kProbe, expected - kAnywhere, expected + kAnywhere, expected, expected);
+    if (f.score < kMatch) f = m_.Search(p, kShortProbe, expected - kAnywhere, expected + kAnywhere, expected, expected);
     if (f.score > best.score) best = f, a_.from = p;
     if (best.score >= kGood) break;
   }

@@ -40,6 +40,7 @@ struct Analysis {
   size_t lost = 0;                // blocks of sound matched nowhere
   double pitch = 0;               // relative: +0.001 plays the reference 0.1 % fast (sharp)
   double steepest = 0;            // the largest drift over any 10 s within a stretch
+  size_t steepestAt = 0;          // from where
   std::vector<Aligned> aligned;
 };
 
