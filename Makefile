@@ -127,6 +127,10 @@ WINEPREFIX_DIR = $(CURDIR)/$(WINDOWS_BUILD)/wineprefix
 # No Mono or Gecko: nothing here needs .NET or a browser engine, and their
 # installers would ask on a screen there is none of.
 WINE_ENV = WINEPREFIX=$(WINEPREFIX_DIR) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One Wine server for a whole run of tests, kept 60 s after its last client
+# (it would otherwise start and stop with every test). One that a run before
+# left waiting is ended first: a second server of a prefix refuses to start.
+WINE_SERVER = $(WINE_ENV) wineserver -k 2>/dev/null; $(WINE_ENV) wineserver -w && $(WINE_ENV) wineserver -p60
 
 $(WINEPREFIX_DIR)/system.reg:
 	@mkdir -p $(WINEPREFIX_DIR)
@@ -150,8 +154,7 @@ package-windows: windows-configure
 
 # The Windows suite under Wine, against the native build beside it (built as
 # make test builds it): the headless tests, the installer installing what
-# runs as the native build does, the window under Xvfb. One Wine server for
-# the whole run (it would otherwise start and stop with every test).
+# runs as the native build does, the window under Xvfb.
 # Left out (bench/README.md, "Windows"): the batch fuzz replays, whose batch
 # files that start themselves make some 80 000 file lookups an input, each a
 # round trip to the Wine server: two hours of shards under Wine, against
@@ -163,7 +166,7 @@ WINDOWS_EXCLUDE ?= ^Fuzz\.batch\.[0-9]+$$
 WINDOWS_LEFT_OUT = $(WINDOWS_EXCLUDE)$(if $(and $(REALTIME_APART),$(WINDOWS_EXCLUDE)),|)$(if $(REALTIME_APART),^WindowsBuild\.)
 test-windows: $(CROSS_NATIVE) package-windows
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	$(WINE_ENV) wineserver -p60
+	$(WINE_SERVER)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) $(if $(REALTIME_APART),-LE realtime) \
 	  $(if $(WINDOWS_LEFT_OUT),-E '$(WINDOWS_LEFT_OUT)')
 
@@ -179,7 +182,7 @@ ci-windows: $(CROSS_NATIVE) package-windows
 # With them, the Windows build's tests that measure real time, which
 # make test-windows REALTIME_APART=1 leaves to this calm last stage.
 test-windows-own:
-	$(WINE_ENV) wineserver -p60
+	$(WINE_SERVER)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure --no-tests=error -R '^WindowsBuild\.'
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure --no-tests=error -L realtime
 
