@@ -82,8 +82,12 @@ void AudioRing::knowClocks(double ratio) {
 }
 
 void AudioRing::raise(uint64_t missing) {
-  // What was missing would have been covered by that much more; the late
-  // frames the machine then writes fill it.
+  // What was missing would have been covered by that much more. The hole
+  // the device played holds the late frames back by its own length, so the
+  // fill comes back that much above where it was; the rest of the raise
+  // fills in at the nudge's pace (a period in about half a minute). The hole
+  // is never made longer to fill it at once: a hole of a millisecond or
+  // two, barely heard, became one of 60 ms.
   clean_ = 0;
   settled_ = 0;
   error_ = 0;
@@ -176,7 +180,6 @@ void AudioRing::steer() {
     raise(silent - seenSilent_);
     seenGaps_ = gaps;
     seenSilent_ = silent;
-    fillGap_ = true;
   }
   const uint64_t late = late_.load(std::memory_order_acquire);
   if (late != seenLate_) {
@@ -350,19 +353,6 @@ void AudioRing::write(const int16_t* frames, size_t count) {
   if (framesIn_ == 0 && startWhole_) padTo(target() - std::min(count, target()));
   steer();
   framesIn_ += count;
-  if (fillGap_) {
-    // The device has just played a hole for want of these frames. The hole
-    // is made as long, once, as brings the ring to its raised target with
-    // them, so that the late frames then play whole and the next stall
-    // finds the margin full.
-    fillGap_ = false;
-    const size_t have = fill() + static_cast<size_t>(count * ratio_), want = target();
-    if (have < want) {
-      std::vector<int16_t> silence((want - have) * 2, 0);
-      put(silence.data(), want - have);
-      padded_ += want - have;
-    }
-  }
   measureClocks();
   const size_t made = resample(frames, count);
   put(scratch_.data(), made);

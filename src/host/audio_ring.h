@@ -15,8 +15,9 @@
 //   nudge of at most kMaxNudge beyond it, too little to be heard, which takes
 //   back any excess in the fill over seconds.
 // - After a gap the late frames are played, not skipped: the gap is the one
-//   hole heard, and the raised margin holds what the machine then catches up
-//   with.
+//   hole heard, as long as the device found the ring short and no longer.
+//   It holds the late frames back by its length; the rest of a raised
+//   margin fills in at the nudge's pace.
 // - Only silence is ever dropped: when the device has found more than
 //   target + period for several periods in a row (a device slow to start, a
 //   boundary between programs), the silent frames at the head of the excess
@@ -166,14 +167,11 @@ class AudioRing {
   size_t dropNext_ = 0;
   uint64_t seenReads_ = 0, seenGaps_ = 0, seenTrims_ = 0, seenSilent_ = 0, seenLate_ = 0, seenLateFrames_ = 0;
   uint64_t raises_ = 0;
-  bool learning_ = true;  // the clocks' ratio not yet learned
-  bool known_ = false;    // it was known from the ring before
-  double learnt_ = 0;     // seconds of device time since the start
-  double clean_ = 0;
-  int over_ = 0;
-  bool fillGap_ =
-      false;  // a gap seen: the next write makes the hole up to the target  // steers in a row that found more than a
-              // period over the target     // seconds of device time since the last underrun or lowering
+  bool learning_ = true;                      // the clocks' ratio not yet learned
+  bool known_ = false;                        // it was known from the ring before
+  double learnt_ = 0;                         // seconds of device time since the start
+  double clean_ = 0;                          // seconds of device time since the last underrun or lowering
+  int over_ = 0;                              // steers in a row that found more than a period over the target
   double error_ = 0;                          // smoothed fill error at the device's reads, frames
   double integral_ = 0;                       // the controller's integral term
   double learned_ = 0;                        // the clocks' ratio, less 1: learned while new, then measured

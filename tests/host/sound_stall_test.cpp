@@ -40,6 +40,7 @@ struct Session {
   std::vector<Stall> stalls;
   std::vector<int16_t> played;  // the left channel as the device got it
   uint64_t trims = 0, overflow = 0, gaps = 0, raises = 0;
+  uint64_t missing = 0;               // frames the device found the ring short by
   double ratioMin = 2, ratioMax = 0;  // after the first 15 s
   size_t finalMargin = 0;
 };
@@ -102,6 +103,7 @@ Session Simulate(double seconds, std::vector<double> lengthsMs, uint32_t seed, d
   run.trims = ring.trims();
   run.overflow = ring.overflowFrames();
   run.gaps = ring.gaps();
+  run.missing = ring.silentFrames();
   run.raises = ring.raises();
   run.finalMargin = ring.margin();
   return run;
@@ -123,6 +125,12 @@ void Holes(const std::vector<int16_t>& played, size_t& holes, size_t& drops) {
     last = v;
     inHole = false;
   }
+}
+
+// Frames of silence after the music began.
+uint64_t SilenceAfterStart(const std::vector<int16_t>& played) {
+  const auto first = std::find_if(played.begin(), played.end(), [](int16_t v) { return v != 0; });
+  return static_cast<uint64_t>(std::count(first, played.end(), int16_t{0}));
 }
 
 // A stall the margin covers: shorter than the lead and the margin's whole
@@ -166,6 +174,10 @@ TEST(SoundStall, TheMusicGoesOnWholeAfterEveryStallAndTheMarginCoversTheNext) {
     }
     EXPECT_GE(covered, run.stalls.size() / 2) << "the margin did not rise to the stalls";
     EXPECT_LE(holes, holesAllowed) << "more than one hole a stall";
+    // The holes last as long as the device found the ring short, no longer
+    // (made longer so that the raised margin was full at once, a hole of a
+    // millisecond or two was heard as one of 60).
+    EXPECT_EQ(SilenceAfterStart(run.played), run.missing);
     // The pitch: within a tenth of a percent of the device's clock.
     const double clocks = c.deviceRate / kRate;
     EXPECT_GE(run.ratioMin, clocks - 0.001);
