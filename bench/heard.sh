@@ -13,7 +13,8 @@
 # "music clicks peers"): music, the main screen's music for SECONDS; clicks,
 # the same with CLICKS clicks on "New background tune"; play, a play run of
 # three demo songs (about 150 s: the songs, the short main screens between
-# them and the device's switches); peers, openmpt123.
+# them and the device's switches); peers, openmpt123; peer46, openmpt123
+# with --buffer 46 --period 23 alone.
 # QUIB_OPTS in the environment: more options for the window (the headless
 # reference is the same without them).
 # WM in the environment: the window manager on the X server (default
@@ -185,12 +186,12 @@ for session in $sessions; do
     clicks) clicks_now=$clicks window clicks "$secs" X ;;
     # 38 + 48 + 52 s of songs, a short main screen before each.
     play) clicks_now=0 window play 150 "$demo/ELISE.MOD" "$demo/MINUET.MOD" "$demo/GREENSL.MOD" ;;
-    peers)
+    peers | peer46)
       if command -v openmpt123 >/dev/null && [ -f "$module" ]; then
         openmpt123 --quiet --batch --samplerate 44100 --no-float --dither 0 --repeat 9 \
           -o "$tmp/mpt.wav" --force "$module" >/dev/null 2>&1 || true
         peer mpt46 --buffer 46 --period 23
-        peer mptdefault
+        if [ "$session" = peers ]; then peer mptdefault; fi
       fi ;;
     dosbox) if command -v dosbox >/dev/null; then dosbox_tone; fi ;;
     *) echo "unknown session $session" >&2; exit 2 ;;

@@ -31,7 +31,6 @@ constexpr size_t kLongCapacityFrames = pc::Mixer::kRate * 4;
 constexpr uint64_t kStartWaitNs = 3000000000u;
 // The sound server's buffer for the quick output (see askServer).
 constexpr char kServerLatencyVar[] = "PULSE_LATENCY_MSEC";
-constexpr char kQuickServerLatencyMs[] = "46";
 // The device behind its own pace by this many periods more than it was
 // at its earliest of the last reads: its stream ran dry in the server.
 constexpr int64_t kLatePeriods = 2;
@@ -114,9 +113,12 @@ bool AudioOut::open(std::string& error, int period) {
     error = SDL_GetError();
     return false;
   }
+  quick_ = &QuickSoundFor(SDL_GetCurrentAudioDriver());
+  quickMargin_ = quick_->margin.floor;
   size_t frames = 0;
-  askServer(period > 0 ? period : kQuickPeriod);
-  const SDL_AudioDeviceID device = openDevice(period > 0 ? period : kQuickPeriod, frames, error);
+  askServer(period > 0 ? period : static_cast<int>(quick_->periodFrames));
+  const SDL_AudioDeviceID device =
+      openDevice(period > 0 ? period : static_cast<int>(quick_->periodFrames), frames, error);
   if (!device) return false;
   makeRing(frames, false, {});
   started(device, frames);
@@ -178,7 +180,7 @@ bool AudioOut::reopen(bool longOutput) {
   // its periods (half a second for the long one): the machine would stand
   // still meanwhile, then write all it owes at once. So the old device is
   // closed on a thread of its own once the new one is open.
-  const int period = longOutput ? kLongPeriod : kQuickPeriod;
+  const int period = longOutput ? kLongPeriod : static_cast<int>(quick_->periodFrames);
   // Here, on the machine's thread: the environment is not for other threads
   // to change (the closer's opens the next device with it).
   askServer(period);
@@ -254,12 +256,11 @@ void AudioOut::askServer(int period) const {
   // then holds about 17 ms of ours, and SDL's thread woken that much late
   // (a busy machine, a virtual one whose processors the hypervisor holds)
   // leaves it empty: a hole the ring cannot see. The quick output asks for
-  // two periods (46 ms, what openmpt123 --buffer 46 --period 23 asks for),
-  // through the variable the client library reads as the stream connects;
-  // the long output's period is slack enough as it is. A value the user set
-  // stays.
+  // kQuickServerMs (sound_margins.h), through the variable the client
+  // library reads as the stream connects; the long output's period is slack
+  // enough as it is. A value the user set stays.
   if (userServerLatency_) return;
-  SDL_setenv(kServerLatencyVar, period == kQuickPeriod ? kQuickServerLatencyMs : "", 1);
+  SDL_setenv(kServerLatencyVar, period == kQuickPeriod ? std::to_string(kQuickServerMs).c_str() : "", 1);
 }
 
 SDL_AudioDeviceID AudioOut::openDevice(int period, size_t& frames, std::string& error) {
@@ -295,7 +296,7 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   // time to start asking for periods.
   ring_ = std::make_unique<AudioRing>(pc::Mixer::kRate, frames, frames + margin,
                                       longOutput ? kLongCapacityFrames : kQuickCapacityFrames, longOutput);
-  if (!longOutput) ring_->setSlack(kQuickMargin.floor, kQuickMargin.step, kQuickMargin.ceiling);
+  if (!longOutput) ring_->setSlack(quick_->margin.floor, quick_->margin.step, quick_->margin.ceiling);
   if (const double known = longOutput ? longClocks_ : quickClocks_; known > 0) ring_->knowClocks(known);
   // The device is started (and the quick one waited for) before the
   // machine's first write.

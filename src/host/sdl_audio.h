@@ -31,8 +31,8 @@ class AudioOut {
   // The device's period for a quick response (a click is heard within the
   // latency goal), and for a program that asked the machine for a long
   // output: far fewer wakes of the sound server and of SDL's thread.
-  static constexpr int kQuickPeriod = static_cast<int>(kQuickPeriodFrames);
-  static constexpr size_t kQuickMarginFloor = kQuickMargin.floor;
+  // (SDL's dummy driver gets a longer one: sound_margins.h.)
+  static constexpr int kQuickPeriod = static_cast<int>(kQuickSound.periodFrames);
   static constexpr int kLongPeriod = 8192;
 
   // Opens the default device at the mixer's rate and starts it, with
@@ -52,6 +52,9 @@ class AudioOut {
   // The longest the machine may go without writing: well within the
   // margin the ring keeps beyond a period.
   uint64_t refillUs() const { return refillUs_; }
+  // The lead before the device's read at which the machine writes the quick
+  // output's ring.
+  uint64_t quickLeadUs() const { return quick_->leadUs; }
   // How far the speaker is behind the newest frame written, in frames: what
   // the ring holds, and what is left to play of the periods the device
   // took. SDL does not say how much its driver and the sound server hold
@@ -113,7 +116,8 @@ class AudioOut {
   bool switching_ = false;
   std::string switchError_;
   uint64_t refillUs_ = 8000;
-  size_t quickMargin_ = kQuickMarginFloor;  // the quick ring's, as the last one left it
+  const QuickSound* quick_ = &kQuickSound;         // for the driver SDL chose
+  size_t quickMargin_ = kQuickSound.margin.floor;  // the quick ring's, as the last one left it
   // The clocks' ratio the last quick and long rings found (0: not yet; the
   // device's periods differ, and so may what its driver makes of them).
   double quickClocks_ = 0, longClocks_ = 0;

@@ -43,13 +43,6 @@ bool DirectFormat(const SDL_Surface* s) {
   return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-// The mixer's output goes to the sound device's ring at least this long
-// before the device next comes for a period (one wake of the machine a
-// period), within the margin the ring keeps beyond a period; a long output's
-// wider margin takes the longer lead its device gives (AudioOut::refillUs()),
-// which is also how often the ring is written until the device first comes.
-constexpr uint64_t kAudioLeadUs = kQuickLeadUs;
-
 // The machine counts as caught up with the host within this.
 constexpr uint64_t kCaughtUpUs = 2000;
 
@@ -284,10 +277,16 @@ uint64_t SdlHost::refillDue(uint64_t now) const {
   // waits for the device to read at its pace, and going from the one way of
   // writing to the other left a hole in every other short main screen on
   // SDL's dummy driver, three seconds in.)
+  // The mixer's output goes to the sound device's ring at least the quick
+  // lead before the device next comes for a period (one wake of the machine
+  // a period), within the margin the ring keeps beyond a period; a long
+  // output's wider margin takes the longer lead its device gives
+  // (AudioOut::refillUs()), which is also how often the ring is written
+  // until the device first comes.
   const uint64_t refill = audio_->refillUs();
   const uint64_t readNs = audio_->lastReadNs();
   return RefillDue(now, readNs ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_,
-                   std::max(kAudioLeadUs, refill), refill);
+                   std::max(audio_->quickLeadUs(), refill), refill);
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {

@@ -4,14 +4,15 @@
 // The machine writes the ring once a device period, a lead before the device
 // comes (refill_due.h), and the device takes whole periods: a machine that
 // wakes late by S is covered when S < lead + the margin's whole periods.
-// So each underrun raises the margin by a period at least: the first
-// covers a stall of a period and the lead, the next two, and so on up to
+// So each underrun raises the margin by a step (23 ms) at least: the first
+// covers a stall of a step and the lead, the next of two, and so on up to
 // the ceiling, which covers the longest pauses measured on a virtual
 // machine held by its hypervisor (77 ms) twice over. The floor is the
 // quick output's latency on a calm machine; a long clean stretch brings the
-// margin back to it a period at a time.
+// margin back to it by the same step, a minute at a time.
 #pragma once
 #include <cstddef>
+#include <string_view>
 
 #include "pc/mixer.h"
 
@@ -21,9 +22,34 @@ struct SoundMargin {
   size_t floor, step, ceiling;  // frames beyond a period
 };
 
-inline constexpr size_t kQuickPeriodFrames = 1024;
-inline constexpr SoundMargin kQuickMargin{pc::Mixer::kRate * 15 / 1000, kQuickPeriodFrames, pc::Mixer::kRate / 5};
-// The lead before the device's read at which the machine writes the ring.
-inline constexpr unsigned kQuickLeadUs = 10000;
+// The quick output: its period, its margin, and the lead before the
+// device's read at which the machine writes the ring.
+struct QuickSound {
+  size_t periodFrames;
+  SoundMargin margin;
+  unsigned leadUs;
+};
+
+// A click is heard after about the sound server's buffer, the lead, the
+// period and the margin (35 + 8 + 11.6 + 10 ms, less what the server holds
+// below its target). The server's 35 ms are the period SDL's thread writes
+// and 23 ms beyond it: that thread may wake that late, as openmpt123
+// --buffer 46 --period 23 allows. A period of 1024 frames made the path's
+// own part twice as long (85 ms heard) for about 40 fewer wakes a second of
+// each thread.
+inline constexpr QuickSound kQuickSound{512, {pc::Mixer::kRate * 10 / 1000, 1024, pc::Mixer::kRate / 5}, 8000};
+// SDL's dummy and disk drivers play nothing and pace their reads by whole
+// milliseconds: 512 frames (11.6 ms) came every 11 ms there, 5 % fast, and
+// left a gap every 56 ms. They keep 1024 frames (1 % fast, which the ring's
+// clocks take in) and the margin that covers the fill's dip while the ring
+// learns that: what the window's sound was before the quick period halved.
+inline constexpr QuickSound kWholeMsQuickSound{1024, {pc::Mixer::kRate * 15 / 1000, 1024, pc::Mixer::kRate / 5}, 10000};
+// The quick output for SDL's audio driver of that name (null: none yet).
+inline const QuickSound& QuickSoundFor(const char* driver) {
+  const std::string_view d = driver ? driver : "";
+  return d == "dummy" || d == "disk" ? kWholeMsQuickSound : kQuickSound;
+}
+// The sound server's buffer for the quick output, in ms.
+inline constexpr unsigned kQuickServerMs = 35;
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e_util.h"
+#include "host/sound_margins.h"
 #include "support/mod_file.h"
 #include "support/process.h"
 
@@ -154,7 +155,7 @@ TEST(WindowSoundPeriod, QuickOnTheMainScreenLongForTheSongQuickAfter) {
 constexpr double kLongMarginMs = 60;
 // The most a quick ring aims at: its period and its margin at the ceiling
 // (200 ms).
-constexpr long kMostQuickTarget = 1024 + 44100 / 5;
+constexpr long kMostQuickTarget = static_cast<long>(host::kWholeMsQuickSound.periodFrames) + 44100 / 5;
 
 // Three songs given on the command line: each plays on the long period, a
 // short main screen on the quick one before each of them. Every switch of

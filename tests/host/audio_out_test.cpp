@@ -26,12 +26,14 @@ TEST(AudioOut, TheFirstReadFindsTheTargetWithTheMachinesFirstFramesNotMore) {
   // the pitch. (A read that comes between the pad and the write finds
   // less; the fault is in one direction only.)
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-  for (size_t first : {200u, 840u, 1600u}) {
-    SCOPED_TRACE(first);
+  // (The first write's frames as a share of the target, in twentieths.)
+  for (size_t twentieths : {2u, 10u, 19u}) {
+    SCOPED_TRACE(twentieths);
     host::AudioOut a;
     std::string why;
     ASSERT_TRUE(a.open(why)) << why;
     a.awaitSteady();
+    const size_t first = a.ring().target() * twentieths / 20;
     std::vector<int16_t> tone(first * 2);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 64 < 32 ? 4000 : -4000);
     const uint64_t reads = a.ring().reads();

@@ -16,6 +16,7 @@
 
 #include "host/png.h"
 #include "host/scaler.h"
+#include "host/sound_margins.h"
 #include "host/window_state.h"
 #include "pc/machine.h"
 #include "support/process.h"
@@ -345,12 +346,13 @@ TEST(WindowSound, ALongOutputGetsTheLongPeriodUntilItIsDropped) {
   // the command line stays whatever they ask.
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const size_t kQuick = host::QuickSoundFor("dummy").periodFrames;
   struct Case {
     int option;              // --audio-period (0: none)
     std::vector<bool> asks;  // long output asked for at each poll
     std::vector<size_t> periods;
   } cases[] = {
-      {0, {false, true, true, false, false, true, false}, {1024, 8192, 8192, 1024, 1024, 8192, 1024}},
+      {0, {false, true, true, false, false, true, false}, {kQuick, 8192, 8192, kQuick, kQuick, 8192, kQuick}},
       {2048, {false, true, false}, {2048, 2048, 2048}},
   };
   for (const Case& c : cases) {
@@ -362,7 +364,7 @@ TEST(WindowSound, ALongOutputGetsTheLongPeriodUntilItIsDropped) {
     std::string why;
     ASSERT_TRUE(h.open(why)) << why;
     pc::Machine m(pc::MachineConfig{}, &h);
-    EXPECT_EQ(h.audioPeriod(), c.option ? size_t(c.option) : 1024u);
+    EXPECT_EQ(h.audioPeriod(), c.option ? size_t(c.option) : kQuick);
     uint64_t t = 0;
     for (size_t i = 0; i < c.asks.size(); ++i) {
       m.mixer.setLongOutput(c.asks[i]);

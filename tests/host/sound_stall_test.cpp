@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -20,7 +21,8 @@
 namespace {
 
 constexpr int kRate = pc::Mixer::kRate;
-constexpr size_t kPeriod = host::kQuickPeriodFrames;
+constexpr const host::QuickSound& kQuick = host::kQuickSound;
+constexpr size_t kPeriod = kQuick.periodFrames;
 constexpr double kPeriodUs = 1e6 * kPeriod / kRate;
 
 // A ramp between 1000 and 31000 by one a frame: a hole is a run of zeros,
@@ -55,8 +57,8 @@ uint32_t Next(uint32_t& seed) {
 // the device's clock `deviceRate`.
 Session Simulate(double seconds, std::vector<double> lengthsMs, uint32_t seed, double deviceRate = kRate,
                  double stallsUntilS = 0, double firstStallS = 20) {
-  host::AudioRing ring(kRate, kPeriod, kPeriod + host::kQuickMargin.floor, kRate * 2);
-  ring.setSlack(host::kQuickMargin.floor, host::kQuickMargin.step, host::kQuickMargin.ceiling);
+  host::AudioRing ring(kRate, kPeriod, kPeriod + kQuick.margin.floor, kRate * 2);
+  ring.setSlack(kQuick.margin.floor, kQuick.margin.step, kQuick.margin.ceiling);
   Session run;
   const double stallsEndUs = (stallsUntilS > 0 ? stallsUntilS : seconds - 5) * 1e6;
   for (double t = firstStallS * 1e6, i = 0; !lengthsMs.empty() && t < stallsEndUs;
@@ -77,8 +79,8 @@ Session Simulate(double seconds, std::vector<double> lengthsMs, uint32_t seed, d
       for (; mixed < upTo; ++mixed) frames.insert(frames.end(), {Ramp(mixed), static_cast<int16_t>(-Ramp(mixed))});
       if (!frames.empty()) ring.write(frames.data(), frames.size() / 2);
       lastWriteUs = static_cast<uint64_t>(wakeUs);
-      const uint64_t due = host::RefillDue(lastWriteUs, lastReadUs, static_cast<uint64_t>(kPeriodUs), lastWriteUs,
-                                           host::kQuickLeadUs, 8000);
+      const uint64_t due =
+          host::RefillDue(lastWriteUs, lastReadUs, static_cast<uint64_t>(kPeriodUs), lastWriteUs, kQuick.leadUs, 8000);
       wakeUs = std::max<double>(due, wakeUs + 1) + Next(seed) % 2000;
       if (nextStall < run.stalls.size() && wakeUs >= run.stalls[nextStall].atUs) {
         Stall& s = run.stalls[nextStall++];
@@ -137,7 +139,7 @@ uint64_t SilenceAfterStart(const std::vector<int16_t>& played) {
 // periods, less the machine's own lateness.
 bool Covered(const Stall& s) {
   const size_t periods = (s.targetBefore - kPeriod) / kPeriod;
-  return s.lengthUs + 2500 < host::kQuickLeadUs + periods * kPeriodUs;
+  return s.lengthUs + 2500 < kQuick.leadUs + periods * kPeriodUs;
 }
 
 TEST(SoundStall, TheMusicGoesOnWholeAfterEveryStallAndTheMarginCoversTheNext) {
@@ -194,13 +196,13 @@ TEST(SoundStall, ACalmMachineKeepsTheQuickMarginAndAStalledOneComesBackToIt) {
   EXPECT_EQ(holes, 0u);
   EXPECT_EQ(drops, 0u);
   EXPECT_EQ(calm.raises, 0u);
-  EXPECT_EQ(calm.finalMargin, host::kQuickMargin.floor);
+  EXPECT_EQ(calm.finalMargin, kQuick.margin.floor);
 
   const Session stalled = Simulate(600, {80, 150}, 9, kRate, 100);
   ASSERT_GE(stalled.raises, 2u);
   Holes(stalled.played, holes, drops);
   EXPECT_EQ(drops, 0u);
-  EXPECT_EQ(stalled.finalMargin, host::kQuickMargin.floor);
+  EXPECT_EQ(stalled.finalMargin, kQuick.margin.floor);
 }
 
 TEST(SoundStall, AStallAtTheStartLeavesOneHoleAndTheQuickMargin) {
@@ -216,7 +218,29 @@ TEST(SoundStall, AStallAtTheStartLeavesOneHoleAndTheQuickMargin) {
     EXPECT_EQ(drops, 0u);
     EXPECT_LE(holes, 1u);
     EXPECT_EQ(run.raises, 0u);
-    EXPECT_EQ(run.finalMargin, host::kQuickMargin.floor);
+    EXPECT_EQ(run.finalMargin, kQuick.margin.floor);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoundPeriod, AWholeNumberOfMillisecondsForADriverThatPacesByThem) {
+  // SDL's dummy and disk drivers wait whole milliseconds between reads: the
+  // quick period there is one that lasts about a whole number of them.
+  struct Case {
+    const char* driver;
+    size_t frames;
+  } cases[] = {{"pulseaudio", 512}, {"pipewire", 512}, {"alsa", 512}, {"dummy", 1024}, {"disk", 1024}, {nullptr, 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver ? c.driver : "(none)");
+    const host::QuickSound& q = host::QuickSoundFor(c.driver);
+    EXPECT_EQ(q.periodFrames, c.frames);
+    const double ms = 1000.0 * static_cast<double>(q.periodFrames) / pc::Mixer::kRate;
+    if (&q == &host::kWholeMsQuickSound) {
+      EXPECT_LT(ms - std::floor(ms), 0.25);
+    }
   }
 }
 
