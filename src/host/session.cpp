@@ -62,6 +62,29 @@ std::string ChooseModPath(pc::Machine& m, const std::string& modPath) {
   return before;
 }
 
+// The MOD directory a --mods start leaves in QUIB.CFG. M:\ was for this
+// start only, and so is any folder of M:, which the next start may not
+// have: a session that ends on one of M: goes back to the last folder off
+// M: the user chose, noted as each is saved, else to the one of before.
+class ModPathChoices {
+ public:
+  ModPathChoices(std::string before, std::string start) : before_(std::move(before)), start_(std::move(start)) {}
+  void noteSaved(const std::string& modPath) {
+    if (!OnDriveM(modPath)) lastOffM_ = modPath;
+  }
+  std::string kept(const std::string& after) const {
+    if (!OnDriveM(after)) return after;
+    if (!lastOffM_.empty()) return lastOffM_;
+    // Nothing chosen but this start's own: the file as it was, even one
+    // that a session ended without cleaning up left on M:.
+    if (after == start_) return before_;
+    return OnDriveM(before_) ? quib::Settings().modPath : before_;
+  }
+
+ private:
+  std::string before_, start_, lastOffM_;
+};
+
 // The files to open as the play list of a run that starts at once, each
 // by the name the main screen's list gives it (its 8.3 name on M:); the
 // run's settings are those QUIB.CFG holds now.
@@ -142,8 +165,14 @@ SessionResult RunSession(const SessionOptions& options) {
   for (const auto& mt : options.mounts) m->dos.mount(mt.letter, mt.dir, mt.readOnly);
   m->dos.setDrive('C');
   m->dos.changeDir("C:\\QUIB");
-  std::string modPathBefore;
-  if (!options.startModPath.empty()) modPathBefore = ChooseModPath(*m, options.startModPath);
+  const bool mods = !options.startModPath.empty();
+  ModPathChoices choices(mods ? ChooseModPath(*m, options.startModPath) : std::string(), options.startModPath);
+  // Each choice as QUIB saves it (the directory dialog saves at once), so
+  // that a later one on M: in the same run does not hide it.
+  if (mods)
+    m->dos.onRenamed = [&choices, &m](const std::string& path) {
+      if (path == kConfigFile) choices.noteSaved(ReadSettings(*m).modPath);
+    };
   if (!options.openFiles.empty()) ListOpenedFiles(*m, options.openFiles);
 
   m->vga.onLine = [&](const std::string& line) {
@@ -187,23 +216,7 @@ SessionResult RunSession(const SessionOptions& options) {
   };
 
   shell::Interpreter interp(*m);
-  // The last MOD directory off M: saved, after each run of QUIB however it
-  // ends: what a --mods start leaves behind when the user went on to a
-  // folder of M:, which the next start may not have.
-  std::string lastOffM = OnDriveM(modPathBefore) ? quib::Settings().modPath : modPathBefore;
-  interp.registerProgram("QUIB", [&lastOffM, &options](pc::Machine& mm, const std::string& tail) {
-    struct NoteChoice {
-      pc::Machine& m;
-      std::string& lastOffM;
-      bool mods;
-      ~NoteChoice() {
-        if (!mods) return;
-        const std::string now = ReadSettings(m).modPath;
-        if (!OnDriveM(now)) lastOffM = now;
-      }
-    } note{mm, lastOffM, !options.startModPath.empty()};
-    return quib::QuibMain(mm, tail);
-  });
+  interp.registerProgram("QUIB", [](pc::Machine& mm, const std::string& tail) { return quib::QuibMain(mm, tail); });
   interp.registerProgram("WOWII", [](pc::Machine& mm, const std::string& tail) { return player::WowiiMain(mm, tail); });
   for (const auto& [name, main] : options.programs) interp.registerProgram(name, main);
   try {
@@ -218,15 +231,11 @@ SessionResult RunSession(const SessionOptions& options) {
   }
   m->vga.onLine = nullptr;
   m->shutdown();
-  // The directory was for this start only; one the user chose meanwhile
-  // stays, unless it is on M:, which the next start may not have.
-  if (!options.startModPath.empty()) {
+  m->dos.onRenamed = nullptr;
+  if (mods) {
     const std::string after = ReadSettings(*m).modPath;
-    if (after == options.startModPath) {
-      ChooseModPath(*m, modPathBefore);
-    } else if (OnDriveM(after)) {
-      ChooseModPath(*m, lastOffM);
-    }
+    const std::string kept = choices.kept(after);
+    if (kept != after) ChooseModPath(*m, kept);
   }
   m->mixer.sink = nullptr;
   if (recording && !wav.close() && !recordingFailed) {

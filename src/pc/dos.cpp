@@ -1115,6 +1115,7 @@ bool Dos::remove(const std::string& path, uint16_t& err) {
 bool Dos::rename(const std::string& from, const std::string& to, uint16_t& err) {
   bool ok = impl_->guarded([&] { return impl_->rename(from, to, err); });
   if (ok) impl_->step("rename");
+  if (ok && onRenamed) onRenamed(canonical(to));
   return ok;
 }
 
@@ -1123,7 +1124,9 @@ bool Dos::commit(int handle, uint16_t& err) {
 }
 
 bool Dos::replace(const std::string& from, const std::string& to, uint16_t& err) {
-  return impl_->guarded([&] { return impl_->replace(from, to, err); });
+  bool ok = impl_->guarded([&] { return impl_->replace(from, to, err); });
+  if (ok && onRenamed) onRenamed(canonical(to));
+  return ok;
 }
 
 int Dos::attributes(const std::string& path, uint16_t& err) {

@@ -207,6 +207,10 @@ class Dos {
   // replaced, a folder committed), with the step's name. Nothing is
   // attached in normal use; tests attach a fault injector here.
   std::function<void(const char* step)> onDiskStep;
+  // Called after a rename or a replace, with the canonical DOS path of the
+  // name the file now has: the last step of a save through a temporary
+  // file, where whoever runs the machine can follow a file as it is saved.
+  std::function<void(const std::string& path)> onRenamed;
 
   // Closes every file a program left open (the interpreter calls it when a
   // program ends, as DOS does on exit).

@@ -93,8 +93,10 @@ TEST(Mods, ADirectoryChosenDuringTheSessionIsKept) {
 }
 
 // A subfolder of M: chosen in the session is not left in QUIB.CFG for the
-// next start, which may have no M: (the desktop menu's): the path saved
-// before the start comes back (the defaults' when that was on M: too).
+// next start, which may have no M: (the desktop menu's): the last folder
+// off M: the user chose comes back, in whatever order the choices came,
+// else the path saved before the start (the defaults' when that was on M:
+// too).
 TEST(Mods, ASubfolderOfMChosenInTheSessionIsNotKept) {
   const struct {
     const char* label;
@@ -104,6 +106,10 @@ TEST(Mods, ASubfolderOfMChosenInTheSessionIsNotKept) {
       {"subfolder", "C:\\OLD\\", "M:\\CHIP", "C:\\OLD\\"},
       {"by its long name", "C:\\OLD\\", "M:\\Chip Tunes", "C:\\OLD\\"},
       {"a leftover on M: before", "M:\\GONE\\", "M:\\CHIP", "C:\\"},
+      {"off M:, then a subfolder of M:", "C:\\OLD\\", "C:\\MORE|M:\\CHIP", "C:\\MORE\\"},
+      {"off M:, then M:\\ itself", "C:\\OLD\\", "C:\\MORE|M:\\", "C:\\MORE\\"},
+      {"M:, then off M:", "C:\\OLD\\", "M:\\CHIP|C:\\MORE", "C:\\MORE\\"},
+      {"two off M:, then M:", "C:\\OLD\\", "C:\\MORE|C:\\ALSO|M:\\CHIP", "C:\\ALSO\\"},
   };
   for (const auto& k : cases) {
     const std::string dir = testsupport::MakeTempDir("quibmods");
@@ -113,9 +119,11 @@ TEST(Mods, ASubfolderOfMChosenInTheSessionIsNotKept) {
     fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/CANON.MOD", mods + "/ZULU.MOD");
     fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/CANON.MOD", mods + "/CHIP/A.MOD");
     fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/CANON.MOD", mods + "/Chip Tunes/B.MOD");
-    fs::create_directories(drive + "/MORE");
+    for (const char* folder : {"/MORE", "/ALSO"}) {
+      fs::create_directories(drive + folder);
+      fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/ELISE.MOD", drive + folder + "/ELISE.MOD");
+    }
     fs::create_directories(drive + "/QUIB");
-    fs::copy_file(std::string(QUIB_DATA_DIR) + "/demo/ELISE.MOD", drive + "/MORE/ELISE.MOD");
     testsupport::WriteFile(drive + "/QUIB/QUIB.CFG", k.before + "\r\n22000\r\n7\r\n31000\r\nSB PRO\r\nOff\r\nOff\r\n");
     host::LaunchRequest req;
     std::string error;

@@ -61,6 +61,22 @@ TEST_F(Replace, TakesTheOldFilesPlaceAndKeepsItsHostName) {
   EXPECT_EQ(testsupport::ReadFile(host("NEW.TXT")), "first");
 }
 
+// Whoever runs the machine follows a save by the name the file took, however
+// the program spelt it, and hears nothing of a rename that failed.
+TEST_F(Replace, TellsTheNameTheFileTookInItsCanonicalForm) {
+  std::vector<std::string> named;
+  dos_.onRenamed = [&named](const std::string& path) { named.push_back(path); };
+  fs::create_directory(host("QUIB"));
+  ASSERT_EQ(dos_.changeDir("C:\\QUIB"), 0);
+  put("QUIB/QUIB.$$$", "new");
+  put("QUIB/A.TMP", "a");
+  uint16_t e = 0;
+  ASSERT_TRUE(dos_.replace("quib.$$$", "quib.cfg", e)) << e;
+  ASSERT_TRUE(dos_.rename("C:/QUIB/A.TMP", "..\\QUIB\\b.txt", e)) << e;
+  EXPECT_FALSE(dos_.replace("C:\\NONE.$$$", "C:\\QUIB\\QUIB.CFG", e));
+  EXPECT_EQ(named, (std::vector<std::string>{"C:\\QUIB\\QUIB.CFG", "C:\\QUIB\\B.TXT"}));
+}
+
 TEST_F(Replace, RefusesWhatDosWouldNotDelete) {
   struct Case {
     const char* what;

@@ -14,35 +14,24 @@
 #include <cstdlib>
 
 #include "pc/host_files.h"
+#include "pc/win32/win32_files.h"
 
 namespace host::os {
 
 namespace {
 
-std::wstring Wide(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const wchar_t* s) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return std::string();
-  std::string out(static_cast<size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
+using pc::hostfs::win32::narrow;
+using pc::hostfs::win32::wide;
 
 std::string Env(const wchar_t* name) {
   const wchar_t* v = _wgetenv(name);
-  return v ? Narrow(v) : std::string();
+  return v ? narrow(v) : std::string();
 }
 
 std::string KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   std::string out;
-  if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK) out = Narrow(path);
+  if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK) out = narrow(path);
   CoTaskMemFree(path);
   return out;
 }
@@ -70,12 +59,12 @@ std::vector<std::string> Arguments(int, char**) {
   int n = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &n);
   std::vector<std::string> out;
-  for (int i = 1; words && i < n; ++i) out.push_back(Narrow(words[i]));
+  for (int i = 1; words && i < n; ++i) out.push_back(narrow(words[i]));
   LocalFree(words);
   return out;
 }
 
-std::string Environment(const char* name) { return Env(Wide(name).c_str()); }
+std::string Environment(const char* name) { return Env(wide(name).c_str()); }
 
 // A folder cannot be locked on Windows, and a file in it would show on the
 // drive: the lock is a file of our state folder named after the folder,
@@ -86,7 +75,7 @@ int LockFolder(const std::string& dir, bool& busy) {
   if (!pc::hostfs::makeFolders(locks)) return -1;
   char name[32];
   std::snprintf(name, sizeof name, "\\%016llx", HashOf(Resolved(dir)));
-  HANDLE h = CreateFileW(Wide(locks + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+  HANDLE h = CreateFileW(wide(locks + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
@@ -106,7 +95,7 @@ bool CanWrite(const std::string& dir) { return pc::hostfs::canWriteIn(dir); }
 
 bool CanList(const std::string& dir) {
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(Wide(dir + "\\*").c_str(), &found);
+  HANDLE h = FindFirstFileW(wide(dir + "\\*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return false;
   FindClose(h);
   return true;
@@ -122,7 +111,7 @@ std::string ExecutablePath() {
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return std::string();
-    if (n < buf.size()) return Narrow(buf.substr(0, n).c_str());
+    if (n < buf.size()) return narrow(std::wstring_view(buf).substr(0, n));
     buf.resize(buf.size() * 2);
   }
 }
@@ -160,11 +149,11 @@ std::string AccountHome() {
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
-  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool CreateNewFile(const std::string& path) {
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     CloseHandle(h);
     return true;
