@@ -85,8 +85,8 @@ void AudioRing::raise(uint64_t missing) {
   // What was missing would have been covered by that much more. The hole
   // the device played holds the late frames back by its own length, so the
   // fill comes back that much above where it was; the rest of the raise
-  // fills in at the nudge's pace (a period in about half a minute). The hole
-  // is never made longer to fill it at once: a hole of a millisecond or
+  // fills in at the nudge's pace (a period in about half a minute). A hole
+  // alone is not made longer to fill it at once: one of a millisecond or
   // two, barely heard, became one of 60 ms.
   clean_ = 0;
   settled_ = 0;
@@ -180,6 +180,13 @@ void AudioRing::steer() {
     raise(silent - seenSilent_);
     seenGaps_ = gaps;
     seenSilent_ = silent;
+    // A hole alone is a stall: it stays as long as the device found the
+    // ring short. Another within seconds is a ring that runs short (a device
+    // faster than the ratio knows yet): that one is made up once to the
+    // target, so that the fill has its margin back while the loop catches up.
+    fillGap_ = gapSeen_ && static_cast<double>((reads - lastGapReads_) * period_) < kRepeatGapS * rate_;
+    gapSeen_ = true;
+    lastGapReads_ = reads;
   }
   const uint64_t late = late_.load(std::memory_order_acquire);
   if (late != seenLate_) {
@@ -353,6 +360,11 @@ void AudioRing::write(const int16_t* frames, size_t count) {
   if (framesIn_ == 0 && startWhole_) padTo(target() - std::min(count, target()));
   steer();
   framesIn_ += count;
+  if (fillGap_) {
+    fillGap_ = false;
+    const size_t have = fill() + static_cast<size_t>(count * ratio_);
+    padTo(target() > have ? fill() + target() - have : 0);
+  }
   measureClocks();
   const size_t made = resample(frames, count);
   put(scratch_.data(), made);

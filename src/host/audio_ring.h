@@ -17,7 +17,9 @@
 // - After a gap the late frames are played, not skipped: the gap is the one
 //   hole heard, as long as the device found the ring short and no longer.
 //   It holds the late frames back by its length; the rest of a raised
-//   margin fills in at the nudge's pace.
+//   margin fills in at the nudge's pace. (Only a hole that comes within
+//   seconds of the last is made up at once to the target: the ring runs
+//   short, not the machine late.)
 // - Only silence is ever dropped: when the device has found more than
 //   target + period for several periods in a row (a device slow to start, a
 //   boundary between programs), the silent frames at the head of the excess
@@ -42,6 +44,7 @@ class AudioRing {
   static constexpr double kLowerAfterS = 60;    // a clean stretch this long lowers the margin a step
   static constexpr double kLowerRate = 0.0003;  // and the target comes down at this share of the flow
   static constexpr double kStartS = 3;          // an underrun this early is the device's start: the margin stays
+  static constexpr double kRepeatGapS = 5;      // a hole this soon after the last one is made up to the target
 
   // `rate`: frames a second on both sides; `period`: frames the device takes
   // at a time; `target`: frames it should find waiting. `keepsStart`: for a
@@ -170,6 +173,8 @@ class AudioRing {
   bool learning_ = true;                      // the clocks' ratio not yet learned
   bool known_ = false;                        // it was known from the ring before
   double learnt_ = 0;                         // seconds of device time since the start
+  bool fillGap_ = false, gapSeen_ = false;    // the next write makes the hole up to the target; a hole came before
+  uint64_t lastGapReads_ = 0;                 // the reads when the last hole was seen
   double clean_ = 0;                          // seconds of device time since the last underrun or lowering
   int over_ = 0;                              // steers in a row that found more than a period over the target
   double error_ = 0;                          // smoothed fill error at the device's reads, frames

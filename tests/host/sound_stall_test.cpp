@@ -205,6 +205,19 @@ TEST(SoundStall, ACalmMachineKeepsTheQuickMarginAndAStalledOneComesBackToIt) {
   EXPECT_EQ(stalled.finalMargin, kQuick.margin.floor);
 }
 
+TEST(SoundStall, ARingThatRunsShortAgainAndAgainGetsItsMarginBackAtOnce) {
+  // A device 3 % fast, beyond what the ratio may take in: the ring runs
+  // short by a percent for as long as it plays. A hole of a few frames at
+  // nearly every read would be heard as a rattle; made up to the target
+  // after the first, the holes come seconds apart.
+  const Session run = Simulate(30, {}, 17, kRate * 1.03);
+  size_t holes = 0, drops = 0;
+  Holes(run.played, holes, drops);
+  EXPECT_EQ(drops, 0u);
+  EXPECT_GE(holes, 2u);
+  EXPECT_LE(holes, 20u);
+}
+
 TEST(SoundStall, AStallAtTheStartLeavesOneHoleAndTheQuickMargin) {
   // The program's first heavy steps hold the machine up within a second of
   // the device's start: one hole, and the margin stays at its floor (raised
