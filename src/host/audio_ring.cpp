@@ -188,13 +188,6 @@ void AudioRing::steer() {
     gapSeen_ = true;
     lastGapReads_ = reads;
   }
-  const uint64_t late = late_.load(std::memory_order_acquire);
-  if (late != seenLate_) {
-    const uint64_t frames = lateFrames_.load(std::memory_order_relaxed);
-    raise(frames - seenLateFrames_);
-    seenLate_ = late;
-    seenLateFrames_ = frames;
-  }
   const uint64_t trims = trims_.load(std::memory_order_acquire);
   if (trims != seenTrims_) {
     // A trim leaves the fill at the target: what was measured before no

@@ -5,10 +5,13 @@
 //
 // - The device should find `target` frames waiting each time it comes for a
 //   period: a period and a margin. The margin is what covers a machine that
-//   wakes late. When the device finds the ring short (a gap) or comes late
-//   itself (a sound server that ran dry), the margin rises by what was
-//   missing, at least a step, up to a ceiling; after a long clean stretch it
-//   comes down a step, slowly (see `setSlack`).
+//   wakes late. When the device finds the ring short (a gap), the margin
+//   rises by what was missing, at least a step, up to a ceiling; after a
+//   long clean stretch it comes down a step, slowly (see `setSlack`). A
+//   device that comes late itself (its sound server ran dry) is counted
+//   only: what the ring holds does not cover the device's own thread, and
+//   raised for it, the margin climbed to its ceiling under load (200 ms more
+//   before a click is heard) with the server's holes as many as before.
 // - The device's clock is never quite the machine's. The writer resamples
 //   the machine's output by a ratio steered by how full the device found the
 //   ring: the clocks' ratio (learned slowly, within +-kMaxAdjust of 1) and a
@@ -112,7 +115,7 @@ class AudioRing {
   // zero.
   void read(int16_t* out, size_t count, uint64_t& from);
   // The device came `frames` later than its period said: its sound server
-  // has probably run dry, which the ring cannot see otherwise.
+  // has probably run dry, which the ring cannot see otherwise. (Counted.)
   void noteLate(size_t frames);
 
   // ---- Figures (either thread) ----
@@ -168,7 +171,7 @@ class AudioRing {
   // The writer's own.
   uint64_t framesIn_ = 0, padded_ = 0, overflow_ = 0, skipped_ = 0;
   size_t dropNext_ = 0;
-  uint64_t seenReads_ = 0, seenGaps_ = 0, seenTrims_ = 0, seenSilent_ = 0, seenLate_ = 0, seenLateFrames_ = 0;
+  uint64_t seenReads_ = 0, seenGaps_ = 0, seenTrims_ = 0, seenSilent_ = 0;
   uint64_t raises_ = 0;
   bool learning_ = true;                      // the clocks' ratio not yet learned
   bool known_ = false;                        // it was known from the ring before

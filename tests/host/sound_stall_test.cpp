@@ -218,6 +218,26 @@ TEST(SoundStall, ARingThatRunsShortAgainAndAgainGetsItsMarginBackAtOnce) {
   EXPECT_LE(holes, 20u);
 }
 
+TEST(SoundStall, ADeviceThatCameLateLeavesTheMarginWhereItWas) {
+  // The device's own thread late (its sound server ran dry) is no news of
+  // the machine: what the ring holds would not have covered it, and raised
+  // for it, the margin climbed to its ceiling under load.
+  host::AudioRing ring(kRate, kPeriod, kPeriod + kQuick.margin.floor, kRate * 2);
+  ring.setSlack(kQuick.margin.floor, kQuick.margin.step, kQuick.margin.ceiling);
+  std::vector<int16_t> frames(kPeriod * 2, 1000), device(kPeriod * 2);
+  uint64_t from = 0;
+  for (int i = 0; i < 2000; ++i) {  // 23 s
+    ring.write(frames.data(), kPeriod);
+    ring.read(device.data(), kPeriod, from);
+    if (i > 400 && i % 100 == 0) ring.noteLate(2 * kPeriod);
+  }
+  EXPECT_EQ(ring.lateReads(), 15u);
+  EXPECT_EQ(ring.gaps(), 0u);
+  EXPECT_EQ(ring.raises(), 0u);
+  EXPECT_EQ(ring.margin(), kQuick.margin.floor);
+  EXPECT_LE(ring.target(), kPeriod + kQuick.margin.floor + 2);
+}
+
 TEST(SoundStall, AStallAtTheStartLeavesOneHoleAndTheQuickMargin) {
   // The program's first heavy steps hold the machine up within a second of
   // the device's start: one hole, and the margin stays at its floor (raised
