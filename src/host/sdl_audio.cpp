@@ -17,8 +17,8 @@ namespace {
 // What the ring holds for the device beyond one period: for the quick
 // output, an adaptive margin (sound_margins.h). With a long period the
 // machine is let sleep longer between writes (a program that streams wakes
-// at its own frames, 25 a second), so the margin is wider to match.
-constexpr uint64_t kQuickRefillUs = 8000;
+// at its own frames, 25 a second), so the margin is wider to match. (The
+// quick output is written its lead before the device comes.)
 constexpr size_t kQuickCapacityFrames = pc::Mixer::kRate * 2;
 constexpr int kLongMarginFrames = pc::Mixer::kRate * 60 / 1000;
 constexpr uint64_t kLongRefillUs = 40000;
@@ -290,7 +290,7 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   // them anew plays off pitch for its first seconds (by up to a percent).
   if (ring_ && ring_->clocksKnown()) (long_ ? longClocks_ : quickClocks_) = ring_->clocks();
   const size_t margin = longOutput ? kLongMarginFrames : quickMargin_;
-  refillUs_ = longOutput ? kLongRefillUs : kQuickRefillUs;
+  refillUs_ = longOutput ? kLongRefillUs : quick_->leadUs;
   long_ = longOutput;
   // A long output's ring holds a few seconds: a sound server may take its
   // time to start asking for periods.
