@@ -31,14 +31,15 @@ struct QuickSound {
 };
 
 // A click is heard after about the sound server's buffer, the lead, the
-// period and the margin (23 + 8 + 11.6 + 10 ms, less what the server holds
-// below its target: 47 ms heard, median). The server's 23 ms are the period
-// SDL's thread writes and one more: that thread (at the top of the
-// scheduler's priorities) may wake a period late. Asked for 29 or 35 ms the
-// server made a click 52 or 61 ms late; a lead of 6 ms and a floor of 7
-// left holes on a calm machine. A period of 1024 frames made the path's own
-// part twice as long (85 ms heard) for about 40 fewer wakes a second of
-// each thread.
+// period and the margin (35 + 8 + 11.6 + 10 ms, less what the server holds
+// below its target: 61 ms heard, median). The server's 35 ms are the period
+// SDL's thread writes and 23 ms beyond it, the slack the 1024-frame period
+// had with 46 ms and openmpt123 --buffer 46 --period 23 has: a server asked
+// for 23 ms (a click heard after 47 to 49 ms) ran dry 48 times in ten
+// minutes on a machine whose other processors were busy. A lead of 6 ms
+// and a floor of 7 left holes on a calm machine. A period of 1024 frames
+// made the path's own part twice as long (85 ms heard) for about 40 fewer
+// wakes a second of each thread.
 inline constexpr QuickSound kQuickSound{512, {pc::Mixer::kRate * 10 / 1000, 1024, pc::Mixer::kRate / 5}, 8000};
 // SDL's dummy and disk drivers play nothing and pace their reads by whole
 // milliseconds: 512 frames (11.6 ms) came every 11 ms there, 5 % fast, and
@@ -52,6 +53,6 @@ inline const QuickSound& QuickSoundFor(const char* driver) {
   return d == "dummy" || d == "disk" ? kWholeMsQuickSound : kQuickSound;
 }
 // The sound server's buffer for the quick output, in ms.
-inline constexpr unsigned kQuickServerMs = 23;
+inline constexpr unsigned kQuickServerMs = 35;
 
 }  // namespace host
