@@ -182,9 +182,12 @@ void AudioRing::steer() {
     seenSilent_ = silent;
     // A hole alone is a stall: it stays as long as the device found the
     // ring short. Another within seconds is a ring that runs short (a device
-    // faster than the ratio knows yet): that one is made up once to the
-    // target, so that the fill has its margin back while the loop catches up.
-    fillGap_ = gapSeen_ && static_cast<double>((reads - lastGapReads_) * period_) < kRepeatGapS * rate_;
+    // faster than the ratio knows yet), and one in the ring's first seconds
+    // is its start's (the margin is not raised for it): those are made up
+    // once to the target, so that the fill has its margin back while the
+    // loop catches up.
+    fillGap_ =
+        learnt_ < kStartS || (gapSeen_ && static_cast<double>((reads - lastGapReads_) * period_) < kRepeatGapS * rate_);
     gapSeen_ = true;
     lastGapReads_ = reads;
   }
