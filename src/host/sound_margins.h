@@ -44,9 +44,11 @@ inline constexpr QuickSound kQuickSound{512, {pc::Mixer::kRate * 10 / 1000, 1024
 // SDL's dummy and disk drivers play nothing and pace their reads by whole
 // milliseconds: 512 frames (11.6 ms) came every 11 ms there, 5 % fast, and
 // left a gap every 56 ms. They keep 1024 frames (1 % fast, which the ring's
-// clocks take in) and the margin that covers the fill's dip while the ring
-// learns that: what the window's sound was before the quick period halved.
-inline constexpr QuickSound kWholeMsQuickSound{1024, {pc::Mixer::kRate * 15 / 1000, 1024, pc::Mixer::kRate / 5}, 10000};
+// clocks take in) and a wider margin than a device that is heard: it covers
+// the fill's dip while the ring learns that, and the machine held up while
+// it hands the sound over to the player (15 ms left a hole there now and
+// then on a loaded machine). Nothing is heard, so the latency costs nothing.
+inline constexpr QuickSound kWholeMsQuickSound{1024, {pc::Mixer::kRate * 30 / 1000, 1024, pc::Mixer::kRate / 5}, 10000};
 // The quick output for SDL's audio driver of that name (null: none yet).
 inline const QuickSound& QuickSoundFor(const char* driver) {
   const std::string_view d = driver ? driver : "";
