@@ -20,9 +20,9 @@
 // - After a gap the late frames are played, not skipped: the gap is the one
 //   hole heard, as long as the device found the ring short and no longer.
 //   It holds the late frames back by its length; the rest of a raised
-//   margin fills in at the nudge's pace. (Only a hole that comes within
-//   seconds of the last is made up at once to the target: the ring runs
-//   short, not the machine late.)
+//   margin fills in at the nudge's pace. (Only a hole within seconds of the
+//   last, where the ring runs short rather than the machine late, or in the
+//   ring's first seconds, is made up at once to the target.)
 // - Only silence is ever dropped: when the device has found more than
 //   target + period for several periods in a row (a device slow to start, a
 //   boundary between programs), the silent frames at the head of the excess

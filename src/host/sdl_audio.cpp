@@ -260,7 +260,8 @@ void AudioOut::askServer(int period) const {
   // library reads as the stream connects; the long output's period is slack
   // enough as it is. A value the user set stays.
   if (userServerLatency_) return;
-  SDL_setenv(kServerLatencyVar, period == kQuickPeriod ? std::to_string(kQuickServerMs).c_str() : "", 1);
+  SDL_setenv(kServerLatencyVar,
+             period == static_cast<int>(quick_->periodFrames) ? std::to_string(kQuickServerMs).c_str() : "", 1);
 }
 
 SDL_AudioDeviceID AudioOut::openDevice(int period, size_t& frames, std::string& error) {

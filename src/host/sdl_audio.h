@@ -28,11 +28,10 @@ class AudioOut {
   AudioOut& operator=(const AudioOut&) = delete;
   ~AudioOut();
 
-  // The device's period for a quick response (a click is heard within the
-  // latency goal), and for a program that asked the machine for a long
-  // output: far fewer wakes of the sound server and of SDL's thread.
-  // (SDL's dummy driver gets a longer one: sound_margins.h.)
-  static constexpr int kQuickPeriod = static_cast<int>(kQuickSound.periodFrames);
+  // The device's period for a program that asked the machine for a long
+  // output: far fewer wakes of the sound server and of SDL's thread than the
+  // quick one (a click heard within the latency goal), which is the
+  // driver's: QuickSoundFor in sound_margins.h.
   static constexpr int kLongPeriod = 8192;
 
   // Opens the default device at the mixer's rate and starts it, with
@@ -49,12 +48,10 @@ class AudioOut {
   bool reopen(bool longOutput);
   bool longOutput() const { return long_; }
   size_t period() const { return ring_ ? ring_->period() : 0; }
-  // The longest the machine may go without writing: well within the
-  // margin the ring keeps beyond a period.
+  // The longest the machine may go without writing, and the lead before
+  // the device's read at which it writes: the quick output's lead, or a long
+  // output's, well within its margin.
   uint64_t refillUs() const { return refillUs_; }
-  // The lead before the device's read at which the machine writes the quick
-  // output's ring.
-  uint64_t quickLeadUs() const { return quick_->leadUs; }
   // How far the speaker is behind the newest frame written, in frames: what
   // the ring holds, and what is left to play of the periods the device
   // took. SDL does not say how much its driver and the sound server hold

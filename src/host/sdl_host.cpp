@@ -277,16 +277,14 @@ uint64_t SdlHost::refillDue(uint64_t now) const {
   // waits for the device to read at its pace, and going from the one way of
   // writing to the other left a hole in every other short main screen on
   // SDL's dummy driver, three seconds in.)
-  // The mixer's output goes to the sound device's ring at least the quick
-  // lead before the device next comes for a period (one wake of the machine
-  // a period), within the margin the ring keeps beyond a period; a long
-  // output's wider margin takes the longer lead its device gives
-  // (AudioOut::refillUs()), which is also how often the ring is written
-  // until the device first comes.
+  // The mixer's output goes to the sound device's ring AudioOut::refillUs()
+  // before the device next comes for a period (one wake of the machine a
+  // period), within the margin the ring keeps beyond a period: the quick
+  // output's lead, or the longer one a long output's wider margin gives;
+  // it is also how often the ring is written until the device first comes.
   const uint64_t refill = audio_->refillUs();
   const uint64_t readNs = audio_->lastReadNs();
-  return RefillDue(now, readNs ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_,
-                   std::max(audio_->quickLeadUs(), refill), refill);
+  return RefillDue(now, readNs ? clock_->fromHost(readNs / 1000) : 0, audio_->periodUs(), lastPumpUs_, refill, refill);
 }
 
 void SdlHost::handleEvents(pc::Machine& m) {
