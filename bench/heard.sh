@@ -138,7 +138,7 @@ window() {
     echo "   heard: $("$heard" holes "$tmp/$name.raw")"
     echo "   reference: $("$heard" holes "$tmp/$name.wav")"
   fi
-  grep -E '^quib: sound (ring|device (steady|opened))' "$tmp/$name.err" | sed 's/^/   /' || true
+  grep -E '^quib: sound (ring|device (steady|opened)|server buffer widened)' "$tmp/$name.err" | sed 's/^/   /' || true
 }
 
 # peer NAME OPTIONS: openmpt123 to the same server, against its own render.

@@ -290,12 +290,12 @@ void AudioRing::put(const int16_t* frames, size_t count) {
   tail_.store(t + count, std::memory_order_release);
 }
 
-void AudioRing::prime(const int16_t* frames, size_t count) {
+void AudioRing::prime(const int16_t* frames, size_t count, bool keepAll) {
   // A long output keeps all it is given (its latency does not matter, its
   // ring holds seconds) and starts with a period more than its target: a
   // sound server fills its buffer first, two periods back to back.
   const size_t target = this->target() + (keepsStart_ ? period_ : 0);
-  if (!keepsStart_ && count > target) {  // the newest of them, to keep the latency
+  if (!keepsStart_ && !keepAll && count > target) {  // the newest of them, to keep the latency
     frames += (count - target) * 2;
     count = target;
   }

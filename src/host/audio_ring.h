@@ -73,8 +73,9 @@ class AudioRing {
   // these frames (the unread ones of the ring this one replaces), after as
   // much silence as brings it to the target (a long output's: a period
   // more, and all the frames kept), so that the device's first periods are
-  // whole and the sound goes on where it was.
-  void prime(const int16_t* frames, size_t count);
+  // whole and the sound goes on where it was. A quick ring keeps the newest
+  // target's worth of them, unless `keepAll`.
+  void prime(const int16_t* frames, size_t count, bool keepAll = false);
   // Silence, so that the ring holds `fill` frames.
   void padTo(size_t fill);
   // The device reads steadily already (it was waited for) and may come at
@@ -132,6 +133,7 @@ class AudioRing {
   uint64_t overflowFrames() const { return overflow_; }
   uint64_t skippedFrames() const { return skipped_; }  // silence dropped after a replaced device
   uint64_t lateReads() const { return late_.load(std::memory_order_relaxed); }
+  uint64_t lateFrames() const { return lateFrames_.load(std::memory_order_relaxed); }  // how late, in all
   uint64_t raises() const { return raises_; }  // of the margin, for an underrun
   uint64_t reads() const { return reads_.load(std::memory_order_relaxed); }
   // The fill the device found at its last read.

@@ -32,7 +32,9 @@ constexpr uint64_t kStartWaitNs = 3000000000u;
 // The sound server's buffer for the quick output (see askServer).
 constexpr char kServerLatencyVar[] = "PULSE_LATENCY_MSEC";
 // The device behind its own pace by this many periods more than it was
-// at its earliest of the last reads: its stream ran dry in the server.
+// at its earliest of the last reads: its stream ran dry in the server. (A
+// quick stream whose server buffer is ours to set: by more than the slack
+// that buffer leaves beyond the period SDL's thread writes.)
 constexpr int64_t kLatePeriods = 2;
 
 size_t FramesOf(uint64_t ns) { return static_cast<size_t>(ns * pc::Mixer::kRate / 1000000000u); }
@@ -114,6 +116,9 @@ bool AudioOut::open(std::string& error, int period) {
     return false;
   }
   quick_ = &QuickSoundFor(SDL_GetCurrentAudioDriver());
+  // (PipeWire's own driver in SDL sizes its stream by the period.)
+  const char* driver = SDL_GetCurrentAudioDriver();
+  serverWidens_ = !userServerLatency_ && driver && std::string(driver) == "pulseaudio";
   quickMargin_ = quick_->margin.floor;
   size_t frames = 0;
   askServer(period > 0 ? period : static_cast<int>(quick_->periodFrames));
@@ -239,6 +244,75 @@ bool AudioOut::reopen(bool longOutput) {
   return true;
 }
 
+bool AudioOut::widenServer() {
+  if (long_ || !device_ || switching_ || serverMs_ >= kQuickServer.ceilingMs) return false;
+  if (closer_.joinable()) closer_.join();
+  const SDL_AudioDeviceID old = device_;
+  const unsigned oldMs = serverMs_;
+  serverMs_ = kQuickServer.widerThan(oldMs);
+  const int period = static_cast<int>(quick_->periodFrames);
+  askServer(period);
+  // The new device is opened (paused) while the old one plays on.
+  std::string error;
+  size_t frames = 0;
+  SDL_AudioDeviceID device = openDevice(period, frames, error);
+  bool oldClosed = false;
+  if (!device) {
+    // A driver of one device at a time: the old one is closed first, which
+    // waits for it to drain.
+    SDL_CloseAudioDevice(old);
+    oldClosed = true;
+    device = openDevice(period, frames, error);
+  }
+  if (!device) {
+    // The buffer is not asked to widen again; the old device, or one like
+    // it, plays on.
+    serverMs_ = oldMs;
+    serverWidens_ = false;
+    askServer(period);
+    if (!oldClosed) return false;
+    device = openDevice(period, frames, error);
+    if (!device) {
+      SayCannotReopen(error);
+      device_ = 0;
+      return false;
+    }
+  }
+  // Paused, the old device calls back no more (the pause waits for a
+  // callback under way); what it took, and what its stream holds in the
+  // server, it still plays, and silence after that. The new device's sound
+  // starts where the old one's ends: after the rest of the period it took
+  // and what the server holds of it (about its target less half a period:
+  // SDL's thread tops it up a period at a time). Everything the old ring
+  // held goes on.
+  size_t tail = 0;
+  if (!oldClosed) {
+    SDL_PauseAudioDevice(old, 1);
+    tail = static_cast<size_t>(delay() - ring_->fill()) + pc::Mixer::kRate * oldMs / 1000 - ring_->period() / 2;
+  }
+  std::vector<int16_t> carried(tail * 2, 0);
+  const std::vector<int16_t> unread = ring_->unread();
+  carried.insert(carried.end(), unread.begin(), unread.end());
+  const uint64_t lateFrames = ring_->lateFrames();
+  if (report_) reportRing();
+  makeRing(frames, false, carried, true);
+  // The device is not waited for (the machine would stand still that long):
+  // its pace counts from its first read at the period's pace.
+  armAtPace_.store(true);
+  started(device, frames);
+  if (!oldClosed) closer_ = std::thread([old] { SDL_CloseAudioDevice(old); });
+  if (report_) {
+    const uint64_t ns = MonotonicNs();
+    std::fprintf(stderr,
+                 "quib: sound server buffer widened to %u ms at %llu.%09llu, the device %llu frames late; %zu frames "
+                 "of silence first\n",
+                 serverMs_, static_cast<unsigned long long>(ns / 1000000000u),
+                 static_cast<unsigned long long>(ns % 1000000000u), static_cast<unsigned long long>(lateFrames), tail);
+    std::fflush(stderr);
+  }
+  return true;
+}
+
 void AudioOut::takeSwitched() {
   if (!switching_ || switched_.load() == 0) return;
   if (closer_.joinable()) closer_.join();  // (a reopen may have joined it already)
@@ -256,12 +330,12 @@ void AudioOut::askServer(int period) const {
   // then holds about 17 ms of ours, and SDL's thread woken that much late
   // (a busy machine, a virtual one whose processors the hypervisor holds)
   // leaves it empty: a hole the ring cannot see. The quick output asks for
-  // kQuickServerMs (sound_margins.h), through the variable the client
+  // serverMs_ (kQuickServer in sound_margins.h), through the variable the client
   // library reads as the stream connects; the long output's period is slack
   // enough as it is. A value the user set stays.
   if (userServerLatency_) return;
   SDL_setenv(kServerLatencyVar,
-             period == static_cast<int>(quick_->periodFrames) ? std::to_string(kQuickServerMs).c_str() : "", 1);
+             period == static_cast<int>(quick_->periodFrames) ? std::to_string(serverMs_).c_str() : "", 1);
 }
 
 SDL_AudioDeviceID AudioOut::openDevice(int period, size_t& frames, std::string& error) {
@@ -283,7 +357,7 @@ SDL_AudioDeviceID AudioOut::openDevice(int period, size_t& frames, std::string& 
   return device;
 }
 
-void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried) {
+void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried, bool carriedWhole) {
   // The quick output's margin goes on from ring to ring: the stalls it rose
   // for are the machine's, not the device's.
   if (ring_ && !long_) quickMargin_ = ring_->margin();
@@ -302,7 +376,7 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   // The device is started (and the quick one waited for) before the
   // machine's first write.
   ring_->startWhole();
-  if (!carried.empty()) ring_->prime(carried.data(), carried.size() / 2);
+  if (!carried.empty()) ring_->prime(carried.data(), carried.size() / 2, carriedWhole);
   // The counters of the report start again with the ring.
   watch_.store(0);
   handedNs_.store(0);
@@ -314,6 +388,14 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   lastReadNs_.store(0);
   paceReads_ = 0;
   paceArmed_.store(false);
+  armAtPace_.store(false);
+  // (A period at least: a sink that takes its streams in blocks makes the
+  // reads come in pairs.)
+  serverSlackNs_ = !longOutput && serverWidens_
+                       ? std::max<int64_t>(static_cast<int64_t>(serverMs_) * 1000000 -
+                                               static_cast<int64_t>(frames * 1000000000u / pc::Mixer::kRate),
+                                           static_cast<int64_t>(frames * 1000000000u / pc::Mixer::kRate))
+                       : 0;
 }
 
 void AudioOut::started(SDL_AudioDeviceID device, size_t frames) {
@@ -355,8 +437,17 @@ void AudioOut::callback(void* user, Uint8* stream, int len) {
   a->readSeq_.fetch_add(1);
   a->ring_->read(reinterpret_cast<int16_t*>(stream), n, from);
   const uint64_t now = MonotonicNs();
-  a->lastReadNs_.store(now);
+  const uint64_t before = a->lastReadNs_.exchange(now);
   a->readSeq_.fetch_add(1);
+  if (a->armAtPace_.load(std::memory_order_relaxed) && before) {
+    // As awaitSteady() judges it: a read half a period to two periods
+    // after the one before.
+    const uint64_t periodNs = n * 1000000000u / pc::Mixer::kRate;
+    if (now - before >= periodNs / 2 && now - before < 2 * periodNs) {
+      a->armAtPace_.store(false, std::memory_order_relaxed);
+      a->paceArmed_.store(true, std::memory_order_release);
+    }
+  }
   a->noteLateness(now, n);
   if (!a->report_) return;
   const uint64_t watch = a->watch_.load(std::memory_order_acquire);
@@ -398,7 +489,8 @@ void AudioOut::noteLateness(uint64_t nowNs, size_t frames) {
   paceWindow_[paceReads_ % kPaceWindow] = behind;
   const size_t known = std::min<size_t>(paceReads_, kPaceWindow);
   const int64_t earliest = *std::min_element(paceWindow_, paceWindow_ + known);
-  if (behind - earliest <= kLatePeriods * periodNs) return;
+  const int64_t slackNs = serverSlackNs_ > 0 ? serverSlackNs_ : kLatePeriods * periodNs;
+  if (behind - earliest <= slackNs) return;
   ring_->noteLate(FramesOf(static_cast<uint64_t>(behind - earliest - periodNs)));
   std::fill(paceWindow_, paceWindow_ + kPaceWindow, behind);
 }
@@ -425,6 +517,13 @@ void AudioOut::clicked(pc::Machine& m) {
 
 void AudioOut::poll(pc::Machine& m) {
   takeSwitched();
+  if (serverWidens_ && !long_ && device_ && ring_->lateReads() > 0 && serverMs_ < kQuickServer.ceilingMs) {
+    // The machine stands still while the device is replaced: the sound
+    // goes on from where it was, so the machine owes nothing for that time.
+    const uint64_t from = m.clock.readHost();
+    widenServer();
+    m.clock.holdHost(m.clock.readHost() - from);
+  }
   if (!report_) return;
   if (device_ && lastReadNs_.load() != 0) {
     const int64_t fill = static_cast<int64_t>(ring_->fill());

@@ -47,6 +47,14 @@ class AudioOut {
   // then on) when the device cannot be opened again.
   bool reopen(bool longOutput);
   bool longOutput() const { return long_; }
+  // The sound server's buffer for the quick output one step wider
+  // (kQuickServer): the quick device is opened again with it, and the sound
+  // goes on where it was, after what the old device still plays. False
+  // (and nothing changed) at the ceiling, for a long output, or when no
+  // device opens; the old one then plays on.
+  bool widenServer();
+  // What the quick output asks the sound server for, in ms.
+  unsigned serverMs() const { return serverMs_; }
   size_t period() const { return ring_ ? ring_->period() : 0; }
   // The longest the machine may go without writing, and the lead before
   // the device's read at which it writes: the quick output's lead, or a long
@@ -86,7 +94,8 @@ class AudioOut {
   // At every poll: the sound a click started, and what the device took;
   // and how far what a program shows (drawn from what is heard, the
   // machine's frames less the delay it was told) is ahead of what is being
-  // handed to the device.
+  // handed to the device. A quick device that came late widens the
+  // server's buffer (widenServer), the machine standing still meanwhile.
   void poll(pc::Machine& m);
 
  private:
@@ -96,7 +105,8 @@ class AudioOut {
   void askServer(int period) const;
   // The callback's: a read that shows the device's stream ran dry.
   void noteLateness(uint64_t nowNs, size_t frames);
-  void makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried);
+  // `carriedWhole`: all of `carried` goes on, not only a target's worth.
+  void makeRing(size_t frames, bool longOutput, const std::vector<int16_t>& carried, bool carriedWhole = false);
   void started(SDL_AudioDeviceID device, size_t frames);
   // A device opened on the closer's thread, taken on at the next poll.
   void takeSwitched();
@@ -120,6 +130,8 @@ class AudioOut {
   double quickClocks_ = 0, longClocks_ = 0;
   bool long_ = false;
   bool userServerLatency_ = false;  // the user set the sound server's buffer
+  bool serverWidens_ = false;       // the buffer asked for is the server's (PulseAudio's), and ours to set
+  unsigned serverMs_ = kQuickServer.startMs;
   // When the device last took a period (ns on CLOCK_MONOTONIC), written
   // with the ring's read under an even count, so that the fill and the time
   // are read together.
@@ -127,7 +139,9 @@ class AudioOut {
   // The callback's own: the device's lag behind its pace at the last reads.
   static constexpr size_t kPaceWindow = 16;
   uint64_t paceReads_ = 0, paceFromNs_ = 0;
+  int64_t serverSlackNs_ = 0;  // lateness that shows the server ran dry (0: kLatePeriods)
   std::atomic<bool> paceArmed_{false};  // the device reads steadily: its pace counts
+  std::atomic<bool> armAtPace_{false};  // the callback arms it at the first read at the period's pace
   int64_t paceWindow_[kPaceWindow] = {};
   // For the report: a program's lead over the hand-off, in frames, at each
   // poll while the device is open.

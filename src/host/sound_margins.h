@@ -31,15 +31,11 @@ struct QuickSound {
 };
 
 // A click is heard after about the sound server's buffer, the lead, the
-// period and the margin (35 + 8 + 11.6 + 10 ms, less what the server holds
-// below its target: 61 ms heard, median). The server's 35 ms are the period
-// SDL's thread writes and 23 ms beyond it, the slack the 1024-frame period
-// had with 46 ms and openmpt123 --buffer 46 --period 23 has: a server asked
-// for 23 ms (a click heard after 47 to 49 ms) ran dry 48 times in ten
-// minutes on a machine whose other processors were busy. A lead of 6 ms
-// and a floor of 7 left holes on a calm machine. A period of 1024 frames
-// made the path's own part twice as long (85 ms heard) for about 40 fewer
-// wakes a second of each thread.
+// period and the margin (23 + 8 + 11.6 + 10 ms, less what the server holds
+// below its target: 47 to 49 ms heard, median). A lead of 6 ms and a floor
+// of 7 left holes on a calm machine. A period of 1024 frames made the
+// path's own part twice as long (85 ms heard) for about 40 fewer wakes a
+// second of each thread.
 inline constexpr QuickSound kQuickSound{512, {pc::Mixer::kRate * 10 / 1000, 1024, pc::Mixer::kRate / 5}, 8000};
 // SDL's dummy and disk drivers play nothing and pace their reads by whole
 // milliseconds: 512 frames (11.6 ms) came every 11 ms there, 5 % fast, and
@@ -54,7 +50,22 @@ inline const QuickSound& QuickSoundFor(const char* driver) {
   const std::string_view d = driver ? driver : "";
   return d == "dummy" || d == "disk" ? kWholeMsQuickSound : kQuickSound;
 }
-// The sound server's buffer for the quick output, in ms.
-inline constexpr unsigned kQuickServerMs = 35;
+// The sound server's buffer for the quick output, in ms. It starts at the
+// period SDL's thread writes and a period beyond it (23 ms), and widens by
+// a period, once, when the device is seen to come late (its stream ran dry
+// in the server): at 35 ms SDL's thread has the 23 ms of slack openmpt123
+// --buffer 46 --period 23 has. With 23 ms a click was heard after 47 to
+// 50 ms, with 35 ms after 61; but 23 ms ran dry 48 times in ten minutes on
+// a machine whose other processors were busy. So the quick output takes
+// the short buffer where it holds and the wider one once the machine has
+// shown it needs it, as a sound server widens the buffer of a device it
+// finds running dry. (Each widening opens the device again, and the
+// switch is heard as a short hole.)
+struct ServerBuffer {
+  unsigned startMs, stepMs, ceilingMs;
+  // The next wider buffer after `ms` (`ms` itself at the ceiling).
+  constexpr unsigned widerThan(unsigned ms) const { return ms + stepMs < ceilingMs ? ms + stepMs : ceilingMs; }
+};
+inline constexpr ServerBuffer kQuickServer{23, 12, 35};
 
 }  // namespace host

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/sdl_audio.h"
+#include "host/sound_margins.h"
+#include "pc/mixer.h"
 
 namespace {
 
@@ -41,6 +44,64 @@ TEST(AudioOut, TheFirstReadFindsTheTargetWithTheMachinesFirstFramesNotMore) {
     ASSERT_TRUE(NextRead(a, reads));
     // (A loaded machine may let a later read come first, which finds less.)
     EXPECT_LE(a.ring().lastFill(), a.ring().target() + 2);
+  }
+}
+
+TEST(AudioOut, AWiderServerBufferTakesTheSoundOnWhereItWas) {
+  // The quick device opened again for a wider server buffer: the old ring's
+  // unread frames go on in the new ring, none lost and none twice; at the
+  // ceiling it stays.
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SDL_setenv("PULSE_LATENCY_MSEC", "", 1);
+  host::AudioOut a;
+  std::string why;
+  ASSERT_TRUE(a.open(why)) << why;
+  a.awaitSteady();
+  EXPECT_EQ(a.serverMs(), host::kQuickServer.startMs);
+  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "23");
+  // Half a second of a ramp (1 to 22050 on the left), far more than the
+  // device takes before the switch.
+  constexpr size_t kFrames = 22050;
+  std::vector<int16_t> ramp(kFrames * 2);
+  for (size_t i = 0; i < kFrames; ++i) ramp[2 * i] = ramp[2 * i + 1] = static_cast<int16_t>(i + 1);
+  a.queue(ramp.data(), kFrames);
+  const std::vector<int16_t> before = a.ring().unread();
+  ASSERT_FALSE(before.empty());
+  const int firstUnread = before[before.size() - 2 * std::min<size_t>(before.size() / 2, kFrames)];
+
+  ASSERT_TRUE(a.widenServer());
+  EXPECT_EQ(a.serverMs(), 35u);
+  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "35");
+  const std::vector<int16_t> after = a.ring().unread();
+  const uint64_t newReads = a.ring().reads();
+  size_t lead = 0;
+  while (lead < after.size() / 2 && after[2 * lead] == 0) ++lead;
+  // The rest is the ramp, whole, up to the last frame written (but the
+  // two the resampler holds until the next write).
+  ASSERT_LT(lead, after.size() / 2);
+  for (size_t i = lead + 1; i < after.size() / 2; ++i) ASSERT_EQ(after[2 * i], after[2 * i - 2] + 1) << i;
+  EXPECT_GE(after[after.size() - 2], static_cast<int16_t>(kFrames - 2));
+  // What the devices took meanwhile: a period of the old one's at most,
+  // and what the new one read.
+  const size_t period = a.period();
+  EXPECT_LE(after[2 * lead] - firstUnread, static_cast<int>((1 + newReads) * period));
+  // (SDL's dummy driver has one device at a time: the old one is closed
+  // first, and nothing of it is left to play before the new one's sound.)
+  EXPECT_LE(lead, period);
+
+  EXPECT_EQ(a.serverMs(), host::kQuickServer.ceilingMs);
+  EXPECT_FALSE(a.widenServer());
+  EXPECT_EQ(a.serverMs(), host::kQuickServer.ceilingMs);
+  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "35");
+}
+
+TEST(ServerBuffer, WidensByAPeriodUpToItsCeiling) {
+  struct Case {
+    unsigned from, to;
+  } cases[] = {{23, 35}, {35, 35}, {30, 35}, {60, 35}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(host::kQuickServer.widerThan(c.from), c.to);
   }
 }
 

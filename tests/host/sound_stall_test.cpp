@@ -238,6 +238,21 @@ TEST(SoundStall, ADeviceThatCameLateLeavesTheMarginWhereItWas) {
   EXPECT_LE(ring.target(), kPeriod + kQuick.margin.floor + 2);
 }
 
+TEST(SoundStall, ADeviceFastFromItsStartHasItsFirstHoleMadeUpAtOnce) {
+  // A device 1.5 % fast from its first read, before the ring has learned
+  // its clocks (as SDL's dummy driver is): the ring runs short within its
+  // first second. That first hole is made up to the target at once (the
+  // margin is not raised in a ring's first seconds); made up only by its
+  // own length, the next read found the ring short again: 87 frames of
+  // silence in 3 s instead of 26.
+  const Session run = Simulate(3, {}, 21, kRate * 1.015);
+  size_t holes = 0, drops = 0;
+  Holes(run.played, holes, drops);
+  EXPECT_EQ(drops, 0u);
+  EXPECT_LE(holes, 3u);
+  EXPECT_LE(run.missing, 40u);
+}
+
 TEST(SoundStall, AStallAtTheStartLeavesOneHoleAndTheQuickMargin) {
   // The program's first heavy steps hold the machine up within a second of
   // the device's start: one hole, and the margin stays at its floor (raised
