@@ -283,15 +283,25 @@ bool AudioOut::widenServer() {
   // server, it still plays, and silence after that. The new device's sound
   // starts where the old one's ends: after the rest of the period it took
   // and what the server holds of it (about its target less half a period:
-  // SDL's thread tops it up a period at a time). Everything the old ring
-  // held goes on.
+  // SDL's thread tops it up a period at a time). And the new stream first
+  // takes its whole buffer at once (the whole periods in it), which the
+  // ring must have and its target after: the wider buffer is sound the
+  // machine has not made yet, so that much silence more comes first, once
+  // (made up later, the first hole was filled to the target: a silence and
+  // the latency up by twice the widening). Everything the old ring held
+  // goes on.
+  const size_t quickPeriod = ring_->period();
   size_t tail = 0;
   if (!oldClosed) {
     SDL_PauseAudioDevice(old, 1);
-    tail = static_cast<size_t>(delay() - ring_->fill()) + pc::Mixer::kRate * oldMs / 1000 - ring_->period() / 2;
+    tail = static_cast<size_t>(delay() - ring_->fill()) + pc::Mixer::kRate * oldMs / 1000 - quickPeriod / 2;
   }
-  std::vector<int16_t> carried(tail * 2, 0);
   const std::vector<int16_t> unread = ring_->unread();
+  const size_t unreadFrames = unread.size() / 2;
+  const size_t burst = (pc::Mixer::kRate * serverMs_ / 1000 + quickPeriod / 2) / quickPeriod * quickPeriod;
+  const size_t needed = burst + ring_->target();
+  tail = std::max(tail, needed > unreadFrames ? needed - unreadFrames : 0);
+  std::vector<int16_t> carried(tail * 2, 0);
   carried.insert(carried.end(), unread.begin(), unread.end());
   const uint64_t lateFrames = ring_->lateFrames();
   if (report_) reportRing();
