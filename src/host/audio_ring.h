@@ -134,7 +134,7 @@ class AudioRing {
   uint64_t skippedFrames() const { return skipped_; }  // silence dropped after a replaced device
   uint64_t lateReads() const { return late_.load(std::memory_order_relaxed); }
   uint64_t lateFrames() const { return lateFrames_.load(std::memory_order_relaxed); }  // how late, in all
-  uint64_t raises() const { return raises_; }  // of the margin, for an underrun
+  uint64_t raises() const { return raises_; }                                          // of the margin, for an underrun
   uint64_t reads() const { return reads_.load(std::memory_order_relaxed); }
   // The fill the device found at its last read.
   size_t lastFill() const { return lastFill_.load(std::memory_order_relaxed); }

@@ -139,7 +139,7 @@ class AudioOut {
   // The callback's own: the device's lag behind its pace at the last reads.
   static constexpr size_t kPaceWindow = 16;
   uint64_t paceReads_ = 0, paceFromNs_ = 0;
-  int64_t serverSlackNs_ = 0;  // lateness that shows the server ran dry (0: kLatePeriods)
+  int64_t serverSlackNs_ = 0;           // lateness that shows the server ran dry (0: kLatePeriods)
   std::atomic<bool> paceArmed_{false};  // the device reads steadily: its pace counts
   std::atomic<bool> armAtPace_{false};  // the callback arms it at the first read at the period's pace
   int64_t paceWindow_[kPaceWindow] = {};
