@@ -116,9 +116,10 @@ bool AudioOut::open(std::string& error, int period) {
     return false;
   }
   quick_ = &QuickSoundFor(SDL_GetCurrentAudioDriver());
-  // (PipeWire's own driver in SDL sizes its stream by the period.)
+  // (PipeWire's own driver in SDL sizes its stream by the period; a period
+  // given on the command line stays, and so does the server's buffer.)
   const char* driver = SDL_GetCurrentAudioDriver();
-  serverWidens_ = !userServerLatency_ && driver && std::string(driver) == "pulseaudio";
+  serverWidens_ = !userServerLatency_ && period <= 0 && driver && std::string(driver) == "pulseaudio";
   quickMargin_ = quick_->margin.floor;
   size_t frames = 0;
   askServer(period > 0 ? period : static_cast<int>(quick_->periodFrames));
