@@ -31,11 +31,11 @@ struct QuickSound {
 };
 
 // A click is heard after about the sound server's buffer, the lead, the
-// period and the margin (23 + 8 + 11.6 + 10 ms, less what the server holds
-// below its target: 47 to 49 ms heard, median). A lead of 6 ms and a floor
-// of 7 left holes on a calm machine. A period of 1024 frames made the
-// path's own part twice as long (85 ms heard) for about 40 fewer wakes a
-// second of each thread.
+// period and the margin (35 + 8 + 11.6 + 10 ms, less what the server holds
+// below its target: 61 ms heard, median). A lead of 6 ms and a floor of 7
+// left holes on a calm machine. A period of 1024 frames made the path's
+// own part twice as long (85 ms heard) for about 40 fewer wakes a second
+// of each thread.
 inline constexpr QuickSound kQuickSound{512, {pc::Mixer::kRate * 10 / 1000, 1024, pc::Mixer::kRate / 5}, 8000};
 // SDL's dummy and disk drivers play nothing and pace their reads by whole
 // milliseconds: 512 frames (11.6 ms) came every 11 ms there, 5 % fast, and
@@ -51,21 +51,22 @@ inline const QuickSound& QuickSoundFor(const char* driver) {
   return d == "dummy" || d == "disk" ? kWholeMsQuickSound : kQuickSound;
 }
 // The sound server's buffer for the quick output, in ms. It starts at the
-// period SDL's thread writes and a period beyond it (23 ms), and widens by
-// a period, once, when the device is seen to come late (its stream ran dry
-// in the server): at 35 ms SDL's thread has the 23 ms of slack openmpt123
-// --buffer 46 --period 23 has. With 23 ms a click was heard after 47 to
-// 50 ms, with 35 ms after 61; but 23 ms ran dry 48 times in ten minutes on
-// a machine whose other processors were busy. So the quick output takes
-// the short buffer where it holds and the wider one once the machine has
-// shown it needs it, as a sound server widens the buffer of a device it
-// finds running dry. (Each widening opens the device again, and the
-// switch is heard as a short hole.)
+// period SDL's thread writes and 23 ms beyond it (35 ms), the slack the
+// 1024-frame period had with 46 ms and openmpt123 --buffer 46 --period 23
+// has, and widens by a period, once, when the device is seen to come later
+// than that (its stream ran dry in the server), as a sound server widens
+// the buffer of a device it finds running dry. (The device is opened again
+// for it, and the switch is heard as one short silence: the buffer's
+// growth is sound the machine has not made yet.) Started at 23 ms, a click
+// was heard after 50 ms instead of 61; but that buffer ran dry on this
+// machine within minutes even when calm, three times under load before the
+// device came late enough to be seen, so the short start cost more
+// silences than the widening it led to could save.
 struct ServerBuffer {
   unsigned startMs, stepMs, ceilingMs;
   // The next wider buffer after `ms` (`ms` itself at the ceiling).
   constexpr unsigned widerThan(unsigned ms) const { return ms + stepMs < ceilingMs ? ms + stepMs : ceilingMs; }
 };
-inline constexpr ServerBuffer kQuickServer{23, 12, 35};
+inline constexpr ServerBuffer kQuickServer{35, 12, 47};
 
 }  // namespace host

@@ -58,7 +58,7 @@ TEST(AudioOut, AWiderServerBufferTakesTheSoundOnWhereItWas) {
   ASSERT_TRUE(a.open(why)) << why;
   a.awaitSteady();
   EXPECT_EQ(a.serverMs(), host::kQuickServer.startMs);
-  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "23");
+  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "35");
   // Half a second of a ramp (1 to 22050 on the left), far more than the
   // device takes before the switch.
   constexpr size_t kFrames = 22050;
@@ -70,10 +70,15 @@ TEST(AudioOut, AWiderServerBufferTakesTheSoundOnWhereItWas) {
   const int firstUnread = before[before.size() - 2 * std::min<size_t>(before.size() / 2, kFrames)];
 
   ASSERT_TRUE(a.widenServer());
-  EXPECT_EQ(a.serverMs(), 35u);
-  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "35");
-  const std::vector<int16_t> after = a.ring().unread();
-  const uint64_t newReads = a.ring().reads();
+  EXPECT_EQ(a.serverMs(), 47u);
+  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "47");
+  // (What the new device holds, and how many periods it took meanwhile.)
+  std::vector<int16_t> after;
+  uint64_t newReads = 0;
+  do {
+    newReads = a.ring().reads();
+    after = a.ring().unread();
+  } while (a.ring().reads() != newReads);
   size_t lead = 0;
   while (lead < after.size() / 2 && after[2 * lead] == 0) ++lead;
   // The rest is the ramp, whole, up to the last frame written (but the
@@ -81,24 +86,26 @@ TEST(AudioOut, AWiderServerBufferTakesTheSoundOnWhereItWas) {
   ASSERT_LT(lead, after.size() / 2);
   for (size_t i = lead + 1; i < after.size() / 2; ++i) ASSERT_EQ(after[2 * i], after[2 * i - 2] + 1) << i;
   EXPECT_GE(after[after.size() - 2], static_cast<int16_t>(kFrames - 2));
-  // What the devices took meanwhile: a period of the old one's at most,
-  // and what the new one read.
-  const size_t period = a.period();
-  EXPECT_LE(after[2 * lead] - firstUnread, static_cast<int>((1 + newReads) * period));
-  // (SDL's dummy driver has one device at a time: the old one is closed
-  // first, and nothing of it is left to play before the new one's sound.)
-  EXPECT_LE(lead, period);
+  // SDL's dummy driver has one device at a time: the old one is closed
+  // first, and nothing of it is left to play before the new one's sound, so
+  // no silence comes first. What the new ring started with is what the old
+  // one held: the new device's periods, and perhaps one more the old one
+  // took before it was paused, are all that is gone from it.
+  EXPECT_EQ(lead, 0u);
+  const int64_t period = static_cast<int64_t>(a.period());
+  const int64_t gone = after[0] - firstUnread - static_cast<int64_t>(newReads) * period;
+  EXPECT_TRUE(gone == 0 || gone == period) << gone;
 
   EXPECT_EQ(a.serverMs(), host::kQuickServer.ceilingMs);
   EXPECT_FALSE(a.widenServer());
   EXPECT_EQ(a.serverMs(), host::kQuickServer.ceilingMs);
-  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "35");
+  EXPECT_STREQ(SDL_getenv("PULSE_LATENCY_MSEC"), "47");
 }
 
 TEST(ServerBuffer, WidensByAPeriodUpToItsCeiling) {
   struct Case {
     unsigned from, to;
-  } cases[] = {{23, 35}, {35, 35}, {30, 35}, {60, 35}};
+  } cases[] = {{35, 47}, {47, 47}, {40, 47}, {60, 47}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
     EXPECT_EQ(host::kQuickServer.widerThan(c.from), c.to);

@@ -205,17 +205,37 @@ TEST(SoundStall, ACalmMachineKeepsTheQuickMarginAndAStalledOneComesBackToIt) {
   EXPECT_EQ(stalled.finalMargin, kQuick.margin.floor);
 }
 
-TEST(SoundStall, ARingThatRunsShortAgainAndAgainGetsItsMarginBackAtOnce) {
-  // A device 3 % fast, beyond what the ratio may take in: the ring runs
-  // short by a percent for as long as it plays. A hole of a few frames at
-  // nearly every read would be heard as a rattle; made up to the target
-  // after the first, the holes come seconds apart.
-  const Session run = Simulate(30, {}, 17, kRate * 1.03);
-  size_t holes = 0, drops = 0;
-  Holes(run.played, holes, drops);
-  EXPECT_EQ(drops, 0u);
-  EXPECT_GE(holes, 2u);
-  EXPECT_LE(holes, 20u);
+TEST(SoundStall, ARingThatRunsShortHasItsHolesMadeUpToTheTargetAtOnce) {
+  struct Case {
+    const char* what;
+    double seconds, fast;
+    uint32_t seed;
+    size_t minHoles, maxHoles;
+    uint64_t maxMissing;
+  } cases[] = {
+      // A device 3 % fast, beyond what the ratio may take in: the ring runs
+      // short by a percent for as long as it plays. A hole of a few frames
+      // at nearly every read would be heard as a rattle; made up to the
+      // target after the first, the holes come seconds apart.
+      {"3 % fast", 30, 1.03, 17, 2, 20, UINT64_MAX},
+      // A device 1.5 % fast from its first read, before the ring has
+      // learned its clocks (as SDL's dummy driver is): the ring runs short
+      // within its first second. That first hole is made up to the target
+      // at once (the margin is not raised in a ring's first seconds); made
+      // up only by its own length, the next read found the ring short
+      // again: 87 frames of silence in 3 s instead of 26.
+      {"1.5 % fast from the start", 3, 1.015, 21, 0, 3, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Session run = Simulate(c.seconds, {}, c.seed, kRate * c.fast);
+    size_t holes = 0, drops = 0;
+    Holes(run.played, holes, drops);
+    EXPECT_EQ(drops, 0u);
+    EXPECT_GE(holes, c.minHoles);
+    EXPECT_LE(holes, c.maxHoles);
+    EXPECT_LE(run.missing, c.maxMissing);
+  }
 }
 
 TEST(SoundStall, ADeviceThatCameLateLeavesTheMarginWhereItWas) {
@@ -236,21 +256,6 @@ TEST(SoundStall, ADeviceThatCameLateLeavesTheMarginWhereItWas) {
   EXPECT_EQ(ring.raises(), 0u);
   EXPECT_EQ(ring.margin(), kQuick.margin.floor);
   EXPECT_LE(ring.target(), kPeriod + kQuick.margin.floor + 2);
-}
-
-TEST(SoundStall, ADeviceFastFromItsStartHasItsFirstHoleMadeUpAtOnce) {
-  // A device 1.5 % fast from its first read, before the ring has learned
-  // its clocks (as SDL's dummy driver is): the ring runs short within its
-  // first second. That first hole is made up to the target at once (the
-  // margin is not raised in a ring's first seconds); made up only by its
-  // own length, the next read found the ring short again: 87 frames of
-  // silence in 3 s instead of 26.
-  const Session run = Simulate(3, {}, 21, kRate * 1.015);
-  size_t holes = 0, drops = 0;
-  Holes(run.played, holes, drops);
-  EXPECT_EQ(drops, 0u);
-  EXPECT_LE(holes, 3u);
-  EXPECT_LE(run.missing, 40u);
 }
 
 TEST(SoundStall, AStallAtTheStartLeavesOneHoleAndTheQuickMargin) {
