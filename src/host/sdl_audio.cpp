@@ -287,10 +287,10 @@ bool AudioOut::widenServer() {
   // SDL's thread tops it up a period at a time). And the new stream first
   // takes its whole buffer at once (the whole periods in it), which the
   // ring must have and its target after: the wider buffer is sound the
-  // machine has not made yet, so that much silence more comes first, once
-  // (made up later, the first hole was filled to the target: a silence and
-  // the latency up by twice the widening). Everything the old ring held
-  // goes on.
+  // machine has not made yet, so that much silence more comes first, once.
+  // (Without it the new ring ran short at once, and that first hole was
+  // made up to the target: a longer silence, and the latency up by three
+  // times the widening.) Everything the old ring held goes on.
   const size_t quickPeriod = ring_->period();
   size_t tail = 0;
   if (!oldClosed) {

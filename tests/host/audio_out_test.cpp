@@ -65,9 +65,16 @@ TEST(AudioOut, AWiderServerBufferTakesTheSoundOnWhereItWas) {
   std::vector<int16_t> ramp(kFrames * 2);
   for (size_t i = 0; i < kFrames; ++i) ramp[2 * i] = ramp[2 * i + 1] = static_cast<int16_t>(i + 1);
   a.queue(ramp.data(), kFrames);
+  // (The resampler's first frames, from before the ramp, are silence.)
+  auto leadingSilence = [](const std::vector<int16_t>& v) {
+    size_t n = 0;
+    while (n < v.size() / 2 && v[2 * n] == 0) ++n;
+    return n;
+  };
   const std::vector<int16_t> before = a.ring().unread();
-  ASSERT_FALSE(before.empty());
-  const int firstUnread = before[before.size() - 2 * std::min<size_t>(before.size() / 2, kFrames)];
+  const size_t beforeLead = leadingSilence(before);
+  ASSERT_LT(beforeLead, before.size() / 2);
+  const int firstUnread = before[2 * beforeLead];
 
   ASSERT_TRUE(a.widenServer());
   EXPECT_EQ(a.serverMs(), 47u);
@@ -79,8 +86,7 @@ TEST(AudioOut, AWiderServerBufferTakesTheSoundOnWhereItWas) {
     newReads = a.ring().reads();
     after = a.ring().unread();
   } while (a.ring().reads() != newReads);
-  size_t lead = 0;
-  while (lead < after.size() / 2 && after[2 * lead] == 0) ++lead;
+  const size_t lead = leadingSilence(after);
   // The rest is the ramp, whole, up to the last frame written (but the
   // two the resampler holds until the next write).
   ASSERT_LT(lead, after.size() / 2);
@@ -91,9 +97,10 @@ TEST(AudioOut, AWiderServerBufferTakesTheSoundOnWhereItWas) {
   // no silence comes first. What the new ring started with is what the old
   // one held: the new device's periods, and perhaps one more the old one
   // took before it was paused, are all that is gone from it.
-  EXPECT_EQ(lead, 0u);
+  EXPECT_LE(lead, beforeLead);
   const int64_t period = static_cast<int64_t>(a.period());
-  const int64_t gone = after[0] - firstUnread - static_cast<int64_t>(newReads) * period;
+  const int64_t gone = (after[2 * lead] - firstUnread) + static_cast<int64_t>(beforeLead - lead) -
+                       static_cast<int64_t>(newReads) * period;
   EXPECT_TRUE(gone == 0 || gone == period) << gone;
 
   EXPECT_EQ(a.serverMs(), host::kQuickServer.ceilingMs);
