@@ -59,9 +59,9 @@ inline const QuickSound& QuickSoundFor(const char* driver) {
 // for it, and the switch is heard as one short silence: the buffer's
 // growth is sound the machine has not made yet.) Started at 23 ms, a click
 // was heard after 50 ms instead of 61; but that buffer ran dry on this
-// machine within minutes even when calm, three times under load before the
-// device came late enough to be seen, so the short start cost more
-// silences than the widening it led to could save.
+// machine within minutes even when calm, and three times under load before
+// the device came late enough to be seen: more silences than 11 ms of
+// latency are worth.
 struct ServerBuffer {
   unsigned startMs, stepMs, ceilingMs;
   // The next wider buffer after `ms` (`ms` itself at the ceiling).
