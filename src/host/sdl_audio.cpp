@@ -37,6 +37,13 @@ constexpr char kServerLatencyVar[] = "PULSE_LATENCY_MSEC";
 // that buffer leaves beyond the period SDL's thread writes.)
 constexpr int64_t kLatePeriods = 2;
 
+// A read half a period to two periods after the one before: the device
+// takes its periods at their pace. (A sound server fills its buffer first,
+// two periods back to back, and may then wait a second.)
+bool AtPace(uint64_t sinceLastNs, uint64_t periodNs) {
+  return sinceLastNs >= periodNs / 2 && sinceLastNs < 2 * periodNs;
+}
+
 size_t FramesOf(uint64_t ns) { return static_cast<size_t>(ns * pc::Mixer::kRate / 1000000000u); }
 
 uint64_t MonotonicNs() {
@@ -132,16 +139,14 @@ bool AudioOut::open(std::string& error, int period) {
 }
 
 uint64_t AudioOut::awaitSteady() {
-  // A read half a period to two periods after the one before: the device
-  // has begun to take its periods at their pace. (A sound server fills its
-  // buffer first, two periods back to back, and may then wait a second.)
+  // The device has begun to take its periods at their pace (AtPace).
   const uint64_t from = MonotonicNs(), periodNs = periodUs() * 1000;
   uint64_t seenReads = ring_->reads(), seenNs = 0;
   while (MonotonicNs() - from < kStartWaitNs) {
     const uint64_t reads = ring_->reads();
     if (reads != seenReads) {
       const uint64_t ns = lastReadNs_.load();
-      if (seenNs && ns - seenNs >= periodNs / 2 && ns - seenNs < 2 * periodNs) break;
+      if (seenNs && AtPace(ns - seenNs, periodNs)) break;
       seenReads = reads;
       seenNs = ns;
     }
@@ -402,11 +407,9 @@ void AudioOut::makeRing(size_t frames, bool longOutput, const std::vector<int16_
   armAtPace_.store(false);
   // (A period at least: a sink that takes its streams in blocks makes the
   // reads come in pairs.)
-  serverSlackNs_ = !longOutput && serverWidens_
-                       ? std::max<int64_t>(static_cast<int64_t>(serverMs_) * 1000000 -
-                                               static_cast<int64_t>(frames * 1000000000u / pc::Mixer::kRate),
-                                           static_cast<int64_t>(frames * 1000000000u / pc::Mixer::kRate))
-                       : 0;
+  const int64_t periodNs = static_cast<int64_t>(frames * 1000000000u / pc::Mixer::kRate);
+  serverSlackNs_ =
+      !longOutput && serverWidens_ ? std::max(static_cast<int64_t>(serverMs_) * 1000000 - periodNs, periodNs) : 0;
 }
 
 void AudioOut::started(SDL_AudioDeviceID device, size_t frames) {
@@ -451,10 +454,7 @@ void AudioOut::callback(void* user, Uint8* stream, int len) {
   const uint64_t before = a->lastReadNs_.exchange(now);
   a->readSeq_.fetch_add(1);
   if (a->armAtPace_.load(std::memory_order_relaxed) && before) {
-    // As awaitSteady() judges it: a read half a period to two periods
-    // after the one before.
-    const uint64_t periodNs = n * 1000000000u / pc::Mixer::kRate;
-    if (now - before >= periodNs / 2 && now - before < 2 * periodNs) {
+    if (AtPace(now - before, n * 1000000000u / pc::Mixer::kRate)) {
       a->armAtPace_.store(false, std::memory_order_relaxed);
       a->paceArmed_.store(true, std::memory_order_release);
     }
